@@ -1,0 +1,90 @@
+#include "settings_readings.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace zant {
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == QChar(0x00A0);
+}
+
+// The decimal value of a text of the accepted form, or nothing.
+std::optional<double> readDecimal(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+
+    std::string ascii;
+    ascii.reserve(static_cast<std::size_t>(end - begin));
+    bool separatorSeen = false;
+    bool digitSeen = false;
+    bool integerPartNonZero = false;
+    for (qsizetype i = begin; i < end; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            digitSeen = true;
+            if (!separatorSeen && c != u'0')
+                integerPartNonZero = true;
+            ascii.push_back(static_cast<char>(c));
+        } else if (c == u'-' && i == begin) {
+            ascii.push_back('-');
+        } else if ((c == u'.' || c == u',') && !separatorSeen) {
+            separatorSeen = true;
+            ascii.push_back('.');
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digitSeen)
+        return std::nullopt;
+
+    double value = 0;
+    const char *first = ascii.data();
+    const char *last = first + ascii.size();
+    const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::fixed);
+    if (ptr != last)
+        return std::nullopt;
+    if (ec == std::errc::result_out_of_range) {
+        // Too small for a double: a fraction of zeros and a far digit is zero.
+        if (integerPartNonZero)
+            return std::nullopt;
+        value = ascii.front() == '-' ? -0.0 : 0.0;
+    } else if (ec != std::errc()) {
+        return std::nullopt;
+    }
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<double> ReadQuestionCount(QStringView text)
+{
+    return readDecimal(text);
+}
+
+std::optional<qint32> ReadTimeLimit(QStringView text)
+{
+    const std::optional<double> value = readDecimal(text);
+    if (!value)
+        return std::nullopt;
+    // nearbyint rounds in the default mode: to nearest, a half to even.
+    const double rounded = std::nearbyint(*value);
+    if (rounded < static_cast<double>(std::numeric_limits<qint32>::min())
+        || rounded > static_cast<double>(std::numeric_limits<qint32>::max()))
+        return std::nullopt;
+    return static_cast<qint32>(rounded);
+}
+
+} // namespace zant

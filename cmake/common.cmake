@@ -1,0 +1,45 @@
+# Settings every target of the project links: the language level, Qt's strict
+# string and connect defines, and the warnings.
+add_library(zant_common INTERFACE)
+add_library(zant::common ALIAS zant_common)
+
+target_compile_features(zant_common INTERFACE cxx_std_20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+
+target_compile_definitions(zant_common INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_CAST_TO_ASCII
+    QT_NO_CAST_FROM_BYTEARRAY
+    QT_NO_CONTEXTLESS_CONNECT
+    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+    QT_NO_URL_CAST_FROM_STRING
+    QT_USE_QSTRINGBUILDER
+    QT_STRICT_ITERATORS)
+
+target_compile_options(zant_common INTERFACE
+    -Wall -Wextra -pedantic-errors
+    -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual
+    -Wshadow -Wconversion -Wsign-conversion -Wcast-qual
+    -Wformat=2 -Wundef -Wimplicit-fallthrough)
+
+if(ZANT_WERROR)
+    target_compile_options(zant_common INTERFACE -Werror)
+endif()
+
+if(ZANT_SANITIZE)
+    target_compile_options(zant_common INTERFACE
+        -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(zant_common INTERFACE
+        -fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+
+# A test executable from one source file, linking only what it names.
+function(zant_add_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    find_package(Qt6 REQUIRED COMPONENTS Test)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test zant::common)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FATAL_WARNINGS=0")
+endfunction()

@@ -1,0 +1,42 @@
+#include "countdown_clock.h"
+
+#include <limits>
+
+namespace zant {
+
+CountdownClock::CountdownClock(qint32 timeLimit)
+    : m_minutesLeft(timeLimit / 60)
+    , m_secondsLeft(timeLimit - 60 * (timeLimit / 60))
+{
+}
+
+QString CountdownClock::Format(qint32 minutes, qint32 seconds)
+{
+    const auto part = [](qint32 value) {
+        const QString digits = QString::number(value < 0 ? -static_cast<qint64>(value) : value);
+        const QString padded = digits.size() < 2 ? u"0"_qs + digits : digits;
+        return value < 0 ? u"-"_qs + padded : padded;
+    };
+    return part(minutes) + u":"_qs + part(seconds);
+}
+
+TickOutcome CountdownClock::Tick()
+{
+    TickOutcome outcome;
+    outcome.label = Format(m_minutesLeft, m_secondsLeft);
+
+    if (m_secondsLeft > std::numeric_limits<qint32>::min())
+        --m_secondsLeft;
+    if (m_secondsLeft == -1 && m_minutesLeft > std::numeric_limits<qint32>::min()) {
+        --m_minutesLeft;
+        m_secondsLeft = 59;
+    }
+
+    // Every tick that leaves the minutes at -1 repeats the end step; the
+    // window finds the results already shown. A minute later the minutes go
+    // below -1 and the end step stops.
+    outcome.timeUp = m_minutesLeft == -1;
+    return outcome;
+}
+
+} // namespace zant

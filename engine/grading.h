@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace zant {
+
+// The grade "2" to "5" for a number of right answers against the configured
+// question count, which is not rounded and not reduced when the clock ended
+// the test early.
+QString GradeFor(double score, double questionCount);
+
+} // namespace zant

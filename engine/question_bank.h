@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace zant {
+
+// One question: its text, the four option texts for the letters A to D, and
+// a copy of the right option's text.
+struct BankEntry
+{
+    QString question;
+    QString optionA;
+    QString optionB;
+    QString optionC;
+    QString optionD;
+    QString answer;
+
+    friend bool operator==(const BankEntry &, const BankEntry &) = default;
+};
+
+// The pool of questions not yet asked: six parallel lists, one per field of
+// BankEntry. Position p of every list belongs to the same entry, so the lists
+// only ever change together.
+class QuestionBank
+{
+public:
+    enum class List { Question, A, B, C, D, Answer };
+
+    // Adds the entry's six texts at the end of the six lists.
+    void AppendEntry(const BankEntry &entry);
+
+    // The entry at a 0-based position; the caller keeps the position below
+    // the number of entries left.
+    BankEntry EntryAt(qsizetype position) const;
+
+    // Removes the entry at a 0-based position from all six lists; the entries
+    // behind it move up one place.
+    void RemoveEntryAt(qsizetype position);
+
+    // Entries left. The test run never asks (it knows the number from its own
+    // counter); tests and guards do.
+    qsizetype size() const { return m_question.size(); }
+    bool isEmpty() const { return m_question.isEmpty(); }
+
+    // One whole list, in position order.
+    const QStringList &list(List which) const;
+
+private:
+    QStringList m_question;
+    QStringList m_a;
+    QStringList m_b;
+    QStringList m_c;
+    QStringList m_d;
+    QStringList m_answer;
+};
+
+} // namespace zant

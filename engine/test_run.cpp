@@ -1,0 +1,68 @@
+#include "test_run.h"
+
+#include "uniform_source.h"
+
+#include <cmath>
+
+namespace zant {
+
+qint32 DrawPosition(float u, qint16 drawCounter)
+{
+    // A float times a float fits a double exactly: the product is not rounded.
+    const double product = static_cast<double>(u) * static_cast<double>(static_cast<float>(drawCounter));
+    return static_cast<qint32>(std::nearbyint(product));
+}
+
+TestRun::TestRun(QuestionBank &bank, UniformSource &source)
+    : m_bank(bank)
+    , m_source(source)
+{
+}
+
+PressOutcome TestRun::Press(const PressInput &input)
+{
+    PressOutcome outcome;
+
+    outcome.caption = u"Вопрос № "_qs + QString::number(m_questionNumber);
+
+    m_source.reseedFromClock();
+    m_drawnPosition = DrawPosition(m_source.next(), m_drawCounter);
+
+    // The last selected option wins; with none selected the previous choice
+    // stands (only possible before the first entry is shown).
+    if (input.selected)
+        m_chosenAnswer = input.selected;
+
+    // The first press scores nothing, whatever was selected before it.
+    if (m_currentAnswer.isEmpty())
+        m_chosenAnswer.reset();
+
+    if (m_chosenAnswer
+        && input.displayedOptions[static_cast<std::size_t>(*m_chosenAnswer)] == m_currentAnswer)
+        ++m_score;
+
+    outcome.scoreText = QString::number(m_score);
+
+    const bool countReached = input.questionCount
+                              && *input.questionCount + 1.0 == static_cast<double>(m_questionNumber);
+    // A count that is never reached would run the bank dry; with nothing left
+    // to show the test ends as after its last question.
+    if (countReached || m_bank.isEmpty() || m_drawCounter < 0) {
+        m_ended = true;
+        outcome.testEnded = true;
+        return outcome;
+    }
+
+    const BankEntry entry = m_bank.EntryAt(m_drawnPosition);
+    m_currentAnswer = entry.answer;
+    m_bank.RemoveEntryAt(m_drawnPosition);
+    outcome.shown = entry;
+
+    ++m_questionNumber;
+    --m_drawCounter;
+
+    outcome.selectOptionA = m_questionNumber == 2;
+    return outcome;
+}
+
+} // namespace zant

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "question_bank.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+#include <optional>
+
+namespace zant {
+
+class UniformSource;
+
+enum class Letter { A, B, C, D };
+
+// What the question window holds when its OK button is pressed.
+struct PressInput
+{
+    // The option button that is selected, if any.
+    std::optional<Letter> selected;
+    // The texts the window shows beside A, B, C and D.
+    std::array<QString, 4> displayedOptions;
+    // The question-count setting as read at this press; nothing when the
+    // text does not read as a number (such a count never ends the test).
+    std::optional<double> questionCount;
+};
+
+// What the window must do after a press, in this order: set the caption,
+// publish the score text, then either end the test (open the results window,
+// hide the question window) or show the entry and, after the first press,
+// select option A; last, switch the clock on.
+struct PressOutcome
+{
+    QString caption;
+    QString scoreText;
+    bool testEnded = false;
+    // The entry now on display; empty when the press ended the test.
+    std::optional<BankEntry> shown;
+    bool selectOptionA = false;
+    bool switchClockOn = true;
+};
+
+// Position drawn for a value u in [0, 1) with the given counter: u times the
+// counter, formed exactly, rounded to the nearest whole number with a half
+// going to the even one. The first and last positions are drawn about half as
+// often as the others.
+qint32 DrawPosition(float u, qint16 drawCounter);
+
+// The one test of a program run, driven press by press. It does not own the
+// bank or the random source; the question window does.
+class TestRun
+{
+public:
+    TestRun(QuestionBank &bank, UniformSource &source);
+
+    PressOutcome Press(const PressInput &input);
+
+    qint16 DrawCounter() const { return m_drawCounter; }
+    int QuestionNumber() const { return m_questionNumber; }
+    const QString &CurrentAnswer() const { return m_currentAnswer; }
+    std::optional<Letter> ChosenAnswer() const { return m_chosenAnswer; }
+    int Score() const { return m_score; }
+    qint32 DrawnPosition() const { return m_drawnPosition; }
+    bool HasEnded() const { return m_ended; }
+
+private:
+    QuestionBank &m_bank;
+    UniformSource &m_source;
+
+    qint16 m_drawCounter = 111;
+    int m_questionNumber = 1;
+    QString m_currentAnswer;
+    std::optional<Letter> m_chosenAnswer;
+    int m_score = 0;
+    qint32 m_drawnPosition = 0;
+    bool m_ended = false;
+};
+
+} // namespace zant

@@ -1,0 +1,138 @@
+#include "countdown_clock.h"
+
+#include <QTest>
+
+using namespace zant;
+
+class TestCountdownClock final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void setUp_data();
+    void setUp();
+    void timeline_data();
+    void timeline();
+    void endsExactlyAtTickAfterLimit_data();
+    void endsExactlyAtTickAfterLimit();
+    void endStepRepeatsForOneMinuteOnly();
+    void negativeLimits();
+};
+
+void TestCountdownClock::setUp_data()
+{
+    QTest::addColumn<qint32>("limit");
+    QTest::addColumn<qint32>("minutes");
+    QTest::addColumn<QString>("seconds");
+
+    QTest::newRow("900") << 900 << 15 << u"0"_qs;
+    QTest::newRow("90") << 90 << 1 << u"30"_qs;
+    QTest::newRow("59") << 59 << 0 << u"59"_qs;
+    QTest::newRow("0") << 0 << 0 << u"0"_qs;
+    QTest::newRow("-100 keeps the sign") << -100 << -1 << u"-40"_qs;
+}
+
+void TestCountdownClock::setUp()
+{
+    QFETCH(qint32, limit);
+    QFETCH(qint32, minutes);
+    QFETCH(QString, seconds);
+
+    const CountdownClock clock(limit);
+    QCOMPARE(clock.MinutesLeft(), minutes);
+    QCOMPARE(clock.SecondsLeft(), seconds);
+    QVERIFY(!clock.IsOn());
+}
+
+void TestCountdownClock::timeline_data()
+{
+    QTest::addColumn<qint32>("limit");
+    QTest::addColumn<int>("tick");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<qint32>("minutesAfter");
+    QTest::addColumn<QString>("secondsAfter");
+
+    QTest::newRow("900 tick 1") << 900 << 1 << u"15:00"_qs << 14 << u"59"_qs;
+    QTest::newRow("900 tick 2") << 900 << 2 << u"14:59"_qs << 14 << u"58"_qs;
+    QTest::newRow("900 tick 60") << 900 << 60 << u"14:01"_qs << 14 << u"0"_qs;
+    QTest::newRow("900 tick 61") << 900 << 61 << u"14:00"_qs << 13 << u"59"_qs;
+    QTest::newRow("900 tick 900") << 900 << 900 << u"00:01"_qs << 0 << u"0"_qs;
+    QTest::newRow("900 tick 901") << 900 << 901 << u"00:00"_qs << -1 << u"59"_qs;
+    QTest::newRow("90 tick 1") << 90 << 1 << u"01:30"_qs << 1 << u"29"_qs;
+    QTest::newRow("90 tick 31") << 90 << 31 << u"01:00"_qs << 0 << u"59"_qs;
+    QTest::newRow("90 tick 32") << 90 << 32 << u"00:59"_qs << 0 << u"58"_qs;
+    QTest::newRow("90 tick 91") << 90 << 91 << u"00:00"_qs << -1 << u"59"_qs;
+    QTest::newRow("0 tick 1") << 0 << 1 << u"00:00"_qs << -1 << u"59"_qs;
+    QTest::newRow("59 tick 1") << 59 << 1 << u"00:59"_qs << 0 << u"58"_qs;
+    QTest::newRow("59 tick 60") << 59 << 60 << u"00:00"_qs << -1 << u"59"_qs;
+    QTest::newRow("60 tick 1") << 60 << 1 << u"01:00"_qs << 0 << u"59"_qs;
+    QTest::newRow("60 tick 2") << 60 << 2 << u"00:59"_qs << 0 << u"58"_qs;
+    QTest::newRow("6000 tick 1") << 6000 << 1 << u"100:00"_qs << 99 << u"59"_qs;
+    QTest::newRow("6000 tick 2") << 6000 << 2 << u"99:59"_qs << 99 << u"58"_qs;
+}
+
+void TestCountdownClock::timeline()
+{
+    QFETCH(qint32, limit);
+    QFETCH(int, tick);
+    QFETCH(QString, label);
+    QFETCH(qint32, minutesAfter);
+    QFETCH(QString, secondsAfter);
+
+    CountdownClock clock(limit);
+    clock.SwitchOn();
+    TickOutcome outcome;
+    for (int n = 1; n <= tick; ++n)
+        outcome = clock.Tick();
+    QCOMPARE(outcome.label, label);
+    QCOMPARE(clock.MinutesLeft(), minutesAfter);
+    QCOMPARE(clock.SecondsLeft(), secondsAfter);
+}
+
+void TestCountdownClock::endsExactlyAtTickAfterLimit_data()
+{
+    QTest::addColumn<qint32>("limit");
+    for (qint32 limit : {0, 1, 59, 60, 61, 90, 900})
+        QTest::addRow("%d", limit) << limit;
+}
+
+void TestCountdownClock::endsExactlyAtTickAfterLimit()
+{
+    QFETCH(qint32, limit);
+
+    CountdownClock clock(limit);
+    for (qint32 n = 1; n <= limit; ++n)
+        QVERIFY2(!clock.Tick().timeUp, qPrintable(QString::number(n)));
+    const TickOutcome last = clock.Tick();
+    QVERIFY(last.timeUp);
+    QCOMPARE(last.label, u"00:00"_qs);
+}
+
+void TestCountdownClock::endStepRepeatsForOneMinuteOnly()
+{
+    CountdownClock clock(0);
+    QVERIFY(clock.Tick().timeUp);
+    // The 59 ticks that keep the minutes at -1 repeat the end step ...
+    for (int n = 0; n < 59; ++n)
+        QVERIFY(clock.Tick().timeUp);
+    // ... then the next borrow takes them below -1 for good.
+    for (int n = 0; n < 1000; ++n)
+        QVERIFY(!clock.Tick().timeUp);
+    QCOMPARE(clock.MinutesLeft(), -18);
+}
+
+void TestCountdownClock::negativeLimits()
+{
+    // From -119 to -61 the first tick ends the test; other negative limits never.
+    CountdownClock ends(-100);
+    const TickOutcome first = ends.Tick();
+    QCOMPARE(first.label, u"-01:-40"_qs);
+    QVERIFY(first.timeUp);
+
+    CountdownClock never(-5);
+    for (int n = 0; n < 200; ++n)
+        QVERIFY(!never.Tick().timeUp);
+}
+
+QTEST_GUILESS_MAIN(TestCountdownClock)
+#include "tst_countdown_clock.moc"

@@ -1,0 +1,102 @@
+#include "question_bank.h"
+
+#include <QTest>
+
+using namespace zant;
+
+namespace {
+
+BankEntry entry(int index)
+{
+    const QString n = QString::number(index);
+    return BankEntry{u"вопрос "_qs + n, u"А"_qs + n, u"Б"_qs + n,
+                     u"В"_qs + n,      u"Г"_qs + n, u"Б"_qs + n};
+}
+
+QuestionBank bankOf(int count)
+{
+    QuestionBank bank;
+    for (int i = 0; i < count; ++i)
+        bank.AppendEntry(entry(i));
+    return bank;
+}
+
+// Every list holds the texts of the same entries in the same order.
+void verifyHolds(const QuestionBank &bank, const QList<int> &indices)
+{
+    using L = QuestionBank::List;
+    for (L list : {L::Question, L::A, L::B, L::C, L::D, L::Answer})
+        QCOMPARE(bank.list(list).size(), indices.size());
+    for (qsizetype p = 0; p < indices.size(); ++p)
+        QCOMPARE(bank.EntryAt(p), entry(indices[p]));
+}
+
+} // namespace
+
+class TestQuestionBank final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void appendKeepsIndexOrder();
+    void removeMovesLaterEntriesUp_data();
+    void removeMovesLaterEntriesUp();
+    void removingEveryEntryEmptiesAllLists();
+    void sharedQuestionTextsStaySeparateEntries();
+};
+
+void TestQuestionBank::appendKeepsIndexOrder()
+{
+    const QuestionBank bank = bankOf(112);
+    QList<int> all;
+    for (int i = 0; i < 112; ++i)
+        all << i;
+    verifyHolds(bank, all);
+    QCOMPARE(bank.list(QuestionBank::List::Answer).front(), u"Б0"_qs);
+}
+
+void TestQuestionBank::removeMovesLaterEntriesUp_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QList<int>>("left");
+
+    QTest::newRow("first") << 0 << QList<int>{1, 2, 3, 4};
+    QTest::newRow("middle") << 2 << QList<int>{0, 1, 3, 4};
+    QTest::newRow("last") << 4 << QList<int>{0, 1, 2, 3};
+}
+
+void TestQuestionBank::removeMovesLaterEntriesUp()
+{
+    QFETCH(int, position);
+    QFETCH(QList<int>, left);
+
+    QuestionBank bank = bankOf(5);
+    bank.RemoveEntryAt(position);
+    verifyHolds(bank, left);
+}
+
+void TestQuestionBank::removingEveryEntryEmptiesAllLists()
+{
+    QuestionBank bank = bankOf(112);
+    for (int i = 0; i < 112; ++i)
+        bank.RemoveEntryAt(bank.size() / 2);
+    verifyHolds(bank, {});
+    QVERIFY(bank.isEmpty());
+}
+
+void TestQuestionBank::sharedQuestionTextsStaySeparateEntries()
+{
+    QuestionBank bank;
+    const BankEntry first{u"Каков срок?"_qs, u"5 лет"_qs, u"10 лет"_qs, u"15 лет"_qs, u"20 лет"_qs,
+                          u"20 лет"_qs};
+    const BankEntry second{u"Каков срок?"_qs, u"1 год"_qs, u"2 года"_qs, u"3 года"_qs,
+                           u"4 года"_qs, u"3 года"_qs};
+    bank.AppendEntry(first);
+    bank.AppendEntry(second);
+    bank.RemoveEntryAt(0);
+    QCOMPARE(bank.size(), 1);
+    QCOMPARE(bank.EntryAt(0), second);
+}
+
+QTEST_GUILESS_MAIN(TestQuestionBank)
+#include "tst_question_bank.moc"
