@@ -1,0 +1,277 @@
+#include "results_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QStringList>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <bitset>
+
+namespace zant {
+
+namespace {
+
+constexpr char kCodePage[] = "windows-1251";
+// Windows-1251 leaves this byte undefined; ICU maps it to U+0098 all the
+// same. Neither the writer nor the reader lets it through.
+constexpr char16_t kUndefinedByteChar = 0x0098;
+constexpr char kUndefinedByte = '\x98';
+
+bool RefusedInName(char16_t c)
+{
+    if (c < 32 || c == 127)
+        return true;
+    switch (c) {
+    case u'/':
+    case u'\\':
+    case u'<':
+    case u'>':
+    case u':':
+    case u'"':
+    case u'|':
+    case u'?':
+    case u'*':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Replaces what must not reach a file name; leaves every other character,
+// surrogate pairs included, as it is.
+QString SafeNamePart(const QString &surname)
+{
+    QString safe;
+    safe.reserve(surname.size());
+    for (qsizetype i = 0; i < surname.size(); ++i) {
+        const QChar c = surname.at(i);
+        if (c.isHighSurrogate() && i + 1 < surname.size() && surname.at(i + 1).isLowSurrogate()) {
+            safe.append(c);
+            safe.append(surname.at(i + 1));
+            ++i;
+        } else if (c.isSurrogate() || RefusedInName(c.unicode())) {
+            safe.append(kNameReplacement);
+        } else {
+            safe.append(c);
+        }
+    }
+    return safe;
+}
+
+// Bytes of UTF-8 for text without lone surrogates: a pair takes four.
+qsizetype Utf8Size(QStringView text)
+{
+    qsizetype bytes = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            bytes += 1;
+        else if (u < 0x800)
+            bytes += 2;
+        else if (c.isHighSurrogate())
+            bytes += 4;
+        else if (!c.isLowSurrogate())
+            bytes += 3;
+    }
+    return bytes;
+}
+
+// The longest run of whole grapheme clusters from the start that fits.
+QString FitToBytes(const QString &text, qsizetype budget)
+{
+    if (Utf8Size(text) <= budget)
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype kept = 0;
+    qsizetype keptBytes = 0;
+    for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
+        const qsizetype clusterBytes = Utf8Size(QStringView(text).sliced(kept, next - kept));
+        if (keptBytes + clusterBytes > budget)
+            break;
+        keptBytes += clusterBytes;
+        kept = next;
+    }
+    return text.first(kept);
+}
+
+// The characters of the BMP that Windows-1251 holds, taken from the decoder
+// itself so that the table and the encoder cannot disagree.
+const std::bitset<0x10000> &CodePageRepertoire()
+{
+    static const std::bitset<0x10000> repertoire = [] {
+        std::bitset<0x10000> held;
+        QByteArray everyByte(256, '\0');
+        for (int b = 0; b < 256; ++b)
+            everyByte[b] = static_cast<char>(b);
+        QStringDecoder decoder(kCodePage);
+        const QString decoded = decoder.decode(everyByte);
+        if (decoded.size() == everyByte.size() && !decoder.hasError()) {
+            for (const QChar c : decoded)
+                held.set(c.unicode());
+        }
+        held.reset(kUndefinedByteChar);
+        return held;
+    }();
+    return repertoire;
+}
+
+// One line's text with every character the code page lacks, and CR and LF,
+// turned into one "?" each.
+void AppendLine(QString &lines, const QString &text)
+{
+    const std::bitset<0x10000> &held = CodePageRepertoire();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            lines.append(kLineReplacement);
+            ++i;
+        } else if (c == u'\r' || c == u'\n' || !held.test(c.unicode())) {
+            lines.append(kLineReplacement);
+        } else {
+            lines.append(c);
+        }
+    }
+    lines.append(u"\r\n");
+}
+
+bool IsValidUtf8(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    return !utf8.hasError();
+}
+
+QString CannotWrite(const QString &path, const QString &reason)
+{
+    return u"Не удалось записать файл результатов «%1»: %2."_qs.arg(QDir::toNativeSeparators(path),
+                                                                    reason);
+}
+
+// Why opening failed, in words the person at the screen can act on.
+QString OpenFailure(const QString &directory, const QSaveFile &file)
+{
+    const QFileInfo folder(directory);
+    if (!folder.exists())
+        return u"папки «%1» нет"_qs.arg(QDir::toNativeSeparators(directory));
+    if (!folder.isDir())
+        return u"«%1» не папка"_qs.arg(QDir::toNativeSeparators(directory));
+    return file.errorString();
+}
+
+} // namespace
+
+QString ResultsFileName(const QString &surname)
+{
+    const qsizetype budget = kMaxFileNameBytes - Utf8Size(kResultsPrefix) - Utf8Size(kResultsSuffix);
+    return kResultsPrefix % FitToBytes(SafeNamePart(surname), budget) % kResultsSuffix;
+}
+
+QByteArray ResultsFileContent(const QString &surname, const QString &scoreText,
+                              const QString &gradeText)
+{
+    QString lines;
+    lines.reserve(surname.size() + scoreText.size() + gradeText.size() + 24);
+    AppendLine(lines, surname);
+    AppendLine(lines, kAnswersLabel % scoreText);
+    AppendLine(lines, kGradeLabel % gradeText);
+    QStringEncoder encoder(kCodePage);
+    return encoder.encode(lines);
+}
+
+WriteOutcome WriteResultsFile(const QString &directory, const QString &surname,
+                              const QString &scoreText, const QString &gradeText)
+{
+    WriteOutcome outcome;
+    if (directory.isEmpty()) {
+        outcome.path = ResultsFileName(surname);
+        outcome.error = CannotWrite(outcome.path, u"папка для результатов не задана"_qs);
+        return outcome;
+    }
+    outcome.path = QDir(directory).filePath(ResultsFileName(surname));
+
+    // QSaveFile writes a temporary file beside the target and renames it over
+    // the target on commit, so a failure leaves the earlier file untouched.
+    QSaveFile file(outcome.path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        outcome.error = CannotWrite(outcome.path, OpenFailure(directory, file));
+        return outcome;
+    }
+    const QByteArray content = ResultsFileContent(surname, scoreText, gradeText);
+    if (file.write(content) != content.size()) {
+        outcome.error = CannotWrite(outcome.path, file.errorString());
+        file.cancelWriting();
+        return outcome;
+    }
+    if (!file.commit()) {
+        outcome.error = CannotWrite(outcome.path, file.errorString());
+        return outcome;
+    }
+    outcome.written = true;
+    return outcome;
+}
+
+std::variant<ResultsRecord, QString> ParseResultsFile(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return u"файл пуст"_qs;
+    // Line 2 in Windows-1251 is never valid UTF-8, so a file that is has been
+    // saved again by an editor, and saying so is clearer than the first fault.
+    const bool nonAscii = std::any_of(bytes.begin(), bytes.end(),
+                                      [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
+    if (nonAscii && IsValidUtf8(bytes))
+        return u"текст в UTF-8, а не в Windows-1251"_qs;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char b = bytes[i];
+        const bool loneLf = b == '\n' && (i == 0 || bytes[i - 1] != '\r');
+        const bool loneCr = b == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n');
+        if (loneLf || loneCr)
+            return u"строки оканчиваются не на CR LF"_qs;
+        if (b == kUndefinedByte)
+            return u"байт 0x98 не определён в Windows-1251"_qs;
+    }
+    if (!bytes.endsWith("\r\n"))
+        return u"последняя строка не оканчивается на CR LF"_qs;
+
+    // Every byte is one character in this code page, and CR and LF stay
+    // themselves, so the lines can be split after decoding.
+    QStringDecoder decoder(kCodePage);
+    const QString text = decoder.decode(bytes.chopped(2));
+    if (decoder.hasError())
+        return u"текст не читается как Windows-1251"_qs;
+    const QStringList lines = text.split(u"\r\n"_qs);
+    if (lines.size() != 3)
+        return u"строк в файле %1, а должно быть три"_qs.arg(lines.size());
+
+    ResultsRecord record;
+    record.surname = lines.at(0);
+
+    const QString &answers = lines.at(1);
+    if (!answers.startsWith(kAnswersLabel))
+        return u"строка 2 не начинается с «%1»"_qs.arg(kAnswersLabel);
+    const QStringView count = QStringView(answers).sliced(kAnswersLabel.size());
+    const bool digitsOnly = !count.isEmpty() && std::all_of(count.begin(), count.end(), [](QChar c) {
+        return c >= u'0' && c <= u'9';
+    });
+    if (!digitsOnly)
+        return u"число ответов «%1» не целое неотрицательное число"_qs.arg(count);
+    bool fits = false;
+    record.score = count.toInt(&fits);
+    if (!fits)
+        return u"число ответов %1 слишком велико"_qs.arg(count);
+
+    const QString &grade = lines.at(2);
+    if (!grade.startsWith(kGradeLabel))
+        return u"строка 3 не начинается с «%1»"_qs.arg(kGradeLabel);
+    const QStringView mark = QStringView(grade).sliced(kGradeLabel.size());
+    if (mark.size() != 1 || mark.at(0) < u'2' || mark.at(0) > u'5')
+        return u"оценка «%1» не от 2 до 5"_qs.arg(mark);
+    record.grade = mark.at(0).unicode() - u'0';
+
+    return record;
+}
+
+} // namespace zant

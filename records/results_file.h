@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QChar>
+#include <QString>
+#include <QStringView>
+
+#include <variant>
+
+namespace zant {
+
+// The results file: "Тест ЗАНТ 2008 " + surname + ".txt" in the results
+// folder, three lines ended by CR LF, in Windows-1251 without a byte-order
+// mark. The writer and the collector's reader share these literals.
+inline constexpr QStringView kResultsPrefix = u"Тест ЗАНТ 2008 ";
+inline constexpr QStringView kResultsSuffix = u".txt";
+inline constexpr QStringView kAnswersLabel = u"Ответов ";
+inline constexpr QStringView kGradeLabel = u"Оценка ";
+
+// Stands in the file name for a character that must not reach it.
+inline constexpr QChar kNameReplacement = u'_';
+// Stands on a line for a character that Windows-1251 cannot hold.
+inline constexpr QChar kLineReplacement = u'?';
+// The longest file name the file system takes, in bytes of UTF-8.
+inline constexpr qsizetype kMaxFileNameBytes = 255;
+
+// The file name (no folder) for a surname. The surname is kept as typed,
+// blanks around it included, except that each of these becomes "_": the path
+// separators "/" and "\", NUL and the control characters 1 to 31 and 127, the
+// characters Windows and SMB shares refuse (< > : " | ? *) and a lone
+// surrogate, which has no UTF-8 form. Characters Windows-1251 lacks stay as
+// they are: the name on disk is UTF-8. When the name would exceed 255 bytes of
+// UTF-8 the surname is cut at a character boundary (whole grapheme clusters,
+// so no surrogate pair or accent is split); the prefix and ".txt" are always
+// there, so the name can neither be "." or ".." nor a device name such as
+// CON, nor end in a blank or a full stop. The result is stable: the surname
+// part of a name gives the same name again.
+QString ResultsFileName(const QString &surname);
+
+// The file's bytes: the surname, "Ответов " + scoreText, "Оценка " + gradeText,
+// each followed by CR LF. A character Windows-1251 cannot hold (byte 0x98,
+// undefined there, included) is written as one "?", a surrogate pair as one;
+// so are CR and LF, which would break the three lines.
+QByteArray ResultsFileContent(const QString &surname, const QString &scoreText,
+                              const QString &gradeText);
+
+struct WriteOutcome
+{
+    bool written = false;
+    // The full path of the file, also when it could not be written.
+    QString path;
+    // A Russian sentence with the reason when written is false.
+    QString error;
+};
+
+// Writes the file into an existing folder, replacing an earlier file of the
+// same name whole: the file on disk is always the old one or the new one. The
+// folder is not created.
+WriteOutcome WriteResultsFile(const QString &directory, const QString &surname,
+                              const QString &scoreText, const QString &gradeText);
+
+struct ResultsRecord
+{
+    QString surname;
+    int score = 0;
+    int grade = 0;
+};
+
+// Reads a results file's bytes back: Windows-1251 without byte 0x98, exactly
+// three lines each ended by CR LF, line 2 "Ответов " and a whole number from 0
+// in decimal digits only (within int), line 3 "Оценка " and one of 2 to 5.
+// Otherwise the reason, a Russian phrase; a file that is valid UTF-8 is named
+// as such, since the writer's line 2 never is.
+std::variant<ResultsRecord, QString> ParseResultsFile(QByteArrayView bytes);
+
+} // namespace zant
