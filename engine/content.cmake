@@ -1,0 +1,9 @@
+# The question content: questions.tsv is checked and turned into C++ by
+# bankgen at build time, so a malformed entry fails the build and the program
+# carries the texts as static data.
+
+# The reader of question data, shared by bankgen and the tests.
+add_library(zant_question_data STATIC question_data.cpp question_data.h)
+add_library(zant::question_data ALIAS zant_question_data)
+target_include_directories(zant_question_data PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(zant_question_data PUBLIC Qt6::Core PRIVATE zant::common)
