@@ -1,0 +1,36 @@
+// Fills a folder with results files through the program's own writer, for
+// timing the collector on a folder of realistic size.
+#include "results_file.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <array>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    QTextStream err(stderr);
+    bool countRead = false;
+    const int count = arguments.size() == 3 ? arguments.at(2).toInt(&countRead) : 0;
+    if (!countRead || count < 0) {
+        err << u"Использование: zant-results-generate ПАПКА ЧИСЛО_ФАЙЛОВ\n"_qs;
+        return 2;
+    }
+    static const std::array<QString, 8> stems = {u"Иванов"_qs, u"Петрова"_qs, u"Сидоренко"_qs,
+                                                 u"Ёлкин"_qs,  u"Кузнецова"_qs, u"Smith"_qs,
+                                                 u"Щербаков"_qs, u"Абрамян"_qs};
+    for (int i = 0; i < count; ++i) {
+        const QString surname =
+            stems[static_cast<std::size_t>(i) % stems.size()] % u' ' % QString::number(i);
+        const int score = i % 21;
+        const zant::WriteOutcome outcome = zant::WriteResultsFile(
+            arguments.at(1), surname, QString::number(score), QString::number(2 + i % 4));
+        if (!outcome.written) {
+            err << outcome.error << '\n';
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,296 @@
+#include "results_collector.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+#include <array>
+
+namespace zant {
+
+namespace {
+
+constexpr QStringView kProgram = u"zant-test-results";
+constexpr QStringView kTimeFormat = u"yyyy-MM-dd HH:mm";
+constexpr QStringView kDateFormat = u"yyyy-MM-dd";
+
+const std::array<QString, 4> &Headings()
+{
+    static const std::array<QString, 4> headings = {u"Фамилия"_qs, u"Ответов"_qs, u"Оценка"_qs,
+                                                    u"Изменён"_qs};
+    return headings;
+}
+
+bool IsResultsFileName(const QString &name)
+{
+    return name.size() >= kResultsPrefix.size() + kResultsSuffix.size() &&
+           name.startsWith(kResultsPrefix) && name.endsWith(kResultsSuffix);
+}
+
+std::variant<ResultsRecord, QString> ReadOne(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return u"не открывается: %1"_qs.arg(file.errorString());
+    const QByteArray bytes = file.read(kMaxResultsFileBytes + 1);
+    if (bytes.size() > kMaxResultsFileBytes)
+        return u"больше %1 байт — это не файл результатов"_qs.arg(kMaxResultsFileBytes);
+    if (file.error() != QFileDevice::NoError)
+        return u"не читается: %1"_qs.arg(file.errorString());
+    return ParseResultsFile(bytes);
+}
+
+QString ForDisplay(QString text)
+{
+    for (QChar &c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u'?';
+    }
+    return text;
+}
+
+QString CsvField(const QString &value, QChar separator)
+{
+    const bool quote = value.contains(separator) || value.contains(u'"') ||
+                       value.contains(u'\r') || value.contains(u'\n') ||
+                       value.startsWith(u' ') || value.endsWith(u' ');
+    if (!quote)
+        return value;
+    QString quoted = value;
+    quoted.replace(u'"', u"\"\""_qs);
+    return u'"' % quoted % u'"';
+}
+
+QString ExcelSafe(const QString &surname)
+{
+    static constexpr QStringView formulaStart = u"=+-@\t";
+    if (!surname.isEmpty() && formulaStart.contains(surname.front()))
+        return u'\'' % surname;
+    return surname;
+}
+
+void Write(QIODevice &device, const QString &text)
+{
+    device.write(text.toUtf8());
+}
+
+} // namespace
+
+std::variant<Collection, QString> CollectResults(const QString &directory,
+                                                 std::optional<QDate> since)
+{
+    const QFileInfo folder(directory);
+    const QString shown = QDir::toNativeSeparators(directory);
+    if (!folder.exists())
+        return u"папки «%1» нет"_qs.arg(shown);
+    if (!folder.isDir())
+        return u"«%1» не папка"_qs.arg(shown);
+    if (!folder.isReadable() || !folder.isExecutable())
+        return u"папку «%1» нельзя прочитать"_qs.arg(shown);
+
+    Collection collection;
+    const QFileInfoList entries = QDir(directory).entryInfoList(QDir::Files, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        if (!IsResultsFileName(entry.fileName()))
+            continue;
+        const QDateTime modified = entry.lastModified();
+        if (since && modified.date() < *since)
+            continue;
+        auto read = ReadOne(entry.filePath());
+        if (auto *record = std::get_if<ResultsRecord>(&read))
+            collection.results.append({entry.filePath(), std::move(*record), modified});
+        else
+            collection.leftOut.append({entry.filePath(), std::get<QString>(read)});
+    }
+    return collection;
+}
+
+void SortBySurname(QList<CollectedResult> &results)
+{
+    QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
+    std::stable_sort(results.begin(), results.end(),
+                     [&collator](const CollectedResult &a, const CollectedResult &b) {
+                         const int order = collator.compare(a.record.surname, b.record.surname);
+                         return order != 0 ? order < 0 : a.path < b.path;
+                     });
+}
+
+QString FormatTable(const QList<CollectedResult> &results)
+{
+    const std::array<QString, 4> &heading = Headings();
+    QList<std::array<QString, 4>> rows;
+    rows.reserve(results.size());
+    for (const CollectedResult &result : results) {
+        rows.append({ForDisplay(result.record.surname), QString::number(result.record.score),
+                     QString::number(result.record.grade), result.modified.toString(kTimeFormat)});
+    }
+
+    // Line 1 comes out of an 8-bit code page, so every character is one
+    // UTF-16 unit and one column: padding by QChar pads by characters.
+    std::array<qsizetype, 4> width{};
+    for (std::size_t column = 0; column < width.size(); ++column)
+        width[column] = heading[column].size();
+    for (const auto &row : rows) {
+        for (std::size_t column = 0; column < width.size(); ++column)
+            width[column] = std::max(width[column], row[column].size());
+    }
+
+    QString table;
+    const auto appendRow = [&table, &width](const std::array<QString, 4> &row) {
+        table += row[0].leftJustified(width[0]) % u"  " % row[1].rightJustified(width[1]) %
+                 u"  " % row[2].rightJustified(width[2]) % u"  " % row[3] % u'\n';
+    };
+    appendRow(heading);
+    for (const auto &row : rows)
+        appendRow(row);
+    return table % u'\n' % FormatSummary(results);
+}
+
+QString FormatSummary(const QList<CollectedResult> &results)
+{
+    std::array<qsizetype, 6> ofGrade{};
+    qint64 gradeSum = 0;
+    for (const CollectedResult &result : results) {
+        const int grade = std::clamp(result.record.grade, 0, 5);
+        ofGrade[static_cast<std::size_t>(grade)] += 1;
+        gradeSum += grade;
+    }
+    QString summary = u"Экзаменуемых: %1\n"_qs.arg(results.size());
+    for (int grade = 5; grade >= 2; --grade) {
+        summary += u"С оценкой %1: %2\n"_qs.arg(grade).arg(
+            ofGrade[static_cast<std::size_t>(grade)]);
+    }
+    QString mean = u"—"_qs;
+    if (!results.isEmpty()) {
+        const double value = static_cast<double>(gradeSum) / static_cast<double>(results.size());
+        mean = QString::number(value, 'f', 2).replace(u'.', u',');
+    }
+    summary += u"Средняя оценка: %1\n"_qs.arg(mean);
+    return summary;
+}
+
+QByteArray FormatCsv(const QList<CollectedResult> &results, CsvDialect dialect)
+{
+    const bool excel = dialect == CsvDialect::Excel;
+    const QChar separator = excel ? u';' : u',';
+    QString csv;
+    const auto appendRow = [&csv, separator](const std::array<QString, 4> &row) {
+        csv += CsvField(row[0], separator) % separator % CsvField(row[1], separator) % separator %
+               CsvField(row[2], separator) % separator % CsvField(row[3], separator) % u"\r\n";
+    };
+    appendRow(Headings());
+    for (const CollectedResult &result : results) {
+        appendRow({excel ? ExcelSafe(result.record.surname) : result.record.surname,
+                   QString::number(result.record.score), QString::number(result.record.grade),
+                   result.modified.toString(kTimeFormat)});
+    }
+    QByteArray bytes = excel ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    bytes += csv.toUtf8();
+    return bytes;
+}
+
+std::variant<CollectorOptions, QString> ParseCollectorArguments(const QStringList &arguments)
+{
+    CollectorOptions options;
+    bool optionsEnded = false;
+    bool haveDirectory = false;
+    const auto setSince = [&options](const QString &value) -> std::optional<QString> {
+        const QDate date = QDate::fromString(value, kDateFormat);
+        if (!date.isValid())
+            return u"дата «%1» для --since не в виде ГГГГ-ММ-ДД"_qs.arg(value);
+        options.since = date;
+        return std::nullopt;
+    };
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        const bool isOption = !optionsEnded && argument.startsWith(u'-') && argument != u"-";
+        if (isOption && argument == u"--") {
+            optionsEnded = true;
+        } else if (isOption && (argument == u"-h" || argument == u"--help")) {
+            options.help = true;
+        } else if (isOption && argument == u"--csv") {
+            options.csv = true;
+        } else if (isOption && argument == u"--excel") {
+            options.csv = true;
+            options.excel = true;
+        } else if (isOption && argument == u"--since") {
+            if (i + 1 == arguments.size())
+                return u"после --since нужна дата ГГГГ-ММ-ДД"_qs;
+            if (auto error = setSince(arguments.at(++i)))
+                return *error;
+        } else if (isOption && argument.startsWith(u"--since=")) {
+            if (auto error = setSince(argument.sliced(8)))
+                return *error;
+        } else if (isOption) {
+            return u"неизвестный параметр «%1»"_qs.arg(argument);
+        } else if (haveDirectory) {
+            return u"лишний аргумент «%1»: папка может быть только одна"_qs.arg(argument);
+        } else {
+            options.directory = argument;
+            haveDirectory = true;
+        }
+    }
+    return options;
+}
+
+QString CollectorHelp()
+{
+    return u"Использование: zant-test-results [ПАРАМЕТРЫ] ПАПКА\n"
+           u"\n"
+           u"Собирает файлы результатов «Тест ЗАНТ 2008 <фамилия>.txt» из ПАПКИ и печатает\n"
+           u"таблицу по фамилиям (фамилия, число правильных ответов, оценка, время\n"
+           u"изменения файла), затем сводку по оценкам. Файл не того вида называется в\n"
+           u"потоке ошибок с причиной и в таблицу не попадает.\n"
+           u"\n"
+           u"Параметры:\n"
+           u"  --csv          вывести строки таблицы в CSV (UTF-8, разделитель «,», CR LF)\n"
+           u"  --excel        CSV для русской электронной таблицы: метка BOM, разделитель «;»\n"
+           u"  --since ДАТА   только файлы, изменённые в ДАТУ (ГГГГ-ММ-ДД) или позже\n"
+           u"  -h, --help     показать эту справку\n"
+           u"\n"
+           u"Код выхода: 0 — прочитаны все файлы, 1 — какие-то файлы пропущены,\n"
+           u"2 — ошибка в аргументах или папку нельзя прочитать.\n"_qs;
+}
+
+int RunCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
+                 const std::function<QString()> &defaultDirectory)
+{
+    const auto fail = [&err](const QString &message) {
+        Write(err, kProgram % u": " % message % u".\n");
+        return 2;
+    };
+    const auto parsed = ParseCollectorArguments(arguments);
+    if (const auto *error = std::get_if<QString>(&parsed))
+        return fail(*error % u" (справка: --help)");
+    CollectorOptions options = std::get<CollectorOptions>(parsed);
+    if (options.help) {
+        Write(out, CollectorHelp());
+        return 0;
+    }
+    if (options.directory.isEmpty() && defaultDirectory)
+        options.directory = defaultDirectory();
+    if (options.directory.isEmpty())
+        return fail(u"не указана папка с файлами результатов (справка: --help)"_qs);
+
+    auto collected = CollectResults(options.directory, options.since);
+    if (const auto *error = std::get_if<QString>(&collected))
+        return fail(*error);
+    Collection &collection = std::get<Collection>(collected);
+
+    for (const LeftOutFile &file : collection.leftOut) {
+        Write(err, kProgram % u": пропущен «" % QDir::toNativeSeparators(file.path) % u"»: " %
+                       file.reason % u".\n");
+    }
+    SortBySurname(collection.results);
+    if (options.csv)
+        out.write(FormatCsv(collection.results,
+                            options.excel ? CsvDialect::Excel : CsvDialect::Plain));
+    else
+        Write(out, FormatTable(collection.results));
+    return collection.leftOut.isEmpty() ? 0 : 1;
+}
+
+} // namespace zant

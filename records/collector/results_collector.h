@@ -1,0 +1,104 @@
+#pragma once
+
+#include "results_file.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QIODevice>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <variant>
+
+namespace zant {
+
+// The collector reads the results files a folder holds and puts them in one
+// table. Each step is a function of its own so that it can be checked alone;
+// RunCollector strings them together for the command line.
+
+struct CollectedResult
+{
+    QString path;
+    ResultsRecord record;
+    // Local time.
+    QDateTime modified;
+};
+
+struct LeftOutFile
+{
+    QString path;
+    // A Russian phrase.
+    QString reason;
+};
+
+struct Collection
+{
+    // In the order of the file names.
+    QList<CollectedResult> results;
+    QList<LeftOutFile> leftOut;
+};
+
+// Files larger than this are not results files and are not read in full.
+inline constexpr qint64 kMaxResultsFileBytes = 1 << 20;
+
+// Reads every regular file named "Тест ЗАНТ 2008 *.txt" in the folder (not
+// below it). With a date, files last modified before that local date are
+// passed over without being read. Fails, with a Russian phrase, only when
+// the folder is missing, is not a folder or cannot be read.
+std::variant<Collection, QString> CollectResults(const QString &directory,
+                                                 std::optional<QDate> since = std::nullopt);
+
+// Russian collation of line 1 (ICU through QCollator, locale ru_RU, the same
+// whatever the user's locale); equal surnames in the order of their paths.
+void SortBySurname(QList<CollectedResult> &results);
+
+// The table: surname, right answers, grade, modification time
+// ("yyyy-MM-dd HH:mm"), columns padded by characters, then a blank line and
+// the summary. Control characters of a surname show as "?" so that a stray
+// escape sequence in a file can neither drive the terminal nor shift columns.
+QString FormatTable(const QList<CollectedResult> &results);
+
+// How many examinees, how many of each grade from 5 down to 2, and the mean
+// grade with two decimals and a decimal comma ("—" when there is none).
+QString FormatSummary(const QList<CollectedResult> &results);
+
+enum class CsvDialect {
+    // RFC 4180: "," between fields, CR LF after each row, UTF-8.
+    Plain,
+    // For a Russian spreadsheet: a UTF-8 byte-order mark, ";" between fields,
+    // and a surname that would start a formula (= + - @) led by "'".
+    Excel,
+};
+
+// A heading row and one row per result, the surname exactly as line 1 holds
+// it. A field is quoted when it holds the separator, a quote, CR or LF, or
+// starts or ends with a blank; a quote inside is doubled.
+QByteArray FormatCsv(const QList<CollectedResult> &results, CsvDialect dialect);
+
+struct CollectorOptions
+{
+    // Empty when the command line names no folder.
+    QString directory;
+    bool csv = false;
+    bool excel = false;
+    std::optional<QDate> since;
+    bool help = false;
+};
+
+// The arguments after the program's name. Fails with a Russian phrase.
+std::variant<CollectorOptions, QString> ParseCollectorArguments(const QStringList &arguments);
+
+QString CollectorHelp();
+
+// The whole program: 0 when every results file was read, 1 when some were
+// left out (each named on err with its reason), 2 for a usage error or a
+// folder that cannot be read. defaultDirectory is asked only when the
+// arguments name no folder; without it a folder must be named.
+int RunCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
+                 const std::function<QString()> &defaultDirectory = {});
+
+} // namespace zant

@@ -1,0 +1,379 @@
+#include "results_collector.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zant;
+
+namespace {
+
+const QDateTime kMay1 = QDateTime(QDate(2024, 5, 1), QTime(10, 15));
+
+bool SetModified(const QString &path, const QDateTime &when)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) &&
+           file.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
+// A results file written by the program's writer, dated as asked.
+QString Write(const QString &dir, const QString &surname, int score, int grade,
+              const QDateTime &when = kMay1)
+{
+    const WriteOutcome outcome =
+        WriteResultsFile(dir, surname, QString::number(score), QString::number(grade));
+    if (!outcome.written || !SetModified(outcome.path, when))
+        return {};
+    return outcome.path;
+}
+
+bool WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray Cp1251(const QString &text)
+{
+    QStringEncoder encoder("windows-1251");
+    QByteArray bytes = encoder.encode(text);
+    return bytes;
+}
+
+struct Run
+{
+    int status = -1;
+    QByteArray out;
+    QString err;
+};
+
+Run RunTool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(ZANT_RESULTS_TOOL), arguments);
+    Run run;
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.status = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QStringList Surnames(const QList<CollectedResult> &results)
+{
+    QStringList surnames;
+    for (const CollectedResult &result : results)
+        surnames.append(result.record.surname);
+    return surnames;
+}
+
+CollectedResult Result(const QString &surname, int score, int grade,
+                       const QDateTime &when = kMay1)
+{
+    return {u"/x/"_qs + surname, {surname, score, grade}, when};
+}
+
+} // namespace
+
+class TestResultsCollector final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsBackWhatWasWritten();
+    void leavesOutMalformed_data();
+    void leavesOutMalformed();
+    void since_data();
+    void since();
+    void tableAndSummary();
+    void csv_data();
+    void csv();
+    void commandLine();
+    void commandLineStatus_data();
+    void commandLineStatus();
+};
+
+void TestResultsCollector::readsBackWhatWasWritten()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList written = {
+        Write(dir.path(), u"Иванов"_qs, 15, 3),    Write(dir.path(), u" Петров "_qs, 20, 5),
+        Write(dir.path(), u"a/b:c"_qs, 0, 2),      Write(dir.path(), u"Жуков😀"_qs, 17, 4),
+        Write(dir.path(), u"Ёлкин"_qs, 16, 3),     Write(dir.path(), u"Абрамов"_qs, 9, 2),
+        Write(dir.path(), u"Smith"_qs, 111, 5),    Write(dir.path(), u"Ежов"_qs, 1, 2),
+    };
+    QVERIFY(!written.contains(QString()));
+    // Not results files: passed over without a word.
+    QVERIFY(WriteBytes(dir.filePath(u"заметки.txt"_qs), "x"));
+    QVERIFY(WriteBytes(dir.filePath(u"Тест ЗАНТ 2008 Иванов.doc"_qs), "x"));
+    QVERIFY(WriteBytes(dir.filePath(u"Тест ЗАНТ 2008Иванов.txt"_qs), "x"));
+    QVERIFY(QDir(dir.path()).mkdir(u"Тест ЗАНТ 2008 папка.txt"_qs));
+
+    auto collected = CollectResults(dir.path());
+    QVERIFY(std::holds_alternative<Collection>(collected));
+    Collection &collection = std::get<Collection>(collected);
+    QVERIFY(collection.leftOut.isEmpty());
+    SortBySurname(collection.results);
+
+    // Russian order: Ё between Е and Ж, Latin after Cyrillic, a leading blank first.
+    QCOMPARE(Surnames(collection.results),
+             (QStringList{u" Петров "_qs, u"Абрамов"_qs, u"Ежов"_qs, u"Ёлкин"_qs, u"Жуков?"_qs,
+                          u"Иванов"_qs, u"a/b:c"_qs, u"Smith"_qs}));
+    const CollectedResult &ivanov = collection.results.at(5);
+    QCOMPARE(ivanov.path, written.at(0));
+    QCOMPARE(ivanov.record.score, 15);
+    QCOMPARE(ivanov.record.grade, 3);
+    QCOMPARE(ivanov.modified, kMay1);
+    const CollectedResult &replaced = collection.results.at(6);
+    QCOMPARE(replaced.path, dir.filePath(u"Тест ЗАНТ 2008 a_b_c.txt"_qs));
+    QCOMPARE(replaced.record.score, 0);
+    QCOMPARE(replaced.record.grade, 2);
+}
+
+void TestResultsCollector::leavesOutMalformed_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("wrong line count") << Cp1251(u"Иванов\r\nОтветов 15\r\n"_qs)
+                                      << u"строк в файле 2"_qs;
+    QTest::newRow("not CR LF") << Cp1251(u"Иванов\nОтветов 15\nОценка 3\n"_qs)
+                               << u"не на CR LF"_qs;
+    QTest::newRow("count not a number") << Cp1251(u"Иванов\r\nОтветов 1a\r\nОценка 3\r\n"_qs)
+                                        << u"число ответов «1a»"_qs;
+    QTest::newRow("grade outside 2 to 5") << Cp1251(u"Иванов\r\nОтветов 15\r\nОценка 7\r\n"_qs)
+                                          << u"оценка «7»"_qs;
+    QTest::newRow("undecodable byte") << QByteArray("\xC8\x98\r\n") +
+                                             Cp1251(u"Ответов 15\r\nОценка 3\r\n"_qs)
+                                      << u"0x98"_qs;
+    QTest::newRow("saved as UTF-8") << u"Иванов\r\nОтветов 15\r\nОценка 3\r\n"_qs.toUtf8()
+                                    << u"UTF-8"_qs;
+    QTest::newRow("far too large") << QByteArray(kMaxResultsFileBytes + 1, 'x') << u"больше"_qs;
+    QTest::newRow("empty") << QByteArray() << u"пуст"_qs;
+}
+
+void TestResultsCollector::leavesOutMalformed()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(!Write(dir.path(), u"Петров"_qs, 20, 5).isEmpty());
+    const QString bad = dir.filePath(u"Тест ЗАНТ 2008 Испорченный.txt"_qs);
+    QVERIFY(WriteBytes(bad, bytes));
+
+    const auto collected = CollectResults(dir.path());
+    QVERIFY(std::holds_alternative<Collection>(collected));
+    const Collection &collection = std::get<Collection>(collected);
+    QCOMPARE(Surnames(collection.results), QStringList{u"Петров"_qs});
+    QCOMPARE(collection.leftOut.size(), 1);
+    QCOMPARE(collection.leftOut.at(0).path, bad);
+    QVERIFY2(collection.leftOut.at(0).reason.contains(reason),
+             qPrintable(collection.leftOut.at(0).reason));
+
+    const Run run = RunTool({dir.path()});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(u"«"_qs + bad + u"»"_qs), qPrintable(run.err));
+    QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+    QVERIFY(QString::fromUtf8(run.out).contains(u"Петров"_qs));
+    QVERIFY(QString::fromUtf8(run.out).contains(u"Экзаменуемых: 1\n"_qs));
+}
+
+void TestResultsCollector::since_data()
+{
+    QTest::addColumn<QString>("since");
+    QTest::addColumn<QStringList>("kept");
+
+    QTest::newRow("before all") << u"2024-04-01"_qs
+                                << QStringList{u"Апрелев"_qs, u"Майский"_qs, u"Полночный"_qs};
+    QTest::newRow("the day itself from midnight")
+        << u"2024-05-01"_qs << QStringList{u"Майский"_qs, u"Полночный"_qs};
+    QTest::newRow("a day later") << u"2024-05-02"_qs << QStringList{u"Майский"_qs};
+    QTest::newRow("after all") << u"2024-05-03"_qs << QStringList{};
+}
+
+void TestResultsCollector::since()
+{
+    QFETCH(QString, since);
+    QFETCH(QStringList, kept);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(!Write(dir.path(), u"Апрелев"_qs, 1, 2, QDateTime(QDate(2024, 4, 30), QTime(23, 59)))
+                 .isEmpty());
+    QVERIFY(!Write(dir.path(), u"Полночный"_qs, 2, 2, QDateTime(QDate(2024, 5, 1), QTime(0, 0)))
+                 .isEmpty());
+    QVERIFY(!Write(dir.path(), u"Майский"_qs, 3, 2, QDateTime(QDate(2024, 5, 2), QTime(12, 0)))
+                 .isEmpty());
+    // Left out by date, so never read and never reported.
+    QVERIFY(WriteBytes(dir.filePath(u"Тест ЗАНТ 2008 Старый.txt"_qs), "broken"));
+    QVERIFY(SetModified(dir.filePath(u"Тест ЗАНТ 2008 Старый.txt"_qs),
+                        QDateTime(QDate(2023, 1, 1), QTime(9, 0))));
+
+    auto collected = CollectResults(dir.path(), QDate::fromString(since, u"yyyy-MM-dd"));
+    QVERIFY(std::holds_alternative<Collection>(collected));
+    Collection &collection = std::get<Collection>(collected);
+    QVERIFY(collection.leftOut.isEmpty());
+    SortBySurname(collection.results);
+    QCOMPARE(Surnames(collection.results), kept);
+
+    const Run run = RunTool({u"--since"_qs, since, dir.path()});
+    QCOMPARE(run.status, 0);
+    const QString out = QString::fromUtf8(run.out);
+    QVERIFY(out.contains(u"Экзаменуемых: %1\n"_qs.arg(kept.size())));
+    for (const QString &surname : {u"Апрелев"_qs, u"Майский"_qs, u"Полночный"_qs})
+        QCOMPARE(out.contains(surname), kept.contains(surname));
+}
+
+void TestResultsCollector::tableAndSummary()
+{
+    const QList<CollectedResult> results = {
+        Result(u"Ли"_qs, 19, 5, QDateTime(QDate(2024, 5, 1), QTime(9, 5))),
+        Result(u"Константинопольский"_qs, 7, 2, QDateTime(QDate(2024, 12, 31), QTime(23, 59))),
+        Result(u" Ив\x1b[2J"_qs, 111, 4),
+    };
+    QCOMPARE(FormatTable(results),
+             u"Фамилия              Ответов  Оценка  Изменён\n"
+             u"Ли                        19       5  2024-05-01 09:05\n"
+             u"Константинопольский        7       2  2024-12-31 23:59\n"
+             u" Ив?[2J                  111       4  2024-05-01 10:15\n"
+             u"\n"
+             u"Экзаменуемых: 3\n"
+             u"С оценкой 5: 1\n"
+             u"С оценкой 4: 1\n"
+             u"С оценкой 3: 0\n"
+             u"С оценкой 2: 1\n"
+             u"Средняя оценка: 3,67\n"_qs);
+    QCOMPARE(FormatSummary({}), u"Экзаменуемых: 0\n"
+                                u"С оценкой 5: 0\n"
+                                u"С оценкой 4: 0\n"
+                                u"С оценкой 3: 0\n"
+                                u"С оценкой 2: 0\n"
+                                u"Средняя оценка: —\n"_qs);
+}
+
+void TestResultsCollector::csv_data()
+{
+    QTest::addColumn<QString>("surname");
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("excel");
+
+    QTest::newRow("plain surname") << u"Иванов"_qs << u"Иванов"_qs << u"Иванов"_qs;
+    QTest::newRow("semicolon") << u"Ив;ан"_qs << u"Ив;ан"_qs << u"\"Ив;ан\""_qs;
+    QTest::newRow("comma") << u"Ив,ан"_qs << u"\"Ив,ан\""_qs << u"Ив,ан"_qs;
+    QTest::newRow("quote") << u"Ив\"ан"_qs << u"\"Ив\"\"ан\""_qs << u"\"Ив\"\"ан\""_qs;
+    QTest::newRow("blanks around") << u" Иванов "_qs << u"\" Иванов \""_qs << u"\" Иванов \""_qs;
+    QTest::newRow("formula") << u"=1+1"_qs << u"=1+1"_qs << u"'=1+1"_qs;
+}
+
+void TestResultsCollector::csv()
+{
+    QFETCH(QString, surname);
+    QFETCH(QString, plain);
+    QFETCH(QString, excel);
+
+    const QList<CollectedResult> results = {Result(surname, 15, 3)};
+    QCOMPARE(FormatCsv(results, CsvDialect::Plain),
+             (u"Фамилия,Ответов,Оценка,Изменён\r\n"_qs + plain + u",15,3,2024-05-01 10:15\r\n"_qs)
+                 .toUtf8());
+    QCOMPARE(FormatCsv(results, CsvDialect::Excel),
+             "\xEF\xBB\xBF" +
+                 (u"Фамилия;Ответов;Оценка;Изменён\r\n"_qs + excel + u";15;3;2024-05-01 10:15\r\n"_qs)
+                     .toUtf8());
+}
+
+void TestResultsCollector::commandLine()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(!Write(dir.path(), u"Петров"_qs, 20, 5).isEmpty());
+    QVERIFY(!Write(dir.path(), u"Ив\"ан;ов"_qs, 15, 3).isEmpty());
+
+    const Run table = RunTool({dir.path()});
+    QCOMPARE(table.status, 0);
+    QVERIFY2(table.err.isEmpty(), qPrintable(table.err));
+    QCOMPARE(QString::fromUtf8(table.out),
+             u"Фамилия   Ответов  Оценка  Изменён\n"
+             u"Ив\"ан;ов       15       3  2024-05-01 10:15\n"
+             u"Петров         20       5  2024-05-01 10:15\n"
+             u"\n"
+             u"Экзаменуемых: 2\n"
+             u"С оценкой 5: 1\n"
+             u"С оценкой 4: 0\n"
+             u"С оценкой 3: 1\n"
+             u"С оценкой 2: 0\n"
+             u"Средняя оценка: 4,00\n"_qs);
+
+    const Run csv = RunTool({u"--csv"_qs, dir.path()});
+    QCOMPARE(csv.status, 0);
+    QCOMPARE(csv.out, u"Фамилия,Ответов,Оценка,Изменён\r\n"
+                      u"\"Ив\"\"ан;ов\",15,3,2024-05-01 10:15\r\n"
+                      u"Петров,20,5,2024-05-01 10:15\r\n"_qs.toUtf8());
+
+    const Run excel = RunTool({dir.path(), u"--excel"_qs});
+    QCOMPARE(excel.status, 0);
+    QCOMPARE(excel.out, "\xEF\xBB\xBF" + u"Фамилия;Ответов;Оценка;Изменён\r\n"
+                                         u"\"Ив\"\"ан;ов\";15;3;2024-05-01 10:15\r\n"
+                                         u"Петров;20;5;2024-05-01 10:15\r\n"_qs.toUtf8());
+}
+
+void TestResultsCollector::commandLineStatus_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+
+    // "<dir>" stands for a folder with one good results file, "<file>" for a
+    // regular file beside it.
+    QTest::newRow("help") << QStringList{u"--help"_qs} << 0 << u"Использование"_qs;
+    QTest::newRow("empty folder read") << QStringList{u"<empty>"_qs} << 0 << u"Экзаменуемых: 0"_qs;
+    QTest::newRow("missing folder") << QStringList{u"<dir>/нет"_qs} << 2 << u"папки «"_qs;
+    QTest::newRow("a regular file") << QStringList{u"<file>"_qs} << 2 << u"не папка"_qs;
+    QTest::newRow("no folder") << QStringList{} << 2 << u"не указана папка"_qs;
+    QTest::newRow("two folders") << QStringList{u"<dir>"_qs, u"<dir>"_qs} << 2 << u"лишний"_qs;
+    QTest::newRow("unknown option") << QStringList{u"--tsv"_qs, u"<dir>"_qs} << 2
+                                    << u"неизвестный параметр «--tsv»"_qs;
+    QTest::newRow("since without a date") << QStringList{u"<dir>"_qs, u"--since"_qs} << 2
+                                          << u"после --since"_qs;
+    QTest::newRow("since not a date") << QStringList{u"--since=2024-13-01"_qs, u"<dir>"_qs} << 2
+                                      << u"2024-13-01"_qs;
+    QTest::newRow("since written with =") << QStringList{u"--since=2024-05-01"_qs, u"<dir>"_qs}
+                                          << 0 << u"Экзаменуемых: 1"_qs;
+    QTest::newRow("a folder after --") << QStringList{u"--"_qs, u"<dir>"_qs} << 0
+                                       << u"Экзаменуемых: 1"_qs;
+}
+
+void TestResultsCollector::commandLineStatus()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QDir(root.path()).mkdir(u"dir"_qs);
+    QDir(root.path()).mkdir(u"empty"_qs);
+    QVERIFY(!Write(root.filePath(u"dir"_qs), u"Петров"_qs, 20, 5).isEmpty());
+    QVERIFY(WriteBytes(root.filePath(u"file"_qs), "x"));
+    for (QString &argument : arguments) {
+        for (const QString &name : {u"dir"_qs, u"empty"_qs, u"file"_qs})
+            argument.replace(u'<' + name + u'>', root.filePath(name));
+    }
+
+    const Run run = RunTool(arguments);
+    QCOMPARE(run.status, status);
+    const QString said = status == 2 ? run.err : QString::fromUtf8(run.out);
+    QVERIFY2(said.contains(message), qPrintable(said));
+    if (status == 2)
+        QVERIFY2(run.out.isEmpty(), run.out.constData());
+}
+
+QTEST_GUILESS_MAIN(TestResultsCollector)
+#include "tst_results_collector.moc"
