@@ -35,7 +35,11 @@ std::variant<ResultsRecord, QString> ReadOne(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return u"не открывается: %1"_qs.arg(file.errorString());
-    const QByteArray bytes = file.read(kMaxResultsFileBytes + 1);
+    // The size check comes first so that a stray large file is not read; the
+    // read is still bounded should the file grow in between.
+    if (file.size() > kMaxResultsFileBytes)
+        return u"больше %1 байт — это не файл результатов"_qs.arg(kMaxResultsFileBytes);
+    const QByteArray bytes = file.read(std::min(file.size(), kMaxResultsFileBytes) + 1);
     if (bytes.size() > kMaxResultsFileBytes)
         return u"больше %1 байт — это не файл результатов"_qs.arg(kMaxResultsFileBytes);
     if (file.error() != QFileDevice::NoError)
