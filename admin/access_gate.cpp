@@ -1,0 +1,25 @@
+#include "access_gate.h"
+
+#include "password_record.h"
+
+#include <utility>
+
+namespace zant {
+
+AccessGate::AccessGate(QByteArray adminRecord)
+    : m_adminRecord(std::move(adminRecord))
+{}
+
+GateOutcome AccessGate::judge(const QString &entry) const
+{
+    // The empty entry never reaches the hash: a record of the empty text
+    // must not turn the examinee into the administrator.
+    if (entry.isEmpty())
+        return GateOutcome::Examinee;
+    QByteArray utf8 = entry.toUtf8();
+    const bool equal = VerifyPasswordRecord(m_adminRecord, utf8);
+    WipeSecret(utf8);
+    return equal ? GateOutcome::Administrator : GateOutcome::Refused;
+}
+
+} // namespace zant

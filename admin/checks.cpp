@@ -1,0 +1,59 @@
+#include "checks.h"
+
+#include "messages.h"
+#include "settings_readings.h"
+
+#include <cmath>
+
+namespace zant {
+
+namespace {
+
+CheckResult refused(QStringView message)
+{
+    return {false, message.toString()};
+}
+
+} // namespace
+
+CheckResult SettingsCheck(QStringView questionCount, QStringView timeLimit)
+{
+    const std::optional<double> count = ReadQuestionCount(questionCount);
+    if (!count)
+        return refused(kQuestionCountNotWhole);
+    if (*count > kMaxQuestionCount)
+        return refused(kTooManyQuestions);
+    // A negative count or one with a fraction is never reached, so the test
+    // could end only by the clock. "-0" is zero and passes.
+    if (*count < 0 || std::trunc(*count) != *count)
+        return refused(kQuestionCountNotWhole);
+
+    const std::optional<qint32> limit = ReadTimeLimit(timeLimit);
+    // A negative limit would keep most tests from ever ending by time.
+    if (!limit || *limit < 0)
+        return refused(kTimeLimitOutOfRange);
+    return {true, QString()};
+}
+
+CheckResult SurnameCheck(QStringView surname)
+{
+    if (surname.isEmpty())
+        return refused(kEnterSurname);
+    return {true, QString()};
+}
+
+std::optional<QString> WholeNumberDigits(QStringView text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    qsizetype first = 0;
+    while (first < text.size() - 1 && text[first] == u'0')
+        ++first;
+    return text.mid(first).toString();
+}
+
+} // namespace zant

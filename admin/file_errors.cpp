@@ -1,0 +1,21 @@
+#include "file_errors.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace zant {
+
+QString WriteFailureReason(const QString &path, const QFileDevice &file)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const QFileInfo folderInfo(folder);
+    if (!folderInfo.exists())
+        return u"папки «%1» нет"_qs.arg(QDir::toNativeSeparators(folder));
+    if (!folderInfo.isDir())
+        return u"«%1» — не папка"_qs.arg(QDir::toNativeSeparators(folder));
+    if (QFileInfo(path).isDir())
+        return u"это папка, а не файл"_qs;
+    return file.errorString();
+}
+
+} // namespace zant

@@ -1,0 +1,227 @@
+#include "installation.h"
+
+#include "file_errors.h"
+#include "password_record.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace zant {
+
+namespace {
+
+constexpr QStringView kAdminKey = u"AdminPassword";
+constexpr QStringView kConfirmationKey = u"ConfirmationCode";
+constexpr QStringView kFallbackKey = u"FallbackPassword";
+constexpr QStringView kPasswordFileKey = u"PasswordFilePath";
+constexpr QStringView kResultsDirectoryKey = u"ResultsDirectory";
+
+const QString kSetupHint = u"zant-test-setup"_qs;
+
+Installation defaults()
+{
+    Installation installation;
+    installation.passwordFilePath = DefaultPasswordFilePath();
+    installation.resultsDirectory = DefaultResultsDirectory();
+    return installation;
+}
+
+// A value as text. QSettings reads an unquoted value with commas, as a
+// hand-written record has, as a list; joined again it is the line as written.
+QString textValue(const QSettings &settings, QStringView key)
+{
+    const QVariant value = settings.value(key.toString());
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(u',');
+    if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray)
+        return value.toString();
+    return QString();
+}
+
+enum class RecordState
+{
+    Missing,
+    Malformed,
+    Usable
+};
+
+RecordState readRecord(const QSettings &settings, QStringView key, QByteArray *record)
+{
+    const QString text = textValue(settings, key);
+    if (text.isEmpty())
+        return RecordState::Missing;
+    const QByteArray bytes = text.toUtf8();
+    if (!IsPasswordRecord(bytes))
+        return RecordState::Malformed;
+    *record = bytes;
+    return RecordState::Usable;
+}
+
+QString readPath(const QSettings &settings, QStringView key, const QString &fallback)
+{
+    const QString text = textValue(settings, key);
+    if (text.isEmpty())
+        return fallback;
+    return QDir::cleanPath(QDir(QDir::homePath()).absoluteFilePath(text));
+}
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Quoted, so that commas, semicolons, "=" and blanks at either end stay part
+// of the value; inside the quotes QSettings unescapes only "\\" and "\"".
+QByteArray iniValue(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(u'\\', u"\\\\"_qs);
+    escaped.replace(u'"', u"\\\""_qs);
+    return '"' + escaped.toUtf8() + '"';
+}
+
+bool hasControlCharacter(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString DefaultPasswordFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/Топ.txt";
+}
+
+QString DefaultResultsDirectory()
+{
+    return QDir::homePath();
+}
+
+Installation LoadInstallation()
+{
+    const QStringList found = QStandardPaths::locateAll(QStandardPaths::AppConfigLocation,
+                                                        kInstallationFileName.toString());
+    if (!found.isEmpty())
+        return LoadInstallationFrom(found.first());
+
+    QStringList places;
+    for (const QString &folder :
+         QStandardPaths::standardLocations(QStandardPaths::AppConfigLocation))
+        places << shown(folder + u'/' + kInstallationFileName);
+    Installation installation = defaults();
+    installation.problem = u"Файл установки не найден (%1): вход администратора закрыт. "
+                           u"Создайте его командой %2"_qs.arg(places.join(u", "), kSetupHint);
+    return installation;
+}
+
+Installation LoadInstallationFrom(const QString &iniPath)
+{
+    Installation installation = defaults();
+    const QFileInfo info(iniPath);
+    const QString where = shown(info.absoluteFilePath());
+    if (!info.exists()) {
+        installation.problem = u"Файла установки %1 нет: вход администратора закрыт. "
+                               u"Создайте его командой %2"_qs.arg(where, kSetupHint);
+        return installation;
+    }
+    if (!info.isFile() || !info.isReadable()) {
+        installation.problem = u"Файл установки %1 не читается: вход администратора закрыт. "
+                               u"Создайте его заново командой %2"_qs.arg(where, kSetupHint);
+        return installation;
+    }
+
+    const QSettings settings(iniPath, QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError) {
+        // A damaged file is trusted in nothing, not even its paths.
+        installation.problem = u"Файл установки %1 испорчен: вход администратора закрыт. "
+                               u"Создайте его заново командой %2"_qs.arg(where, kSetupHint);
+        return installation;
+    }
+
+    switch (readRecord(settings, kAdminKey, &installation.adminRecord)) {
+    case RecordState::Missing:
+        installation.problem = u"В файле установки %1 нет записи %2: вход администратора закрыт. "
+                               u"Запишите её командой %3"_qs.arg(where, kAdminKey, kSetupHint);
+        break;
+    case RecordState::Malformed:
+        installation.problem =
+            u"Запись %2 в файле установки %1 испорчена: вход администратора "
+            u"закрыт. Запишите её заново командой %3"_qs.arg(where, kAdminKey, kSetupHint);
+        break;
+    case RecordState::Usable:
+        break;
+    }
+    if (readRecord(settings, kConfirmationKey, &installation.confirmationRecord) !=
+        RecordState::Usable)
+        installation.warnings << u"В файле установки %1 нет исправной записи %2: при смене пароля "
+                                 u"ни один код не подойдёт. Запишите её командой %3"_qs.arg(
+                                     where, kConfirmationKey, kSetupHint);
+    if (readRecord(settings, kFallbackKey, &installation.fallbackRecord) != RecordState::Usable)
+        installation.warnings << u"В файле установки %1 нет исправной записи %2: смена пароля "
+                                 u"ничего не запишет. Запишите её командой %3"_qs.arg(
+                                     where, kFallbackKey, kSetupHint);
+
+    installation.passwordFilePath =
+        readPath(settings, kPasswordFileKey, installation.passwordFilePath);
+    installation.resultsDirectory =
+        readPath(settings, kResultsDirectoryKey, installation.resultsDirectory);
+    return installation;
+}
+
+SaveResult SaveInstallation(const Installation &values, const QString &iniPath,
+                            QFileDevice::Permissions permissions)
+{
+    const QString where = shown(QFileInfo(iniPath).absoluteFilePath());
+    const auto failed = [&where](const QString &reason) {
+        return SaveResult{false,
+                          u"Не удалось записать файл установки %1: %2"_qs.arg(where, reason)};
+    };
+
+    QByteArray text = "; Файл установки zant-test. Пароль администратора, код подтверждения и "
+                      "резервный пароль\n; хранятся только как записи Argon2id.\n[General]\n";
+    const auto addRecord = [&text](QStringView key, const QByteArray &record) {
+        if (record.isEmpty())
+            return true;
+        if (!IsPasswordRecord(record))
+            return false;
+        text += key.toUtf8() + '=' + iniValue(QString::fromLatin1(record)) + '\n';
+        return true;
+    };
+    const auto addPath = [&text](QStringView key, const QString &path) {
+        if (path.isEmpty())
+            return true;
+        // An absolute path never starts with "@", which QSettings would read
+        // as a typed value.
+        if (QDir::isRelativePath(path) || hasControlCharacter(path))
+            return false;
+        text += key.toUtf8() + '=' + iniValue(path) + '\n';
+        return true;
+    };
+
+    if (!addRecord(kAdminKey, values.adminRecord) ||
+        !addRecord(kConfirmationKey, values.confirmationRecord) ||
+        !addRecord(kFallbackKey, values.fallbackRecord))
+        return failed(u"запись пароля испорчена"_qs);
+    if (!addPath(kPasswordFileKey, values.passwordFilePath) ||
+        !addPath(kResultsDirectoryKey, values.resultsDirectory))
+        return failed(u"путь должен быть полным и без управляющих символов"_qs);
+
+    QSaveFile file(iniPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(WriteFailureReason(iniPath, file));
+    // Also for a file that exists: its old mode may be wider than wanted.
+    if (!file.setPermissions(permissions))
+        return failed(file.errorString());
+    if (file.write(text) != text.size() || !file.commit())
+        return failed(WriteFailureReason(iniPath, file));
+    return {true, QString()};
+}
+
+} // namespace zant

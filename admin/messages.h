@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QStringView>
+
+namespace zant {
+
+// The title of every message box of the program.
+inline constexpr QStringView kMessageTitle = u"Тест ЗАНТ 2008";
+
+// The access gate refused a password entry.
+inline constexpr QStringView kWrongPassword = u"Неверный пароль!";
+
+// The settings check: a count above the size of a test.
+inline constexpr QStringView kTooManyQuestions = u"Количество вопросов не может быть больше 111";
+
+// The settings check: a count that does not read as a number, is negative or
+// has a fraction. A test ends by its count only for a whole number from 0.
+inline constexpr QStringView kQuestionCountNotWhole =
+    u"Количество вопросов должно быть целым числом от 0 до 111";
+
+// The settings check: a time limit that does not read as a number, is
+// negative or leaves the clock's 32-bit range. A fraction is rounded, so it
+// is no reason to refuse.
+inline constexpr QStringView kTimeLimitOutOfRange =
+    u"Время на обдумывание должно быть числом секунд от 0 до 2147483647";
+
+// The surname check.
+inline constexpr QStringView kEnterSurname = u"Введите фамилию!";
+
+} // namespace zant

@@ -1,0 +1,68 @@
+#include "password_change.h"
+
+#include "checks.h"
+#include "file_errors.h"
+#include "password_record.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <optional>
+
+namespace zant {
+
+namespace {
+
+bool codeMatches(const QString &codeEntry, const QByteArray &confirmationRecord)
+{
+    std::optional<QString> digits = WholeNumberDigits(codeEntry);
+    if (!digits)
+        return false;
+    QByteArray bytes = digits->toLatin1();
+    const bool matches = VerifyPasswordRecord(confirmationRecord, bytes);
+    WipeSecret(bytes);
+    WipeSecret(*digits);
+    return matches;
+}
+
+} // namespace
+
+ChangeResult PasswordChange(const QString &newPassword, const QString &codeEntry,
+                            const Installation &installation)
+{
+    const QString path = installation.passwordFilePath;
+    const auto failed = [&path](const QString &reason) {
+        return ChangeResult{false, u"Не удалось записать файл пароля %1: %2"_qs.arg(
+                                       QDir::toNativeSeparators(path), reason)};
+    };
+
+    if (!IsPasswordRecord(installation.fallbackRecord))
+        return failed(u"в файле установки нет исправной записи FallbackPassword. "
+                      u"Запишите её командой zant-test-setup"_qs);
+
+    const bool isNew = !QFileInfo::exists(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(WriteFailureReason(path, file));
+    // An existing file keeps its mode; a new one is the owner's alone.
+    if (isNew && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return failed(file.errorString());
+
+    // The new password's record is made whatever the code, so neither a
+    // failure here nor the time taken tells which record goes in.
+    QByteArray utf8 = newPassword.toUtf8();
+    const std::optional<QByteArray> newRecord = MakePasswordRecord(utf8);
+    WipeSecret(utf8);
+    if (!newRecord)
+        return failed(u"не хватило памяти для записи пароля"_qs);
+
+    const QByteArray &record = codeMatches(codeEntry, installation.confirmationRecord)
+                                   ? *newRecord
+                                   : installation.fallbackRecord;
+    const QByteArray line = record + "\r\n";
+    if (file.write(line) != line.size() || !file.commit())
+        return failed(WriteFailureReason(path, file));
+    return {true, QString()};
+}
+
+} // namespace zant

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "installation.h"
+
+#include <QString>
+
+namespace zant {
+
+struct ChangeResult
+{
+    bool written = false;
+    // A Russian sentence with the reason, for a message box; empty when
+    // written. It never holds a secret and never tells which record went in.
+    QString error;
+};
+
+// Confirmation's OK: stores a record in the password file. The code entry
+// matches when it is written in plain decimal digits whose value, without
+// leading zeros, checks against the confirmation record; then the file gets
+// the record of the new password (the empty text allowed), otherwise the
+// ready fallback record. The file ends up holding that one line and CR LF,
+// written atomically: on failure the old file stays as it was. A new file
+// gets mode 0600; the folder is not created.
+//
+// Without a usable fallback record nothing is written and the change fails
+// whatever the code, so the failure does not tell whether the code matched.
+ChangeResult PasswordChange(const QString &newPassword, const QString &codeEntry,
+                            const Installation &installation);
+
+} // namespace zant

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <cstddef>
+#include <optional>
+
+namespace zant {
+
+// Secrets are kept only as Argon2id records made by libsodium's
+// crypto_pwhash_str family: one ASCII line such as
+// "$argon2id$v=19$m=65536,t=2,p=1$<salt>$<hash>" that carries its own salt
+// and cost, so checking a typed text needs nothing else.
+
+// Argon2id's cost: passes over memory and memory in bytes.
+struct PasswordCost
+{
+    unsigned long long opsLimit;
+    std::size_t memLimit;
+};
+
+// libsodium's INTERACTIVE cost (t=2, 64 MiB, about 80 ms): the least the
+// program stores.
+inline constexpr PasswordCost kInteractiveCost{2, std::size_t{64} * 1024 * 1024};
+
+// The cheapest cost libsodium allows (t=1, 8 KiB). Only for records whose
+// strength does not matter, such as test fixtures.
+inline constexpr PasswordCost kMinimumCost{1, 8192};
+
+// Whether libsodium is initialised; initialises it on the first call. Every
+// function here calls it, and all of them fail closed when it is false.
+bool SodiumReady();
+
+// The record of a text given as UTF-8 bytes; nothing when libsodium fails
+// (memory short). Two records of the same text differ by their salt.
+std::optional<QByteArray> MakePasswordRecord(QByteArrayView utf8,
+                                             PasswordCost cost = kInteractiveCost);
+
+// Whether the text checks against the record. False for a record that is not
+// a well-formed Argon2id record.
+bool VerifyPasswordRecord(const QByteArray &record, QByteArrayView utf8);
+
+// Whether the bytes are a well-formed Argon2id record: the "$argon2id$"
+// prefix, the record alphabet only, and parameters libsodium can decode.
+bool IsPasswordRecord(const QByteArray &record);
+
+// Overwrites the bytes of a secret before the buffer is let go, and empties it.
+void WipeSecret(QByteArray &bytes);
+void WipeSecret(QString &text);
+
+} // namespace zant

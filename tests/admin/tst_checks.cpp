@@ -1,0 +1,126 @@
+#include "checks.h"
+#include "messages.h"
+
+#include <QTest>
+
+using namespace zant;
+
+class TestChecks final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void settingsCheck_data();
+    void settingsCheck();
+    void surnameCheck_data();
+    void surnameCheck();
+    void wholeNumberDigits_data();
+    void wholeNumberDigits();
+    void fixedWording();
+};
+
+void TestChecks::settingsCheck_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("message"); // empty when accepted
+
+    const QString ok;
+    const QString tooMany = u"Количество вопросов не может быть больше 111"_qs;
+    const QString notWhole = kQuestionCountNotWhole.toString();
+    const QString badTime = kTimeLimitOutOfRange.toString();
+
+    QTest::newRow("defaults") << u"20"_qs << u"900"_qs << ok;
+    QTest::newRow("count 111") << u"111"_qs << u"900"_qs << ok;
+    QTest::newRow("count 112") << u"112"_qs << u"900"_qs << tooMany;
+    QTest::newRow("count 111.5") << u"111.5"_qs << u"900"_qs << tooMany;
+    QTest::newRow("count 111,5") << u"111,5"_qs << u"900"_qs << tooMany;
+    QTest::newRow("count 0, time 0") << u"0"_qs << u"0"_qs << ok;
+    QTest::newRow("count -0") << u"-0"_qs << u"900"_qs << ok;
+    QTest::newRow("count -3") << u"-3"_qs << u"900"_qs << notWhole;
+    QTest::newRow("count 5.5") << u"5.5"_qs << u"900"_qs << notWhole;
+    QTest::newRow("count abc") << u"abc"_qs << u"900"_qs << notWhole;
+    QTest::newRow("count empty") << QString() << u"900"_qs << notWhole;
+    QTest::newRow("time x") << u"20"_qs << u"x"_qs << badTime;
+    QTest::newRow("time empty") << u"20"_qs << QString() << badTime;
+    QTest::newRow("time -5") << u"20"_qs << u"-5"_qs << badTime;
+    QTest::newRow("time 2147483648") << u"20"_qs << u"2147483648"_qs << badTime;
+    QTest::newRow("time 2147483647") << u"20"_qs << u"2147483647"_qs << ok;
+    QTest::newRow("time 90.5 is rounded") << u"20"_qs << u"90.5"_qs << ok;
+    QTest::newRow("time -0.4 rounds to 0") << u"20"_qs << u"-0.4"_qs << ok;
+    QTest::newRow("count over 111 wins over time") << u"112"_qs << u"x"_qs << tooMany;
+    QTest::newRow("count not a number wins over time") << u"abc"_qs << u"-5"_qs << notWhole;
+}
+
+void TestChecks::settingsCheck()
+{
+    QFETCH(QString, count);
+    QFETCH(QString, time);
+    QFETCH(QString, message);
+
+    const CheckResult result = SettingsCheck(count, time);
+    QCOMPARE(result.accepted, message.isEmpty());
+    QCOMPARE(result.message, message);
+}
+
+void TestChecks::surnameCheck_data()
+{
+    QTest::addColumn<QString>("surname");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("empty") << QString() << u"Введите фамилию!"_qs;
+    QTest::newRow("a single blank") << u" "_qs << QString();
+    QTest::newRow("a surname") << u"Иванов"_qs << QString();
+}
+
+void TestChecks::surnameCheck()
+{
+    QFETCH(QString, surname);
+    QFETCH(QString, message);
+
+    const CheckResult result = SurnameCheck(surname);
+    QCOMPARE(result.accepted, message.isEmpty());
+    QCOMPARE(result.message, message);
+}
+
+void TestChecks::wholeNumberDigits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("reads");
+    QTest::addColumn<QString>("digits");
+
+    QTest::newRow("plain") << u"12345"_qs << true << u"12345"_qs;
+    QTest::newRow("leading zero") << u"012345"_qs << true << u"12345"_qs;
+    QTest::newRow("zero stays zero") << u"0"_qs << true << u"0"_qs;
+    QTest::newRow("zeros are zero") << u"000"_qs << true << u"0"_qs;
+    QTest::newRow("empty") << QString() << false << QString();
+    QTest::newRow("minus") << u"-5"_qs << false << QString();
+    QTest::newRow("plus") << u"+5"_qs << false << QString();
+    QTest::newRow("fraction") << u"5.0"_qs << false << QString();
+    QTest::newRow("blank before") << u" 5"_qs << false << QString();
+    QTest::newRow("blank after") << u"5 "_qs << false << QString();
+    QTest::newRow("letter") << u"1a"_qs << false << QString();
+    QTest::newRow("arabic-indic digit") << u"\u0665"_qs << false << QString();
+}
+
+void TestChecks::wholeNumberDigits()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, reads);
+    QFETCH(QString, digits);
+
+    const std::optional<QString> result = WholeNumberDigits(text);
+    QCOMPARE(result.has_value(), reads);
+    if (reads)
+        QCOMPARE(*result, digits);
+}
+
+void TestChecks::fixedWording()
+{
+    // The texts the windows show that are not returned by a check.
+    QCOMPARE(kMessageTitle, u"Тест ЗАНТ 2008");
+    QCOMPARE(kWrongPassword, u"Неверный пароль!");
+}
+
+QTEST_GUILESS_MAIN(TestChecks)
+#include "tst_checks.moc"

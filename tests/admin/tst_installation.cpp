@@ -1,0 +1,315 @@
+#include "access_gate.h"
+#include "app_identity.h"
+#include "file_mode.h"
+#include "installation.h"
+#include "password_record.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zant;
+
+class TestInstallation final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void brokenFilesCloseTheAdministratorsWay_data();
+    void brokenFilesCloseTheAdministratorsWay();
+    void handWrittenFilesRead_data();
+    void handWrittenFilesRead();
+    void missingChangeRecordsAreWarnings();
+    void pathsDefaultAndResolve();
+    void savedFileReadsBack_data();
+    void savedFileReadsBack();
+    void saveRefusesWhatCannotBeReadBack_data();
+    void saveRefusesWhatCannotBeReadBack();
+    void userFileComesBeforeSystemFile_data();
+    void userFileComesBeforeSystemFile();
+
+private:
+    QString path(const QString &name) const { return m_root.filePath(name); }
+    void writeFile(const QString &filePath, const QByteArray &bytes);
+
+    QTemporaryDir m_root;
+    QString m_home;
+    QString m_userConfig;   // XDG_CONFIG_HOME
+    QString m_systemConfig; // XDG_CONFIG_DIRS
+    QString m_data;         // XDG_DATA_HOME
+    QByteArray m_admin;
+    QByteArray m_confirmation;
+    QByteArray m_fallback;
+};
+
+namespace {
+const QString kPassword = QStringLiteral("Ключ-тест");
+}
+
+void TestInstallation::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    // Every folder QStandardPaths hands out lies in the temporary folder.
+    m_home = path(u"home"_qs);
+    m_userConfig = path(u"home/config"_qs);
+    m_systemConfig = path(u"etc-xdg"_qs);
+    m_data = path(u"home/data"_qs);
+    for (const QString &folder : {m_home, m_userConfig, m_systemConfig, m_data})
+        QVERIFY(QDir().mkpath(folder));
+    qputenv("HOME", QFile::encodeName(m_home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_userConfig));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_systemConfig));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data));
+    SetApplicationIdentity();
+
+    m_admin = MakePasswordRecord(kPassword.toUtf8(), kMinimumCost).value_or(QByteArray());
+    m_confirmation = MakePasswordRecord("97531", kMinimumCost).value_or(QByteArray());
+    m_fallback = MakePasswordRecord("86420", kMinimumCost).value_or(QByteArray());
+    QVERIFY(IsPasswordRecord(m_admin));
+    QVERIFY(IsPasswordRecord(m_confirmation));
+    QVERIFY(IsPasswordRecord(m_fallback));
+}
+
+void TestInstallation::cleanup()
+{
+    QFile::remove(m_userConfig + u"/zant-test/installation.ini"_qs);
+    QFile::remove(m_systemConfig + u"/zant-test/installation.ini"_qs);
+}
+
+void TestInstallation::writeFile(const QString &filePath, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    QFile file(filePath);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(filePath));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+void TestInstallation::brokenFilesCloseTheAdministratorsWay_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("asFolder");
+    QTest::addColumn<bool>("exists");
+
+    const QByteArray good = "[General]\nAdminPassword=\"" + m_admin + "\"\n";
+    QByteArray junk;
+    for (int i = 0; i < 4096; ++i)
+        junk.append(static_cast<char>((i * 7919 + i / 256) % 256));
+
+    QTest::newRow("missing") << QByteArray() << false << false;
+    QTest::newRow("folder") << QByteArray() << true << true;
+    QTest::newRow("empty") << QByteArray() << false << true;
+    QTest::newRow("truncated in the record") << good.left(good.size() - 20) << false << true;
+    QTest::newRow("truncated in the key") << good.left(15) << false << true;
+    QTest::newRow("malformed record")
+        << QByteArray("AdminPassword=\"$argon2id$nonsense\"\n") << false << true;
+    QTest::newRow("plain text password") << QByteArray("AdminPassword=") + kPassword.toUtf8() + '\n'
+                                         << false << true;
+    QTest::newRow("empty value") << QByteArray("[General]\nAdminPassword=\n") << false << true;
+    QTest::newRow("no admin key") << QByteArray("[General]\nConfirmationCode=\"") + m_confirmation +
+                                         "\"\n"
+                                  << false << true;
+    QTest::newRow("typed value") << QByteArray("AdminPassword=@Variant(\\0\\0\\0\\x7f)\n") << false
+                                 << true;
+    QTest::newRow("binary junk") << junk << false << true;
+    // QSettings still reads the key below a broken section header.
+    QTest::newRow("unclosed section") << QByteArray("[General\nAdminPassword=\"") + m_admin + "\"\n"
+                                      << false << true;
+}
+
+void TestInstallation::brokenFilesCloseTheAdministratorsWay()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, asFolder);
+    QFETCH(bool, exists);
+
+    const QString file =
+        path(u"broken/"_qs + QString::fromUtf8(QTest::currentDataTag()) + u"/installation.ini"_qs);
+    if (asFolder)
+        QVERIFY(QDir().mkpath(file));
+    else if (exists)
+        writeFile(file, content);
+
+    const Installation installation = LoadInstallationFrom(file);
+    QVERIFY(installation.adminRecord.isEmpty());
+    QVERIFY(!installation.problem.isEmpty());
+    QVERIFY(!installation.problem.contains(u'\n'));
+    QVERIFY(installation.problem.contains(u"zant-test-setup"));
+    QVERIFY(!installation.problem.contains(kPassword));
+    QCOMPARE(AccessGate(installation.adminRecord).judge(kPassword), GateOutcome::Refused);
+    QCOMPARE(AccessGate(installation.adminRecord).judge(QString()), GateOutcome::Examinee);
+    QVERIFY(!installation.passwordFilePath.isEmpty());
+    QVERIFY(!installation.resultsDirectory.isEmpty());
+}
+
+void TestInstallation::handWrittenFilesRead_data()
+{
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("quoted") << "[General]\nAdminPassword=\"" + m_admin + "\"\n";
+    // Unquoted commas make a list for QSettings; the record must survive it.
+    QTest::newRow("unquoted") << "[General]\nAdminPassword=" + m_admin + "\n";
+    QTest::newRow("no section") << "AdminPassword=" + m_admin + "\n";
+    QTest::newRow("CR LF and blanks around =")
+        << "; made by hand\r\n[General]\r\nAdminPassword = " + m_admin + "\r\n";
+}
+
+void TestInstallation::handWrittenFilesRead()
+{
+    QFETCH(QByteArray, content);
+
+    const QString file =
+        path(u"hand/"_qs + QString::fromUtf8(QTest::currentDataTag()) + u"/installation.ini"_qs);
+    writeFile(file, content);
+    const Installation installation = LoadInstallationFrom(file);
+    QCOMPARE(installation.problem, QString());
+    QCOMPARE(installation.adminRecord, m_admin);
+    QCOMPARE(AccessGate(installation.adminRecord).judge(kPassword), GateOutcome::Administrator);
+}
+
+void TestInstallation::missingChangeRecordsAreWarnings()
+{
+    const QString file = path(u"only-admin.ini"_qs);
+    writeFile(file, "[General]\nAdminPassword=\"" + m_admin +
+                        "\"\nConfirmationCode=\"$argon2id$broken\"\n");
+    const Installation installation = LoadInstallationFrom(file);
+    QCOMPARE(installation.problem, QString());
+    QCOMPARE(installation.adminRecord, m_admin);
+    QVERIFY(installation.confirmationRecord.isEmpty());
+    QVERIFY(installation.fallbackRecord.isEmpty());
+    QCOMPARE(installation.warnings.size(), 2);
+    QVERIFY(installation.warnings.at(0).contains(u"ConfirmationCode"));
+    QVERIFY(installation.warnings.at(1).contains(u"FallbackPassword"));
+}
+
+void TestInstallation::pathsDefaultAndResolve()
+{
+    const QString file = path(u"paths.ini"_qs);
+    writeFile(file, "[General]\nAdminPassword=\"" + m_admin + "\"\n");
+    const Installation defaults = LoadInstallationFrom(file);
+    QCOMPARE(defaults.passwordFilePath, m_data + u"/zant-test/Топ.txt"_qs);
+    QCOMPARE(defaults.resultsDirectory, m_home);
+
+    writeFile(file,
+              "[General]\nAdminPassword=\"" + m_admin +
+                  "\"\nResultsDirectory=Результаты/2008\nPasswordFilePath=\"/srv/Топ.txt\"\n");
+    const Installation named = LoadInstallationFrom(file);
+    QCOMPARE(named.resultsDirectory, m_home + u"/Результаты/2008"_qs);
+    QCOMPARE(named.passwordFilePath, u"/srv/Топ.txt"_qs);
+}
+
+void TestInstallation::savedFileReadsBack_data()
+{
+    QTest::addColumn<QString>("passwordFile");
+    QTest::addColumn<QString>("results");
+
+    QTest::newRow("defaults left out") << QString() << QString();
+    QTest::newRow("cyrillic") << u"/srv/Пароли/Топ.txt"_qs << u"/srv/Результаты"_qs;
+    QTest::newRow("quotes and backslashes") << u"/srv/\"Топ\"\\x.txt"_qs << u"/srv/a\\\\b\""_qs;
+    QTest::newRow("ini punctuation") << u"/srv/a,b;c#d=e.txt"_qs << u"/srv/[General]/x=y"_qs;
+    QTest::newRow("blanks at both ends") << u"/srv/ Топ.txt "_qs << u"/srv/ r "_qs;
+    QTest::newRow("at sign") << u"/srv/@Variant(x)"_qs << u"/@@"_qs;
+}
+
+void TestInstallation::savedFileReadsBack()
+{
+    QFETCH(QString, passwordFile);
+    QFETCH(QString, results);
+
+    Installation values;
+    values.adminRecord = m_admin;
+    values.confirmationRecord = m_confirmation;
+    values.fallbackRecord = m_fallback;
+    values.passwordFilePath = passwordFile;
+    values.resultsDirectory = results;
+    values.problem = u"not written"_qs;
+
+    const QString file = path(u"saved.ini"_qs);
+    const SaveResult saved =
+        SaveInstallation(values, file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY2(saved.written, qPrintable(saved.error));
+    QCOMPARE(saved.error, QString());
+    QCOMPARE(FileMode(file), 0600);
+
+    const Installation read = LoadInstallationFrom(file);
+    QCOMPARE(read.problem, QString());
+    QCOMPARE(read.warnings, QStringList());
+    QCOMPARE(read.adminRecord, m_admin);
+    QCOMPARE(read.confirmationRecord, m_confirmation);
+    QCOMPARE(read.fallbackRecord, m_fallback);
+    QCOMPARE(read.passwordFilePath,
+             passwordFile.isEmpty() ? m_data + u"/zant-test/Топ.txt"_qs : passwordFile);
+    QCOMPARE(read.resultsDirectory, results.isEmpty() ? m_home : results);
+}
+
+void TestInstallation::saveRefusesWhatCannotBeReadBack_data()
+{
+    QTest::addColumn<QByteArray>("adminRecord");
+    QTest::addColumn<QString>("results");
+    QTest::addColumn<QString>("file");
+
+    QTest::newRow("damaged record") << m_admin.chopped(1) << QString() << u"a.ini"_qs;
+    QTest::newRow("relative path") << m_admin << u"results"_qs << u"b.ini"_qs;
+    QTest::newRow("line break in path") << m_admin << u"/srv/a\nb"_qs << u"c.ini"_qs;
+    QTest::newRow("missing folder") << m_admin << QString() << u"no-such-folder/d.ini"_qs;
+}
+
+void TestInstallation::saveRefusesWhatCannotBeReadBack()
+{
+    QFETCH(QByteArray, adminRecord);
+    QFETCH(QString, results);
+    QFETCH(QString, file);
+
+    Installation values;
+    values.adminRecord = adminRecord;
+    values.resultsDirectory = results;
+    const QString target = path(u"refused/"_qs + file);
+    QVERIFY(QDir().mkpath(path(u"refused"_qs)));
+    const SaveResult saved = SaveInstallation(values, target, QFileDevice::ReadOwner);
+    QVERIFY(!saved.written);
+    QVERIFY(saved.error.contains(QDir::toNativeSeparators(target)));
+    QVERIFY(!QFileInfo::exists(target));
+}
+
+void TestInstallation::userFileComesBeforeSystemFile_data()
+{
+    QTest::addColumn<bool>("userFile");
+    QTest::addColumn<bool>("systemFile");
+
+    QTest::newRow("none") << false << false;
+    QTest::newRow("system only") << false << true;
+    QTest::newRow("user only") << true << false;
+    QTest::newRow("both") << true << true;
+}
+
+void TestInstallation::userFileComesBeforeSystemFile()
+{
+    QFETCH(bool, userFile);
+    QFETCH(bool, systemFile);
+
+    // The two files hold different records: the one read tells which file
+    // counted.
+    if (userFile)
+        writeFile(m_userConfig + u"/zant-test/installation.ini"_qs,
+                  "[General]\nAdminPassword=\"" + m_admin + "\"\n");
+    if (systemFile)
+        writeFile(m_systemConfig + u"/zant-test/installation.ini"_qs,
+                  "[General]\nAdminPassword=\"" + m_confirmation + "\"\n");
+
+    const Installation installation = LoadInstallation();
+    if (userFile)
+        QCOMPARE(installation.adminRecord, m_admin);
+    else if (systemFile)
+        QCOMPARE(installation.adminRecord, m_confirmation);
+    else {
+        QVERIFY(installation.adminRecord.isEmpty());
+        QVERIFY(installation.problem.contains(m_userConfig + u"/zant-test/installation.ini"_qs));
+        QVERIFY(installation.problem.contains(m_systemConfig + u"/zant-test/installation.ini"_qs));
+    }
+    QCOMPARE(installation.problem.isEmpty(), userFile || systemFile);
+}
+
+QTEST_GUILESS_MAIN(TestInstallation)
+#include "tst_installation.moc"

@@ -1,0 +1,219 @@
+#include "file_mode.h"
+#include "installation.h"
+#include "password_change.h"
+#include "password_record.h"
+#include "record_cost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zant;
+
+class TestPasswordChange final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void storesNewPasswordOnlyForTheCode_data();
+    void storesNewPasswordOnlyForTheCode();
+    void replacesAnExistingFileWholly();
+    void failuresWriteNothing_data();
+    void failuresWriteNothing();
+    void withoutFallbackNothingIsWrittenWhateverTheCode_data();
+    void withoutFallbackNothingIsWrittenWhateverTheCode();
+
+private:
+    Installation installation(const QByteArray &confirmationRecord) const;
+    static QByteArray contents(const QString &path);
+
+    QTemporaryDir m_root;
+    QString m_passwordFile;
+    QByteArray m_code12345;
+    QByteArray m_code0;
+    QByteArray m_fallback;
+};
+
+namespace {
+const QString kNewPassword = QStringLiteral("Новый-7");
+const QByteArray kFallbackDigits = "4321";
+} // namespace
+
+void TestPasswordChange::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    m_code12345 = MakePasswordRecord("12345", kMinimumCost).value_or(QByteArray());
+    m_code0 = MakePasswordRecord("0", kMinimumCost).value_or(QByteArray());
+    m_fallback = MakePasswordRecord(kFallbackDigits, kMinimumCost).value_or(QByteArray());
+    QVERIFY(IsPasswordRecord(m_code12345));
+    QVERIFY(IsPasswordRecord(m_code0));
+    QVERIFY(IsPasswordRecord(m_fallback));
+}
+
+void TestPasswordChange::init()
+{
+    // A fresh folder and no file for every case.
+    static int run = 0;
+    const QString folder = m_root.filePath(QString::number(++run));
+    QVERIFY(QDir().mkpath(folder));
+    m_passwordFile = folder + u"/Топ.txt"_qs;
+}
+
+Installation TestPasswordChange::installation(const QByteArray &confirmationRecord) const
+{
+    Installation values;
+    values.confirmationRecord = confirmationRecord;
+    values.fallbackRecord = m_fallback;
+    values.passwordFilePath = m_passwordFile;
+    return values;
+}
+
+QByteArray TestPasswordChange::contents(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "(cannot be read)";
+    return file.readAll();
+}
+
+void TestPasswordChange::storesNewPasswordOnlyForTheCode_data()
+{
+    QTest::addColumn<QString>("storedCode");
+    QTest::addColumn<QString>("newPassword");
+    QTest::addColumn<QString>("codeEntry");
+    QTest::addColumn<bool>("newStored");
+
+    const QString code = u"12345"_qs;
+    QTest::newRow("right code") << code << kNewPassword << u"12345"_qs << true;
+    QTest::newRow("leading zero") << code << kNewPassword << u"012345"_qs << true;
+    QTest::newRow("leading zeros") << code << kNewPassword << u"00012345"_qs << true;
+    QTest::newRow("empty new password") << code << QString() << u"12345"_qs << true;
+    QTest::newRow("wrong code") << code << kNewPassword << u"12346"_qs << false;
+    QTest::newRow("not a number") << code << kNewPassword << u"12a45"_qs << false;
+    QTest::newRow("empty code") << code << kNewPassword << QString() << false;
+    QTest::newRow("blank before") << code << kNewPassword << u" 12345"_qs << false;
+    QTest::newRow("plus sign") << code << kNewPassword << u"+12345"_qs << false;
+    QTest::newRow("fraction") << code << kNewPassword << u"12345.0"_qs << false;
+    QTest::newRow("the fallback digits") << code << kNewPassword << u"4321"_qs << false;
+    QTest::newRow("code 0 as 0") << u"0"_qs << kNewPassword << u"0"_qs << true;
+    QTest::newRow("code 0 as 000") << u"0"_qs << kNewPassword << u"000"_qs << true;
+    QTest::newRow("code 0, empty entry") << u"0"_qs << kNewPassword << QString() << false;
+}
+
+void TestPasswordChange::storesNewPasswordOnlyForTheCode()
+{
+    QFETCH(QString, storedCode);
+    QFETCH(QString, newPassword);
+    QFETCH(QString, codeEntry);
+    QFETCH(bool, newStored);
+
+    const ChangeResult result = PasswordChange(
+        newPassword, codeEntry, installation(storedCode == u"0" ? m_code0 : m_code12345));
+    QVERIFY2(result.written, qPrintable(result.error));
+    QCOMPARE(result.error, QString());
+
+    const QByteArray bytes = contents(m_passwordFile);
+    QVERIFY(bytes.endsWith("\r\n"));
+    QCOMPARE(bytes.count('\n'), 1);
+    QCOMPARE(bytes.count('\r'), 1);
+    const QByteArray record = bytes.chopped(2);
+    QVERIFY(IsPasswordRecord(record));
+    if (newStored) {
+        QVERIFY(record != m_fallback);
+        QVERIFY(AtLeastInteractive(record));
+        QVERIFY(VerifyPasswordRecord(record, newPassword.toUtf8()));
+    } else {
+        QCOMPARE(record, m_fallback);
+    }
+    QCOMPARE(FileMode(m_passwordFile), 0600);
+}
+
+void TestPasswordChange::replacesAnExistingFileWholly()
+{
+    {
+        QFile old(m_passwordFile);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("first line\r\nsecond line\r\nthird line without end");
+    }
+    QVERIFY(QFile::setPermissions(m_passwordFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ReadGroup));
+
+    const ChangeResult result = PasswordChange(kNewPassword, u"999"_qs, installation(m_code12345));
+    QVERIFY2(result.written, qPrintable(result.error));
+    QCOMPARE(contents(m_passwordFile), m_fallback + "\r\n");
+    // Whoever set the old file's mode meant it.
+    QCOMPARE(FileMode(m_passwordFile), 0640);
+}
+
+void TestPasswordChange::failuresWriteNothing_data()
+{
+    QTest::addColumn<QString>("where");
+
+    QTest::newRow("missing folder") << u"нет такой папки/Топ.txt"_qs;
+    QTest::newRow("parent is a regular file") << u"обычный файл/Топ.txt"_qs;
+    QTest::newRow("path is a folder") << u"папка"_qs;
+}
+
+void TestPasswordChange::failuresWriteNothing()
+{
+    QFETCH(QString, where);
+
+    // Root writes past permission bits, so the failures are made of paths.
+    const QString base = QFileInfo(m_passwordFile).absolutePath();
+    {
+        QFile plain(base + u"/обычный файл"_qs);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.write("kept\n");
+    }
+    QVERIFY(QDir().mkpath(base + u"/папка"_qs));
+    const QStringList before = QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    Installation values = installation(m_code12345);
+    values.passwordFilePath = base + u'/' + where;
+    const ChangeResult result = PasswordChange(kNewPassword, u"12345"_qs, values);
+    QVERIFY(!result.written);
+    QVERIFY(result.error.startsWith(u"Не удалось записать файл пароля"));
+    QVERIFY(result.error.contains(values.passwordFilePath));
+    QVERIFY(!result.error.contains(kNewPassword));
+    QVERIFY(!result.error.contains(u"12345"));
+    // The folder is not created, and nothing else appears or changes.
+    QCOMPARE(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QCOMPARE(contents(base + u"/обычный файл"_qs), QByteArray("kept\n"));
+    QVERIFY(QDir(base + u"/папка"_qs).isEmpty());
+}
+
+void TestPasswordChange::withoutFallbackNothingIsWrittenWhateverTheCode_data()
+{
+    QTest::addColumn<QByteArray>("fallback");
+
+    QTest::newRow("missing") << QByteArray();
+    QTest::newRow("damaged") << m_fallback.chopped(1);
+}
+
+void TestPasswordChange::withoutFallbackNothingIsWrittenWhateverTheCode()
+{
+    QFETCH(QByteArray, fallback);
+
+    {
+        QFile old(m_passwordFile);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old record\r\n");
+    }
+    Installation values = installation(m_code12345);
+    values.fallbackRecord = fallback;
+
+    const ChangeResult right = PasswordChange(kNewPassword, u"12345"_qs, values);
+    const ChangeResult wrong = PasswordChange(kNewPassword, u"54321"_qs, values);
+    QVERIFY(!right.written);
+    QVERIFY(!wrong.written);
+    QVERIFY(right.error.contains(u"FallbackPassword"));
+    // The same words either way: the failure does not tell the code.
+    QCOMPARE(right.error, wrong.error);
+    QCOMPARE(contents(m_passwordFile), QByteArray("old record\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestPasswordChange)
+#include "tst_password_change.moc"

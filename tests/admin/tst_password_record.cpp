@@ -1,0 +1,114 @@
+#include "password_record.h"
+#include "record_cost.h"
+
+#include <QTest>
+
+using namespace zant;
+
+class TestPasswordRecord final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void checksOnlyItsOwnText_data();
+    void checksOnlyItsOwnText();
+    void saltMakesRecordsDiffer();
+    void defaultCostIsInteractive();
+    void damagedRecordsMatchNothing_data();
+    void damagedRecordsMatchNothing();
+
+private:
+    QByteArray m_record; // of kPassword, at the cheapest cost
+};
+
+namespace {
+const QByteArray kPassword = QStringLiteral("Ключ-тест").toUtf8();
+}
+
+void TestPasswordRecord::initTestCase()
+{
+    QVERIFY(SodiumReady());
+    const std::optional<QByteArray> record = MakePasswordRecord(kPassword, kMinimumCost);
+    QVERIFY(record);
+    m_record = *record;
+}
+
+void TestPasswordRecord::checksOnlyItsOwnText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("other");
+
+    QTest::newRow("cyrillic") << kPassword << QStringLiteral("ключ-тест").toUtf8();
+    QTest::newRow("digits") << QByteArray("97531") << QByteArray("097531");
+    QTest::newRow("empty text") << QByteArray() << QByteArray(" ");
+    QTest::newRow("one byte more") << QByteArray("abc") << QByteArray("abcd");
+}
+
+void TestPasswordRecord::checksOnlyItsOwnText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, other);
+
+    const std::optional<QByteArray> record = MakePasswordRecord(text, kMinimumCost);
+    QVERIFY(record);
+    QVERIFY(IsPasswordRecord(*record));
+    QVERIFY(record->startsWith("$argon2id$"));
+    QVERIFY(VerifyPasswordRecord(*record, text));
+    QVERIFY(!VerifyPasswordRecord(*record, other));
+}
+
+void TestPasswordRecord::saltMakesRecordsDiffer()
+{
+    const std::optional<QByteArray> again = MakePasswordRecord(kPassword, kMinimumCost);
+    QVERIFY(again);
+    QVERIFY(*again != m_record);
+    QVERIFY(VerifyPasswordRecord(*again, kPassword));
+}
+
+void TestPasswordRecord::defaultCostIsInteractive()
+{
+    const std::optional<QByteArray> record = MakePasswordRecord(kPassword);
+    QVERIFY(record);
+    const std::optional<RecordCost> cost = CostOf(*record);
+    QVERIFY(cost);
+    QCOMPARE(cost->memoryKiB, 65536);
+    QCOMPARE(cost->passes, 2);
+}
+
+void TestPasswordRecord::damagedRecordsMatchNothing_data()
+{
+    QTest::addColumn<QByteArray>("record");
+
+    const QByteArray good = MakePasswordRecord(kPassword, kMinimumCost).value_or(QByteArray());
+    QByteArray argon2i = good;
+    argon2i.replace("$argon2id$", "$argon2i$");
+    QByteArray wrongParameter = good;
+    wrongParameter.replace(",t=1,", ",t=x,");
+    QByteArray noLanes = good;
+    noLanes.replace(",p=1$", ",p=0$");
+
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("plain text") << kPassword;
+    QTest::newRow("prefix only") << QByteArray("$argon2id$");
+    QTest::newRow("argon2i") << argon2i;
+    QTest::newRow("one character cut off") << good.chopped(1);
+    QTest::newRow("five characters cut off") << good.chopped(5);
+    QTest::newRow("one character more") << good + 'A';
+    QTest::newRow("line end kept") << good + "\r";
+    QTest::newRow("blank before") << ' ' + good;
+    QTest::newRow("parameter not a number") << wrongParameter;
+    QTest::newRow("no lanes") << noLanes;
+    QTest::newRow("zero byte inside") << good.left(40) + '\0' + good.mid(41);
+}
+
+void TestPasswordRecord::damagedRecordsMatchNothing()
+{
+    QFETCH(QByteArray, record);
+
+    QVERIFY(!IsPasswordRecord(record));
+    QVERIFY(!VerifyPasswordRecord(record, kPassword));
+}
+
+QTEST_GUILESS_MAIN(TestPasswordRecord)
+#include "tst_password_record.moc"
