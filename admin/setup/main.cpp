@@ -1,0 +1,327 @@
+// zant-test-setup: asks for the administrator's password, the confirmation
+// code and the fallback password, and writes the installation file with their
+// Argon2id records and the paths the program uses. No secret is ever shown,
+// printed or stored as text.
+
+#include "app_identity.h"
+#include "checks.h"
+#include "installation.h"
+#include "password_record.h"
+#include "secret_input.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+#include <utility>
+
+using namespace zant;
+
+namespace {
+
+// The password box of the program takes no more; counted as the box counts.
+constexpr qsizetype kAdminPasswordMaxLength = 10;
+// The code is typed into a box of 10 characters.
+constexpr qsizetype kCodeMaxDigits = 10;
+
+const QString kSystemInstallationPath = u"/etc/xdg/zant-test/installation.ini"_qs;
+
+enum ExitCode
+{
+    Success = 0,
+    Failure = 1,
+    BadInput = 2
+};
+
+void print(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+int fail(ExitCode code, const QString &message)
+{
+    print(stderr, u"zant-test-setup: "_qs + message + u'\n');
+    return code;
+}
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString userInstallationPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + u'/' +
+           kInstallationFileName;
+}
+
+QString usage()
+{
+    return u"Использование: zant-test-setup [ПАРАМЕТРЫ]\n"
+           u"\n"
+           u"Записывает файл установки программы «Тест ЗАНТ 2008» (zant-test): пароль\n"
+           u"администратора, код подтверждения смены пароля и резервный пароль, которые\n"
+           u"хранятся только как записи Argon2id, и пути к файлу пароля и к папке\n"
+           u"результатов.\n"
+           u"\n"
+           u"На терминале каждое значение спрашивается дважды и не отображается. Если\n"
+           u"стандартный ввод не терминал, значения читаются тремя строками: пароль\n"
+           u"администратора, код подтверждения, резервный пароль.\n"
+           u"\n"
+           u"  пароль администратора  от 1 до 10 символов;\n"
+           u"  код подтверждения      только десятичные цифры, не больше 10 без ведущих нулей;\n"
+           u"  резервный пароль       только десятичные цифры.\n"
+           u"Ведущие нули кода и резервного пароля отбрасываются: они вводятся как числа.\n"
+           u"\n"
+           u"Параметры:\n"
+           u"  --config ФАЙЛ         куда записать файл установки\n"
+           u"                        (по умолчанию %1)\n"
+           u"  --results-dir ПАПКА   папка файлов результатов (по умолчанию домашняя папка)\n"
+           u"  --password-file ПУТЬ  файл пароля (по умолчанию %2)\n"
+           u"  --system              общий файл установки для всех пользователей,\n"
+           u"                        %3, режим 0644; нужны права root\n"
+           u"  --help                эта справка\n"
+           u"\n"
+           u"Недостающие папки создаются. Файл установки пользователя, если он есть,\n"
+           u"важнее общего.\n"_qs.arg(shown(userInstallationPath()),
+                                      shown(DefaultPasswordFilePath()), kSystemInstallationPath);
+}
+
+struct Options
+{
+    QString configPath;
+    QString resultsDirectory;
+    QString passwordFile;
+    bool system = false;
+    bool help = false;
+};
+
+std::optional<Options> parseArguments(const QStringList &arguments, QString *error)
+{
+    Options options;
+    const struct
+    {
+        QStringView name;
+        QString *value;
+    } valued[] = {
+        {u"--config", &options.configPath},
+        {u"--results-dir", &options.resultsDirectory},
+        {u"--password-file", &options.passwordFile},
+    };
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == u"--help" || argument == u"-h") {
+            options.help = true;
+            continue;
+        }
+        if (argument == u"--system") {
+            options.system = true;
+            continue;
+        }
+        bool known = false;
+        for (const auto &option : valued) {
+            if (argument == option.name) {
+                if (i + 1 >= arguments.size()) {
+                    *error = u"после %1 нужен путь"_qs.arg(option.name);
+                    return std::nullopt;
+                }
+                *option.value = arguments[++i];
+            } else if (argument.startsWith(option.name + u'=')) {
+                *option.value = argument.mid(option.name.size() + 1);
+            } else {
+                continue;
+            }
+            if (option.value->isEmpty()) {
+                *error = u"путь после %1 пуст"_qs.arg(option.name);
+                return std::nullopt;
+            }
+            known = true;
+            break;
+        }
+        if (!known) {
+            *error = u"неизвестный параметр «%1»"_qs.arg(argument);
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+QString absolute(const QString &path)
+{
+    return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// One secret: typed twice on a terminal, one line otherwise.
+std::optional<QString> askSecret(const QString &name, const QString &hint, bool terminal,
+                                 QString *error)
+{
+    std::optional<QByteArray> line = setup::ReadSecretLine(name + hint + u": ", terminal);
+    if (!line) {
+        *error = terminal ? u"ввод прерван"_qs
+                          : u"на стандартном вводе ожидались три строки: пароль администратора, "
+                            u"код подтверждения, резервный пароль"_qs;
+        return std::nullopt;
+    }
+    if (terminal) {
+        std::optional<QByteArray> again =
+            setup::ReadSecretLine(u"Повторите: "_qs + name.toLower() + u": ", terminal);
+        const bool same = again && *again == *line;
+        if (again)
+            WipeSecret(*again);
+        if (!same) {
+            WipeSecret(*line);
+            *error = u"%1: введённые значения не совпадают"_qs.arg(name.toLower());
+            return std::nullopt;
+        }
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder(*line);
+    WipeSecret(*line);
+    if (decoder.hasError()) {
+        WipeSecret(text);
+        *error = u"%1: текст не в кодировке UTF-8"_qs.arg(name.toLower());
+        return std::nullopt;
+    }
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    SetApplicationIdentity();
+    const QCoreApplication application(argc, argv);
+
+    QString error;
+    const std::optional<Options> options = parseArguments(QCoreApplication::arguments(), &error);
+    if (!options)
+        return fail(BadInput, error + u". Справка: zant-test-setup --help");
+    if (options->help) {
+        print(stdout, usage());
+        return Success;
+    }
+    if (options->system && geteuid() != 0)
+        return fail(Failure, u"для --system нужны права root"_qs);
+
+    const QString configPath =
+        absolute(options->configPath.isEmpty()
+                     ? (options->system ? kSystemInstallationPath : userInstallationPath())
+                     : options->configPath);
+    Installation values;
+    values.passwordFilePath = absolute(options->passwordFile);
+    values.resultsDirectory = absolute(options->resultsDirectory);
+    // What the program will use: the named paths or the reader's defaults.
+    const QString passwordFile =
+        values.passwordFilePath.isEmpty() ? DefaultPasswordFilePath() : values.passwordFilePath;
+    const QString resultsDirectory =
+        values.resultsDirectory.isEmpty() ? DefaultResultsDirectory() : values.resultsDirectory;
+    if (QFileInfo(configPath).isDir())
+        return fail(BadInput,
+                    u"%1 — папка, а нужен путь к файлу установки"_qs.arg(shown(configPath)));
+    if (QFileInfo(passwordFile).isDir())
+        return fail(BadInput,
+                    u"%1 — папка, а нужен путь к файлу пароля"_qs.arg(shown(passwordFile)));
+
+    const bool terminal = setup::InputIsTerminal();
+    std::optional<QString> adminPassword =
+        askSecret(u"Пароль администратора"_qs, u" (от 1 до 10 символов)"_qs, terminal, &error);
+    if (!adminPassword)
+        return fail(BadInput, error);
+    if (adminPassword->isEmpty() || adminPassword->size() > kAdminPasswordMaxLength) {
+        WipeSecret(*adminPassword);
+        return fail(BadInput, u"пароль администратора должен содержать от 1 до 10 символов"_qs);
+    }
+
+    std::optional<QString> code =
+        askSecret(u"Код подтверждения"_qs, u" (до 10 цифр)"_qs, terminal, &error);
+    std::optional<QString> codeDigits = code ? WholeNumberDigits(*code) : std::nullopt;
+    if (code)
+        WipeSecret(*code);
+    if (!code || !codeDigits || codeDigits->size() > kCodeMaxDigits) {
+        WipeSecret(*adminPassword);
+        if (codeDigits)
+            WipeSecret(*codeDigits);
+        return fail(BadInput, !code ? error
+                                    : u"код подтверждения должен состоять только из десятичных "
+                                      u"цифр, не больше 10 без ведущих нулей"_qs);
+    }
+
+    std::optional<QString> fallback =
+        askSecret(u"Резервный пароль"_qs, u" (только цифры)"_qs, terminal, &error);
+    std::optional<QString> fallbackDigits = fallback ? WholeNumberDigits(*fallback) : std::nullopt;
+    if (fallback)
+        WipeSecret(*fallback);
+    if (!fallback || !fallbackDigits) {
+        WipeSecret(*adminPassword);
+        WipeSecret(*codeDigits);
+        return fail(BadInput,
+                    !fallback ? error
+                              : u"резервный пароль должен состоять только из десятичных цифр"_qs);
+    }
+
+    // The folders the program needs. For the system-wide file only the ones
+    // named here: the defaults lie in each user's own home.
+    QStringList folders{QFileInfo(configPath).absolutePath()};
+    if (!options->system || !values.resultsDirectory.isEmpty())
+        folders << resultsDirectory;
+    if (!options->system || !values.passwordFilePath.isEmpty())
+        folders << QFileInfo(passwordFile).absolutePath();
+    for (const QString &folder : std::as_const(folders)) {
+        if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+            WipeSecret(*adminPassword);
+            WipeSecret(*codeDigits);
+            WipeSecret(*fallbackDigits);
+            return fail(Failure, u"не удалось создать папку %1"_qs.arg(shown(folder)));
+        }
+    }
+
+    QByteArray adminBytes = adminPassword->toUtf8();
+    QByteArray codeBytes = codeDigits->toLatin1();
+    QByteArray fallbackBytes = fallbackDigits->toLatin1();
+    WipeSecret(*adminPassword);
+    WipeSecret(*codeDigits);
+    WipeSecret(*fallbackDigits);
+    const std::optional<QByteArray> adminRecord = MakePasswordRecord(adminBytes, kInteractiveCost);
+    const std::optional<QByteArray> codeRecord = MakePasswordRecord(codeBytes, kInteractiveCost);
+    const std::optional<QByteArray> fallbackRecord =
+        MakePasswordRecord(fallbackBytes, kInteractiveCost);
+    WipeSecret(adminBytes);
+    WipeSecret(codeBytes);
+    WipeSecret(fallbackBytes);
+    if (!adminRecord || !codeRecord || !fallbackRecord)
+        return fail(Failure, u"не удалось вычислить записи Argon2id: не хватает памяти"_qs);
+    values.adminRecord = *adminRecord;
+    values.confirmationRecord = *codeRecord;
+    values.fallbackRecord = *fallbackRecord;
+
+    // World-readable system-wide: it holds records only, and every user's
+    // program must read it.
+    const QFileDevice::Permissions permissions =
+        options->system ? QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ReadGroup | QFileDevice::ReadOther
+                        : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const SaveResult saved = SaveInstallation(values, configPath, permissions);
+    if (!saved.written)
+        return fail(Failure, saved.error);
+
+    QString summary = u"Файл установки записан: %1\n"_qs.arg(shown(configPath));
+    if (options->system && values.passwordFilePath.isEmpty())
+        summary += u"Файл пароля: у каждого пользователя свой, %1 (его папку программа не "
+                   u"создаёт)\n"_qs.arg(shown(DefaultPasswordFilePath()));
+    else
+        summary += u"Файл пароля: %1\n"_qs.arg(shown(passwordFile));
+    if (options->system && values.resultsDirectory.isEmpty())
+        summary += u"Папка результатов: домашняя папка каждого пользователя\n"_qs;
+    else
+        summary += u"Папка результатов: %1\n"_qs.arg(shown(resultsDirectory));
+    if (options->system)
+        summary += u"Файл установки пользователя, если он есть, важнее общего.\n"_qs;
+    print(stdout, summary);
+    return Success;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace zant::setup {
+
+// Whether the secrets are typed at a terminal (standard input is one).
+bool InputIsTerminal();
+
+// One line of standard input without its line end ("\n", or "\r\n"); nothing
+// at the end of the input. On a terminal the prompt goes to standard error
+// and what is typed is not echoed.
+std::optional<QByteArray> ReadSecretLine(const QString &prompt, bool terminal);
+
+} // namespace zant::setup
