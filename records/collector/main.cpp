@@ -1,3 +1,5 @@
+#include "app_identity.h"
+#include "installation.h"
 #include "results_collector.h"
 
 #include <QCoreApplication>
@@ -5,12 +7,15 @@
 
 int main(int argc, char *argv[])
 {
+    // The same identity as the program, so that the installation file found
+    // is the one the program reads.
+    zant::SetApplicationIdentity();
     QCoreApplication app(argc, argv);
     QFile out;
     QFile err;
     if (!out.open(stdout, QIODevice::WriteOnly) || !err.open(stderr, QIODevice::WriteOnly))
         return 2;
-    // No folder of the installation to fall back on yet: the folder is named
-    // on the command line.
-    return zant::RunCollector(QCoreApplication::arguments().mid(1), out, err);
+    // Without a folder on the command line: the folder the program writes into.
+    return zant::RunCollector(QCoreApplication::arguments().mid(1), out, err,
+                              [] { return zant::LoadInstallation().resultsDirectory; });
 }

@@ -1,3 +1,4 @@
+#include "installation.h"
 #include "results_collector.h"
 
 #include <QDir>
@@ -51,9 +52,11 @@ struct Run
     QString err;
 };
 
-Run RunTool(const QStringList &arguments)
+Run RunTool(const QStringList &arguments,
+            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(ZANT_RESULTS_TOOL), arguments);
     Run run;
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
@@ -96,6 +99,8 @@ private slots:
     void commandLine();
     void commandLineStatus_data();
     void commandLineStatus();
+    void defaultFolder_data();
+    void defaultFolder();
 };
 
 void TestResultsCollector::readsBackWhatWasWritten()
@@ -336,7 +341,6 @@ void TestResultsCollector::commandLineStatus_data()
     QTest::newRow("empty folder read") << QStringList{u"<empty>"_qs} << 0 << u"Экзаменуемых: 0"_qs;
     QTest::newRow("missing folder") << QStringList{u"<dir>/нет"_qs} << 2 << u"папки «"_qs;
     QTest::newRow("a regular file") << QStringList{u"<file>"_qs} << 2 << u"не папка"_qs;
-    QTest::newRow("no folder") << QStringList{} << 2 << u"не указана папка"_qs;
     QTest::newRow("two folders") << QStringList{u"<dir>"_qs, u"<dir>"_qs} << 2 << u"лишний"_qs;
     QTest::newRow("unknown option") << QStringList{u"--tsv"_qs, u"<dir>"_qs} << 2
                                     << u"неизвестный параметр «--tsv»"_qs;
@@ -373,6 +377,47 @@ void TestResultsCollector::commandLineStatus()
     QVERIFY2(said.contains(message), qPrintable(said));
     if (status == 2)
         QVERIFY2(run.out.isEmpty(), run.out.constData());
+}
+
+void TestResultsCollector::defaultFolder_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("found");
+
+    QTest::newRow("no installation file: the home folder") << false << u"Домашний"_qs;
+    QTest::newRow("the installation's results folder") << true << u"Назначенный"_qs;
+}
+
+void TestResultsCollector::defaultFolder()
+{
+    QFETCH(bool, installed);
+    QFETCH(QString, found);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    for (const QString &folder : {u"home"_qs, u"config/zant-test"_qs, u"xdg"_qs, u"results"_qs})
+        QVERIFY(QDir(root.path()).mkpath(folder));
+    QVERIFY(!Write(root.filePath(u"home"_qs), u"Домашний"_qs, 10, 2).isEmpty());
+    QVERIFY(!Write(root.filePath(u"results"_qs), u"Назначенный"_qs, 20, 5).isEmpty());
+    if (installed) {
+        Installation values;
+        values.resultsDirectory = root.filePath(u"results"_qs);
+        const SaveResult saved =
+            SaveInstallation(values, root.filePath(u"config/zant-test/installation.ini"_qs),
+                             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY2(saved.written, qPrintable(saved.error));
+    }
+
+    // The machine's own installation files stay out of reach.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"HOME"_qs, root.filePath(u"home"_qs));
+    environment.insert(u"XDG_CONFIG_HOME"_qs, root.filePath(u"config"_qs));
+    environment.insert(u"XDG_CONFIG_DIRS"_qs, root.filePath(u"xdg"_qs));
+    const Run run = RunTool({}, environment);
+    QCOMPARE(run.status, 0);
+    const QString out = QString::fromUtf8(run.out);
+    QVERIFY2(out.contains(found), qPrintable(out));
+    QVERIFY2(out.contains(u"Экзаменуемых: 1\n"_qs), qPrintable(out));
 }
 
 QTEST_GUILESS_MAIN(TestResultsCollector)
