@@ -106,8 +106,18 @@ QString DefaultResultsDirectory()
 
 Installation LoadInstallation()
 {
+    // A system-wide installation, which only root can write, wins over the
+    // user's own: otherwise an examinee on a shared PC could write a file of
+    // their own and set the administrator's password. The user's file serves
+    // where no system-wide one exists (a teacher's own account).
     const QStringList found = QStandardPaths::locateAll(QStandardPaths::AppConfigLocation,
                                                         kInstallationFileName.toString());
+    const QString userFile = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+                             + u'/' + kInstallationFileName;
+    for (const QString &file : found) {
+        if (QFileInfo(file).absoluteFilePath() != QFileInfo(userFile).absoluteFilePath())
+            return LoadInstallationFrom(file);
+    }
     if (!found.isEmpty())
         return LoadInstallationFrom(found.first());
 

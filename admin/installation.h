@@ -40,8 +40,9 @@ QString DefaultPasswordFilePath();
 // The results folder when the installation names none: the home folder.
 QString DefaultResultsDirectory();
 
-// The first installation file QStandardPaths finds, the user's before the
-// system-wide one; that file alone counts. Defaults fill what it lacks.
+// The system-wide installation file when there is one (only root can write
+// it), else the user's own; that file alone counts. Defaults fill what it
+// lacks.
 Installation LoadInstallation();
 // One given installation file. A missing, unreadable or damaged file gives
 // the defaults and a problem, never a crash. A relative path in the file is

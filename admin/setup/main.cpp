@@ -88,8 +88,8 @@ QString usage()
            u"                        %3, режим 0644; нужны права root\n"
            u"  --help                эта справка\n"
            u"\n"
-           u"Недостающие папки создаются. Файл установки пользователя, если он есть,\n"
-           u"важнее общего.\n"_qs.arg(shown(userInstallationPath()),
+           u"Недостающие папки создаются. Общий файл установки, если он есть, важнее\n"
+           u"файла пользователя: его может изменить только root.\n"_qs.arg(shown(userInstallationPath()),
                                       shown(DefaultPasswordFilePath()), kSystemInstallationPath);
 }
 
@@ -321,7 +321,7 @@ int main(int argc, char *argv[])
     else
         summary += u"Папка результатов: %1\n"_qs.arg(shown(resultsDirectory));
     if (options->system)
-        summary += u"Файл установки пользователя, если он есть, важнее общего.\n"_qs;
+        summary += u"Этот общий файл важнее файлов установки пользователей.\n"_qs;
     print(stdout, summary);
     return Success;
 }

@@ -28,8 +28,8 @@ private slots:
     void savedFileReadsBack();
     void saveRefusesWhatCannotBeReadBack_data();
     void saveRefusesWhatCannotBeReadBack();
-    void userFileComesBeforeSystemFile_data();
-    void userFileComesBeforeSystemFile();
+    void systemFileComesBeforeUserFile_data();
+    void systemFileComesBeforeUserFile();
 
 private:
     QString path(const QString &name) const { return m_root.filePath(name); }
@@ -273,7 +273,7 @@ void TestInstallation::saveRefusesWhatCannotBeReadBack()
     QVERIFY(!QFileInfo::exists(target));
 }
 
-void TestInstallation::userFileComesBeforeSystemFile_data()
+void TestInstallation::systemFileComesBeforeUserFile_data()
 {
     QTest::addColumn<bool>("userFile");
     QTest::addColumn<bool>("systemFile");
@@ -284,7 +284,7 @@ void TestInstallation::userFileComesBeforeSystemFile_data()
     QTest::newRow("both") << true << true;
 }
 
-void TestInstallation::userFileComesBeforeSystemFile()
+void TestInstallation::systemFileComesBeforeUserFile()
 {
     QFETCH(bool, userFile);
     QFETCH(bool, systemFile);
@@ -298,11 +298,12 @@ void TestInstallation::userFileComesBeforeSystemFile()
         writeFile(m_systemConfig + u"/zant-test/installation.ini"_qs,
                   "[General]\nAdminPassword=\"" + m_confirmation + "\"\n");
 
+    // Only root writes the system-wide file; the user's own cannot override it.
     const Installation installation = LoadInstallation();
-    if (userFile)
-        QCOMPARE(installation.adminRecord, m_admin);
-    else if (systemFile)
+    if (systemFile)
         QCOMPARE(installation.adminRecord, m_confirmation);
+    else if (userFile)
+        QCOMPARE(installation.adminRecord, m_admin);
     else {
         QVERIFY(installation.adminRecord.isEmpty());
         QVERIFY(installation.problem.contains(m_userConfig + u"/zant-test/installation.ini"_qs));
