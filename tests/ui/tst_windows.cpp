@@ -1,0 +1,444 @@
+#include "window_fixture.h"
+
+#include "geometry.h"
+#include "look.h"
+#include "question_window.h"
+#include "results_window.h"
+#include "small_windows.h"
+#include "window_set.h"
+
+#include "app_identity.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTextEdit>
+
+using namespace zant;
+using namespace zant::ui;
+using namespace zant::test;
+
+namespace {
+
+using Getter = QWidget &(*)(WindowSet &);
+
+const std::map<QString, Getter> &windowsByName()
+{
+    static const std::map<QString, Getter> windows = {
+        {u"Пароль"_qs, [](WindowSet &w) -> QWidget & { return w.password(); }},
+        {u"Коррекция"_qs, [](WindowSet &w) -> QWidget & { return w.settings(); }},
+        {u"Смена_пароля"_qs, [](WindowSet &w) -> QWidget & { return w.newPassword(); }},
+        {u"Подтверждение"_qs, [](WindowSet &w) -> QWidget & { return w.confirmation(); }},
+        {u"Идентификация"_qs, [](WindowSet &w) -> QWidget & { return w.identification(); }},
+        {u"Тест"_qs, [](WindowSet &w) -> QWidget & { return w.question(); }},
+        {u"Сумма"_qs, [](WindowSet &w) -> QWidget & { return w.results(); }},
+    };
+    return windows;
+}
+
+QString withoutAccessKey(QString caption)
+{
+    return caption.remove(u'&');
+}
+
+} // namespace
+
+class TestWindows final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void windowProperties_data();
+    void windowProperties();
+    void controlPlaces_data();
+    void controlPlaces();
+    void captionsFitTheirControls();
+    void maskedBoxesTakeTenCharacters();
+    void focusAndTabOrder_data();
+    void focusAndTabOrder();
+    void enterPressesOnlyTheDefaultButton();
+    void passwordChangeButtonCannotBeClicked();
+    void closeRequestsAndEscAreIgnored();
+    void questionWindowLook();
+    void questionWindowKeepsItsLayoutWhenResized();
+    void lettersAndTextsDoNotSelect();
+    void results_window_shows_no_initial_zero();
+
+private:
+    std::unique_ptr<PrivateHome> m_home;
+    std::unique_ptr<WindowSet> m_windows;
+};
+
+void TestWindows::init()
+{
+    m_home = std::make_unique<PrivateHome>();
+    m_home->writeInstallation(u"4321"_qs, u"12345"_qs, u"7777"_qs);
+    m_windows = std::make_unique<WindowSet>();
+}
+
+void TestWindows::cleanup()
+{
+    m_windows.reset();
+    m_home.reset();
+}
+
+void TestWindows::windowProperties_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("sizable");
+
+    const QString title = u"Тест ЗАНТ 2008"_qs;
+    QTest::newRow("Пароль") << u"Пароль"_qs << title << 4485 << 1620 << false;
+    QTest::newRow("Коррекция") << u"Коррекция"_qs << title << 4665 << 1905 << false;
+    QTest::newRow("Смена_пароля") << u"Смена_пароля"_qs << title << 4425 << 1560 << false;
+    QTest::newRow("Подтверждение") << u"Подтверждение"_qs << title << 4680 << 1545 << false;
+    QTest::newRow("Идентификация") << u"Идентификация"_qs << title << 4680 << 2250 << false;
+    QTest::newRow("Тест") << u"Тест"_qs << u"Вопрос"_qs << 10650 << 7140 << true;
+    QTest::newRow("Сумма") << u"Сумма"_qs << u"Результат теста"_qs << 5625 << 3225 << false;
+}
+
+void TestWindows::windowProperties()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, sizable);
+
+    QWidget &window = windowsByName().at(name)(*m_windows);
+    QCOMPARE(window.objectName(), name);
+    QCOMPARE(window.windowTitle(), caption);
+    QCOMPARE(window.size(), QSize(width / 15, height / 15));
+    QVERIFY(!window.isVisible());
+
+    const Qt::WindowFlags flags = window.windowFlags();
+    QVERIFY(flags & Qt::CustomizeWindowHint);
+    for (Qt::WindowType button : {Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint,
+                                  Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint})
+        QVERIFY(!(flags & button));
+    QCOMPARE(window.minimumSize() == window.maximumSize(), !sizable);
+    // Only the question window is a window of its own with an icon; the
+    // others are dialogs.
+    QCOMPARE(window.windowType(), sizable ? Qt::Window : Qt::Dialog);
+    QCOMPARE(!window.windowIcon().isNull() && sizable, sizable);
+}
+
+void TestWindows::controlPlaces_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("twips");
+
+    const auto row = [](const char16_t *window, const char16_t *control, int l, int t, int w,
+                        int h) {
+        QTest::addRow("%s %s", qUtf8Printable(QString::fromUtf16(window)),
+                      qUtf8Printable(QString::fromUtf16(control)))
+            << QString::fromUtf16(window) << QString::fromUtf16(control) << QRect(l, t, w, h);
+    };
+    row(u"Пароль", u"Label1", 120, 240, 2295, 375);
+    row(u"Пароль", u"Text1", 2640, 120, 1695, 495);
+    row(u"Пароль", u"Command1", 1680, 960, 1215, 495);
+    row(u"Коррекция", u"Label1", 120, 120, 3495, 495);
+    row(u"Коррекция", u"txtКоличество", 3840, 120, 735, 495);
+    row(u"Коррекция", u"Label2", 120, 720, 3495, 495);
+    row(u"Коррекция", u"txtВремя", 3840, 720, 735, 495);
+    row(u"Коррекция", u"cmdOK", 1725, 1320, 1215, 495);
+    row(u"Коррекция", u"Command1", 120, 1920, 4455, 495);
+    row(u"Смена_пароля", u"Label1", 120, 240, 2295, 375);
+    row(u"Смена_пароля", u"txtСмена", 2640, 120, 1695, 495);
+    row(u"Смена_пароля", u"Command1", 1680, 960, 1215, 495);
+    row(u"Подтверждение", u"Label1", 120, 240, 2895, 375);
+    row(u"Подтверждение", u"Text1", 3000, 120, 1575, 495);
+    row(u"Подтверждение", u"Command1", 1680, 960, 1215, 495);
+    row(u"Идентификация", u"lblФамилия", 120, 360, 4335, 495);
+    row(u"Идентификация", u"txtФамилия", 120, 1080, 4455, 495);
+    row(u"Идентификация", u"Command1", 1800, 1680, 1215, 495);
+    row(u"Тест", u"Вопрос1", 1320, 120, 9375, 1575);
+    row(u"Тест", u"LabelA", 240, 2040, 255, 375);
+    row(u"Тест", u"OptionA", 840, 2040, 255, 375);
+    row(u"Тест", u"txtA", 1320, 1800, 9375, 1095);
+    row(u"Тест", u"LabelB", 240, 3240, 255, 375);
+    row(u"Тест", u"OptionB", 840, 3240, 255, 375);
+    row(u"Тест", u"txtB", 1320, 3000, 9375, 1095);
+    row(u"Тест", u"LabelC", 240, 4440, 255, 375);
+    row(u"Тест", u"OptionC", 840, 4440, 255, 375);
+    row(u"Тест", u"txtC", 1320, 4200, 9375, 1095);
+    row(u"Тест", u"LabelD", 240, 5520, 255, 375);
+    row(u"Тест", u"OptionD", 840, 5520, 255, 375);
+    row(u"Тест", u"txtD", 1320, 5400, 9375, 1095);
+    row(u"Тест", u"CommandOK", 120, 6600, 975, 495);
+    row(u"Тест", u"Label1", 3840, 6600, 3015, 375);
+    row(u"Тест", u"Label2", 7080, 6600, 855, 375);
+    row(u"Сумма", u"lblСумма", 120, 1080, 4695, 375);
+    row(u"Сумма", u"txtFullSumma", 4920, 1065, 615, 510);
+    row(u"Сумма", u"lblОценка", 120, 1800, 4695, 375);
+    row(u"Сумма", u"Bals", 4920, 1800, 615, 510);
+    row(u"Сумма", u"CommandOK", 2160, 2520, 1215, 495);
+}
+
+void TestWindows::controlPlaces()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QRect, twips);
+
+    QWidget &w = windowsByName().at(window)(*m_windows);
+    QWidget *c = Find<QWidget>(&w, control);
+    QCOMPARE(c->geometry(), QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15,
+                                  twips.height() / 15));
+}
+
+void TestWindows::captionsFitTheirControls()
+{
+    for (const auto &[name, get] : windowsByName()) {
+        QWidget &window = get(*m_windows);
+        for (QWidget *control : window.findChildren<QWidget *>()) {
+            QString text;
+            if (auto *label = qobject_cast<QLabel *>(control))
+                text = label->text();
+            else if (auto *button = qobject_cast<QPushButton *>(control))
+                text = withoutAccessKey(button->text());
+            else
+                continue;
+            if (text.isEmpty())
+                continue;
+            const QString where = name + u' ' + control->objectName();
+            const QFontMetrics metrics(control->font());
+            QVERIFY2(metrics.horizontalAdvance(text) <= control->width(), qPrintable(where));
+            QVERIFY2(metrics.height() <= control->height(), qPrintable(where));
+
+            // The windows' face stands in for "MS Sans Serif" at 13.5 pt;
+            // the question window's OK keeps the toolkit's font.
+            if (name == u"Тест"_qs && control->objectName() == u"CommandOK"_qs) {
+                QCOMPARE(control->font(), QApplication::font(control));
+                continue;
+            }
+            QCOMPARE(control->font().family(), u"MS Sans Serif"_qs);
+            QCOMPARE(control->font().pointSizeF(), 13.5);
+            QCOMPARE(QFontInfo(control->font()).family(), u"Liberation Sans"_qs);
+        }
+    }
+    QuestionWindow &question = m_windows->question();
+    for (const char16_t *box : {u"txtA", u"txtB", u"txtC", u"txtD"})
+        QCOMPARE(Find<QTextEdit>(&question, QString::fromUtf16(box))->font().pointSizeF(), 12.0);
+}
+
+void TestWindows::maskedBoxesTakeTenCharacters()
+{
+    const std::pair<QString, QString> masked[] = {
+        {u"Пароль"_qs, u"Text1"_qs},
+        {u"Смена_пароля"_qs, u"txtСмена"_qs},
+        {u"Подтверждение"_qs, u"Text1"_qs},
+    };
+    for (const auto &[window, box] : masked) {
+        auto *entry = Find<QLineEdit>(&windowsByName().at(window)(*m_windows), box);
+        QCOMPARE(entry->echoMode(), QLineEdit::Password);
+        QCOMPARE(entry->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, entry),
+                 int(u'*'));
+        Type(entry, u"абвгдежзий"_qs);
+        Type(entry, u"к"_qs);
+        QCOMPARE(entry->text(), u"абвгдежзий"_qs);
+        QCOMPARE(entry->displayText(), QString(10, u'*'));
+    }
+    // The settings and surname boxes have no such limit.
+    auto *surname = Find<QLineEdit>(&m_windows->identification(), u"txtФамилия"_qs);
+    surname->setText(QString(10000, u'Ж'));
+    QCOMPARE(surname->text().size(), 10000);
+    QCOMPARE(surname->alignment(), Qt::AlignCenter);
+}
+
+void TestWindows::focusAndTabOrder_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QStringList>("order");
+
+    QTest::newRow("Пароль") << u"Пароль"_qs << QStringList{u"Text1"_qs, u"Command1"_qs};
+    QTest::newRow("Коррекция") << u"Коррекция"_qs
+                               << QStringList{u"txtКоличество"_qs, u"txtВремя"_qs, u"cmdOK"_qs,
+                                              u"Command1"_qs};
+    QTest::newRow("Смена_пароля") << u"Смена_пароля"_qs
+                                  << QStringList{u"txtСмена"_qs, u"Command1"_qs};
+    QTest::newRow("Подтверждение") << u"Подтверждение"_qs
+                                   << QStringList{u"Text1"_qs, u"Command1"_qs};
+    QTest::newRow("Идентификация") << u"Идентификация"_qs
+                                   << QStringList{u"txtФамилия"_qs, u"Command1"_qs};
+    QTest::newRow("Тест") << u"Тест"_qs
+                          << QStringList{u"CommandOK"_qs, u"OptionD"_qs, u"OptionC"_qs,
+                                         u"OptionA"_qs, u"OptionB"_qs};
+    QTest::newRow("Сумма") << u"Сумма"_qs << QStringList{u"CommandOK"_qs};
+}
+
+void TestWindows::focusAndTabOrder()
+{
+    QFETCH(QString, window);
+    QFETCH(QStringList, order);
+
+    QWidget &w = windowsByName().at(window)(*m_windows);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QStringList visited;
+    for (qsizetype i = 0; i <= order.size(); ++i) {
+        visited << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    // The first control again after a full round.
+    QCOMPARE(visited, order + QStringList{order.front()});
+}
+
+void TestWindows::enterPressesOnlyTheDefaultButton()
+{
+    // Enter in the password box presses OK; in the settings boxes nothing.
+    m_windows->start();
+    QTest::keyClick(Find<QLineEdit>(&m_windows->password(), u"Text1"_qs), Qt::Key_Return);
+    QVERIFY(m_windows->identification().isVisible());
+
+    SettingsWindow &settings = m_windows->settings();
+    settings.show();
+    for (const char16_t *box : {u"txtКоличество", u"txtВремя"})
+        QTest::keyClick(Find<QLineEdit>(&settings, QString::fromUtf16(box)), Qt::Key_Return);
+    QVERIFY(settings.isVisible());
+    QVERIFY(!Find<QPushButton>(&settings, u"cmdOK"_qs)->isDefault());
+    QVERIFY(!Find<QPushButton>(&settings, u"Command1"_qs)->isDefault());
+    QVERIFY(!m_windows->newPasswordExists());
+
+    // The question and results windows have no default button either.
+    QVERIFY(!Find<QPushButton>(&m_windows->question(), u"CommandOK"_qs)->isDefault());
+}
+
+void TestWindows::passwordChangeButtonCannotBeClicked()
+{
+    SettingsWindow &settings = m_windows->settings();
+    settings.show();
+    auto *change = Find<QPushButton>(&settings, u"Command1"_qs);
+    QVERIFY(!settings.rect().intersects(change->geometry()));
+    QCOMPARE(change->text(), u"Смена пароля"_qs);
+    // A click on the window's lowest row of pixels reaches no button.
+    QWidget *under = settings.childAt(change->x() + 5, settings.height() - 1);
+    QVERIFY(!qobject_cast<QPushButton *>(under));
+}
+
+void TestWindows::closeRequestsAndEscAreIgnored()
+{
+    for (const auto &[name, get] : windowsByName()) {
+        QWidget &window = get(*m_windows);
+        window.show();
+        QVERIFY2(!window.close(), qPrintable(name));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY2(window.isVisible(), qPrintable(name));
+        QTest::keyClick(&window, Qt::Key_F4, Qt::AltModifier);
+        QVERIFY2(window.isVisible(), qPrintable(name));
+        window.hide();
+    }
+}
+
+void TestWindows::questionWindowLook()
+{
+    QuestionWindow &question = m_windows->question();
+    auto *prompt = Find<QTextEdit>(&question, u"Вопрос1"_qs);
+    QCOMPARE(prompt->toPlainText().trimmed(), u"Для начала теста нажмите ОК"_qs);
+    QVERIFY(!prompt->isEnabled());
+    QVERIFY(prompt->isReadOnly());
+    QCOMPARE(prompt->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    for (const char16_t *box : {u"txtA", u"txtB", u"txtC", u"txtD"}) {
+        auto *text = Find<QTextEdit>(&question, QString::fromUtf16(box));
+        QVERIFY(!text->isEnabled());
+        QVERIFY(text->toPlainText().isEmpty());
+    }
+    for (const char16_t *option : {u"OptionA", u"OptionB", u"OptionC", u"OptionD"}) {
+        auto *button = Find<QRadioButton>(&question, QString::fromUtf16(option));
+        QVERIFY(!button->isChecked());
+        QVERIFY(button->text().isEmpty());
+    }
+
+    auto *clock = Find<QLabel>(&question, u"Label2"_qs);
+    QVERIFY(clock->text().isEmpty());
+    QVERIFY(clock->autoFillBackground());
+    QCOMPARE(clock->palette().color(QPalette::Window), QColor(Qt::black));
+    QCOMPARE(clock->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+    QCOMPARE(clock->alignment(), Qt::AlignCenter);
+
+    const QList<QSize> sizes = question.windowIcon().availableSizes();
+    QVERIFY(sizes.contains(QSize(32, 32)));
+    QVERIFY(sizes.contains(QSize(16, 16)));
+
+    // Alt+O presses OK from anywhere in the window.
+    question.show();
+    QVERIFY(QTest::qWaitForWindowActive(&question));
+    QTest::keyClick(Find<QRadioButton>(&question, u"OptionB"_qs), Qt::Key_O, Qt::AltModifier);
+    // An access key presses its button with a short animated click.
+    QTRY_COMPARE(question.windowTitle(), u"Вопрос № 1"_qs);
+}
+
+void TestWindows::questionWindowKeepsItsLayoutWhenResized()
+{
+    QuestionWindow &question = m_windows->question();
+    question.show();
+    QMap<QString, QRect> before;
+    for (QWidget *c : question.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        before[c->objectName()] = c->geometry();
+    question.resize(question.size() + QSize(200, 150));
+    QCoreApplication::processEvents();
+    for (QWidget *c : question.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        QCOMPARE(c->geometry(), before[c->objectName()]);
+    question.resize(QSize(300, 200));
+    QCoreApplication::processEvents();
+    for (QWidget *c : question.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        QCOMPARE(c->geometry(), before[c->objectName()]);
+}
+
+void TestWindows::lettersAndTextsDoNotSelect()
+{
+    QuestionWindow &question = m_windows->question();
+    question.show();
+    QTest::mouseClick(Find<QLabel>(&question, u"LabelC"_qs), Qt::LeftButton);
+    QTest::mouseClick(Find<QTextEdit>(&question, u"txtC"_qs)->viewport(), Qt::LeftButton);
+    QVERIFY(!Find<QRadioButton>(&question, u"OptionC"_qs)->isChecked());
+    QTest::mouseClick(Find<QRadioButton>(&question, u"OptionC"_qs), Qt::LeftButton);
+    QVERIFY(Find<QRadioButton>(&question, u"OptionC"_qs)->isChecked());
+    QTest::mouseClick(Find<QRadioButton>(&question, u"OptionB"_qs), Qt::LeftButton);
+    QVERIFY(!Find<QRadioButton>(&question, u"OptionC"_qs)->isChecked());
+}
+
+void TestWindows::results_window_shows_no_initial_zero()
+{
+    // Created at the end of a test, the window is loaded before it is shown.
+    QuestionWindow &question = m_windows->question();
+    auto *ok = Find<QPushButton>(&question, u"CommandOK"_qs);
+    for (int n = 0; n <= 20; ++n)
+        ok->click();
+    QVERIFY(m_windows->resultsExists());
+    ResultsWindow &results = m_windows->results();
+    auto *score = Find<QLineEdit>(&results, u"txtFullSumma"_qs);
+    auto *grade = Find<QLineEdit>(&results, u"Bals"_qs);
+    QVERIFY(!score->isEnabled());
+    QVERIFY(!grade->isEnabled());
+    QVERIFY(QStringList({u"2"_qs, u"3"_qs, u"4"_qs, u"5"_qs}).contains(grade->text()));
+    QCOMPARE(score->text(), question.scoreText());
+
+    // Showing it again changes neither box.
+    const QString shownScore = score->text();
+    const QString shownGrade = grade->text();
+    results.show();
+    question.tick();
+    QCOMPARE(score->text(), shownScore);
+    QCOMPARE(grade->text(), shownGrade);
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    zant::SetApplicationIdentity();
+    zant::ui::PrepareApplication(app);
+    TestWindows test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_windows.moc"

@@ -1,0 +1,91 @@
+#pragma once
+
+// What the window tests share: a private home for every run, an installation
+// in it, typing Cyrillic text, and answering the modal boxes that a press
+// opens.
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace zant::test {
+
+// Points HOME and the XDG folders at a temporary folder, so nothing a test
+// does reaches the real home; writes an installation there.
+class PrivateHome
+{
+public:
+    PrivateHome();
+
+    QString path() const { return m_dir.path(); }
+    QString resultsDirectory() const { return m_dir.filePath(u"results"_qs); }
+    QString passwordFile() const { return m_dir.filePath(u"data/zant-test/Топ.txt"_qs); }
+
+    // An installation with the given secrets (made with cheap hash limits:
+    // what is tested here is the way through the windows, not the hash).
+    void writeInstallation(const QString &adminPassword, const QString &code,
+                           const QString &fallback);
+    void removeInstallation();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Types text into a widget one character at a time, as a keyboard would;
+// QTest::keyClicks only takes Latin-1.
+inline void Type(QWidget *widget, const QString &text)
+{
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// What a modal box showed.
+struct SeenBox
+{
+    bool seen = false;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    QString defaultButton;
+};
+
+// Answers the next modal box with the button whose role is given (or with
+// Return for the default button when role is Invalid) and records it.
+inline void AnswerNextBox(SeenBox &seen, QMessageBox::StandardButton answer)
+{
+    QTimer::singleShot(0, [&seen, answer] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen.seen = true;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        for (QAbstractButton *b : box->buttons())
+            seen.buttons << b->text();
+        if (QPushButton *d = box->defaultButton())
+            seen.defaultButton = d->text();
+        if (answer == QMessageBox::NoButton)
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            box->button(answer)->click();
+    });
+}
+
+template<typename T>
+T *Find(QWidget *window, const QString &name)
+{
+    T *child = window->findChild<T *>(name);
+    if (!child)
+        qFatal("no control %s in %s", qUtf8Printable(name), qUtf8Printable(window->objectName()));
+    return child;
+}
+
+} // namespace zant::test

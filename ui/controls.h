@@ -1,0 +1,26 @@
+#pragma once
+
+#include "geometry.h"
+
+#include <Qt>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace zant::ui {
+
+// Controls as the windows describe them: placed in twips, in the windows'
+// font unless a window says otherwise.
+QLabel *MakeLabel(QWidget *window, const Place &place, const QString &text,
+                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
+
+enum class Entry { Plain, Centred, Masked };
+QLineEdit *MakeEntry(QWidget *window, const Place &place, Entry kind, const QString &text = {});
+
+enum class Default { Yes, No };
+QPushButton *MakeButton(QWidget *window, const Place &place, const QString &caption,
+                        Default isDefault);
+
+} // namespace zant::ui

@@ -1,0 +1,86 @@
+#include "look.h"
+
+#include "messages.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QTranslator>
+
+namespace zant::ui {
+
+namespace {
+
+const QString kFace = u"MS Sans Serif"_qs;
+const QString kSubstitute = u"Liberation Sans"_qs;
+
+class ProgramStyle final : public QProxyStyle
+{
+public:
+    ProgramStyle()
+        : QProxyStyle(QStyleFactory::create(u"Fusion"_qs))
+    {
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        switch (hint) {
+        case SH_LineEdit_PasswordCharacter:
+            return u'*';
+        case SH_UnderlineShortcut:
+            return 1;
+        case SH_DialogButtonLayout:
+            // Yes before No, whatever the desktop would order.
+            return QDialogButtonBox::WinLayout;
+        default:
+            return QProxyStyle::styleHint(hint, option, widget, returnData);
+        }
+    }
+};
+
+} // namespace
+
+QString ProgramTitle()
+{
+    return kMessageTitle.toString();
+}
+
+QFont WindowFont(qreal pointSize)
+{
+    QFont font(kFace);
+    font.setPointSizeF(pointSize);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+void PrepareApplication(QApplication &app)
+{
+    QFont::insertSubstitution(kFace, kSubstitute);
+    QApplication::setStyle(new ProgramStyle);
+
+    auto *translator = new QTranslator(&app);
+    if (translator->load(u"qtbase_ru"_qs, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+}
+
+void ShowMessage(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, ProgramTitle(), text, QMessageBox::Ok, parent);
+    box.setObjectName(u"message"_qs);
+    box.exec();
+}
+
+bool AskToLeave(QWidget *parent)
+{
+    QMessageBox box(QMessageBox::Warning, ProgramTitle(), u"Выйти из программы?"_qs,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setObjectName(u"exitPrompt"_qs);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace zant::ui

@@ -1,0 +1,219 @@
+#include "question_window.h"
+
+#include "geometry.h"
+#include "look.h"
+#include "results_window.h"
+#include "small_windows.h"
+#include "window_set.h"
+
+#include "bank_content.h"
+#include "settings_readings.h"
+
+#include <QButtonGroup>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+
+namespace zant::ui {
+
+namespace {
+
+// A disabled, read-only text box that wraps its text and never scrolls.
+QTextEdit *makeTextBox(QWidget *window, const Place &place, qreal pointSize,
+                       Qt::Alignment alignment)
+{
+    auto *box = new QTextEdit(window);
+    Put(box, place);
+    box->setFont(WindowFont(pointSize));
+    box->setReadOnly(true);
+    box->setEnabled(false);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setLineWrapMode(QTextEdit::WidgetWidth);
+    box->setFocusPolicy(Qt::NoFocus);
+    box->document()->setDefaultTextOption(QTextOption(alignment));
+    // Disabled, yet the examinee reads every word of it: a dark grey instead
+    // of the style's faint one.
+    QPalette colours = box->palette();
+    colours.setColor(QPalette::Disabled, QPalette::Text, QColor(0x40, 0x40, 0x40));
+    box->setPalette(colours);
+    return box;
+}
+
+struct OptionRow
+{
+    Place letter;
+    Place button;
+    Place text;
+};
+
+const OptionRow kRows[4] = {
+    {{u"LabelA", 240, 2040, 255, 375}, {u"OptionA", 840, 2040, 255, 375}, {u"txtA", 1320, 1800, 9375, 1095}},
+    {{u"LabelB", 240, 3240, 255, 375}, {u"OptionB", 840, 3240, 255, 375}, {u"txtB", 1320, 3000, 9375, 1095}},
+    {{u"LabelC", 240, 4440, 255, 375}, {u"OptionC", 840, 4440, 255, 375}, {u"txtC", 1320, 4200, 9375, 1095}},
+    {{u"LabelD", 240, 5520, 255, 375}, {u"OptionD", 840, 5520, 255, 375}, {u"txtD", 1320, 5400, 9375, 1095}},
+};
+
+const QString kLetters[4] = {u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs};
+
+// An option button that Tab visits whether or not it is the selected one of
+// its group (Qt's own buttons leave the group after the first).
+class OptionButton final : public QRadioButton
+{
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QRadioButton::focusInEvent(event);
+        if (QButtonGroup *buttons = group()) {
+            for (QAbstractButton *button : buttons->buttons())
+                button->setFocusPolicy(Qt::StrongFocus);
+        }
+    }
+};
+
+} // namespace
+
+QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource> source)
+    : ProgramWindow(u"Тест", u"Вопрос"_qs, 10650, 7140, Border::Sizable)
+    , m_windows(windows)
+    , m_source(std::move(source))
+{
+    QIcon icon;
+    icon.addFile(u":/icons/zant-test-32.png"_qs, QSize(32, 32));
+    icon.addFile(u":/icons/zant-test-16.png"_qs, QSize(16, 16));
+    setWindowIcon(icon);
+
+    m_question = makeTextBox(this, {u"Вопрос1", 1320, 120, 9375, 1575}, 13.5, Qt::AlignHCenter);
+    m_question->setPlainText(u"Для начала теста нажмите ОК\r\n"_qs);
+
+    m_group = new QButtonGroup(this);
+    for (int i = 0; i < 4; ++i) {
+        const OptionRow &row = kRows[i];
+        auto *letter = new QLabel(kLetters[i], this);
+        Put(letter, row.letter);
+        letter->setFont(WindowFont());
+
+        auto *option = new OptionButton(this);
+        Put(option, row.button);
+        m_group->addButton(option, i);
+        m_options[static_cast<std::size_t>(i)] = option;
+
+        m_optionTexts[static_cast<std::size_t>(i)] =
+            makeTextBox(this, row.text, 12.0, Qt::AlignLeft);
+    }
+
+    // The OK button keeps the toolkit's own font.
+    m_ok = new QPushButton(u"&OK"_qs, this);
+    Put(m_ok, {u"CommandOK", 120, 6600, 975, 495});
+    m_ok->setAutoDefault(false);
+
+    auto *clockCaption = new QLabel(u"Время до конца теста"_qs, this);
+    Put(clockCaption, {u"Label1", 3840, 6600, 3015, 375});
+    clockCaption->setFont(WindowFont());
+
+    m_clockLabel = new QLabel(this);
+    Put(m_clockLabel, {u"Label2", 7080, 6600, 855, 375});
+    m_clockLabel->setFont(WindowFont());
+    m_clockLabel->setAlignment(Qt::AlignCenter);
+    m_clockLabel->setAutoFillBackground(true);
+    QPalette clockColours = m_clockLabel->palette();
+    clockColours.setColor(QPalette::Window, Qt::black);
+    clockColours.setColor(QPalette::WindowText, QColor(0, 255, 0));
+    m_clockLabel->setPalette(clockColours);
+
+    // Tab visits OK, then the options D, C, A, B.
+    setTabOrder(m_ok, m_options[3]);
+    setTabOrder(m_options[3], m_options[2]);
+    setTabOrder(m_options[2], m_options[0]);
+    setTabOrder(m_options[0], m_options[1]);
+    m_ok->setFocus();
+
+    // The load: the run, the clock from the time limit, the full bank. The
+    // settings were checked before the test could start; a limit that does
+    // not read still gets the default rather than no clock at all.
+    m_run = std::make_unique<TestRun>(m_bank, *m_source);
+    const SettingsWindow &settings = m_windows.settings();
+    m_clock = std::make_unique<CountdownClock>(ReadTimeLimit(settings.timeLimitText()).value_or(900));
+    BuildQuestionBank(m_bank);
+
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, &QuestionWindow::tick);
+    connect(m_ok, &QPushButton::clicked, this, &QuestionWindow::pressOk);
+}
+
+std::optional<Letter> QuestionWindow::selectedLetter() const
+{
+    switch (m_group->checkedId()) {
+    case 0:
+        return Letter::A;
+    case 1:
+        return Letter::B;
+    case 2:
+        return Letter::C;
+    case 3:
+        return Letter::D;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::array<QString, 4> QuestionWindow::displayedOptions() const
+{
+    return {m_optionTexts[0]->toPlainText(), m_optionTexts[1]->toPlainText(),
+            m_optionTexts[2]->toPlainText(), m_optionTexts[3]->toPlainText()};
+}
+
+void QuestionWindow::pressOk()
+{
+    const PressOutcome outcome = m_run->Press(
+        {selectedLetter(), displayedOptions(),
+         ReadQuestionCount(m_windows.settings().questionCountText())});
+
+    setWindowTitle(outcome.caption);
+    m_scoreText = outcome.scoreText;
+
+    if (outcome.testEnded) {
+        // Nothing depends on the clock once the test is over.
+        m_timer.stop();
+        m_clock->SwitchOff();
+        m_windows.results().show();
+        hide();
+        return;
+    }
+
+    if (outcome.shown) {
+        m_question->setPlainText(outcome.shown->question);
+        m_optionTexts[0]->setPlainText(outcome.shown->optionA);
+        m_optionTexts[1]->setPlainText(outcome.shown->optionB);
+        m_optionTexts[2]->setPlainText(outcome.shown->optionC);
+        m_optionTexts[3]->setPlainText(outcome.shown->optionD);
+    }
+    if (outcome.selectOptionA)
+        m_options[0]->setChecked(true);
+
+    // The first press starts the clock; later presses find it running and
+    // leave its one-second period alone.
+    if (outcome.switchClockOn && !m_clock->IsOn()) {
+        m_clock->SwitchOn();
+        m_timer.start();
+    }
+}
+
+void QuestionWindow::tick()
+{
+    const TickOutcome outcome = m_clock->Tick();
+    m_clockLabel->setText(outcome.label);
+    if (outcome.timeUp) {
+        m_timer.stop();
+        m_clock->SwitchOff();
+        hide();
+        m_windows.results().show();
+    }
+}
+
+} // namespace zant::ui

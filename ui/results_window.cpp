@@ -1,0 +1,60 @@
+#include "results_window.h"
+
+#include "controls.h"
+#include "look.h"
+#include "question_window.h"
+#include "small_windows.h"
+#include "window_set.h"
+
+#include "grading.h"
+#include "installation.h"
+#include "results_file.h"
+#include "settings_readings.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace zant::ui {
+
+ResultsWindow::ResultsWindow(WindowSet &windows)
+    : ProgramWindow(u"Сумма", u"Результат теста"_qs, 5625, 3225)
+    , m_windows(windows)
+{
+    m_score = MakeEntry(this, {u"txtFullSumma", 4920, 1065, 615, 510}, Entry::Centred, u"0"_qs);
+    m_score->setReadOnly(true);
+    m_score->setEnabled(false);
+    MakeLabel(this, {u"lblСумма", 120, 1080, 4695, 375}, u"Количество правильных ответов"_qs);
+    MakeLabel(this, {u"lblОценка", 120, 1800, 4695, 375}, u"Оценка"_qs);
+    QPushButton *ok = MakeButton(this, {u"CommandOK", 2160, 2520, 1215, 495}, u"&OK"_qs, Default::No);
+    m_grade = MakeEntry(this, {u"Bals", 4920, 1800, 615, 510}, Entry::Centred, u"0"_qs);
+    m_grade->setEnabled(false);
+    ok->setFocus();
+
+    // The load: the count is taken over from the question window and graded
+    // against the configured count, once; later showings change nothing.
+    m_score->setText(m_windows.question().scoreText());
+    const double count = ReadQuestionCount(m_windows.settings().questionCountText()).value_or(0.0);
+    m_grade->setText(GradeFor(m_score->text().toDouble(), count));
+
+    connect(ok, &QPushButton::clicked, this, &ResultsWindow::pressOk);
+}
+
+void ResultsWindow::pressOk()
+{
+    const WriteOutcome written =
+        WriteResultsFile(m_windows.installation().resultsDirectory,
+                         m_windows.identification().surnameText(), m_score->text(),
+                         m_grade->text());
+    if (!written.written) {
+        // The result is still on screen: once the problem is mended, OK can
+        // be pressed again. Leaving now would lose it.
+        ShowMessage(this, written.error);
+        return;
+    }
+    if (AskToLeave(this))
+        m_windows.end();
+    else
+        show();
+}
+
+} // namespace zant::ui

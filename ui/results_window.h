@@ -1,0 +1,26 @@
+#pragma once
+
+#include "program_window.h"
+
+class QLineEdit;
+
+namespace zant::ui {
+
+class WindowSet;
+
+// The results window: the right answers and the grade, computed once by its
+// load; OK writes the results file and asks whether to leave.
+class ResultsWindow final : public ProgramWindow
+{
+public:
+    explicit ResultsWindow(WindowSet &windows);
+
+private:
+    void pressOk();
+
+    WindowSet &m_windows;
+    QLineEdit *m_score;
+    QLineEdit *m_grade;
+};
+
+} // namespace zant::ui

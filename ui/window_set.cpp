@@ -1,0 +1,113 @@
+#include "window_set.h"
+
+#include "question_window.h"
+#include "results_window.h"
+#include "small_windows.h"
+
+#include "uniform_source.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace zant::ui {
+
+namespace {
+
+// Creates the window on first use; a window's constructor is its load.
+template<typename Window, typename... Args>
+Window &once(std::unique_ptr<Window> &slot, Args &&...args)
+{
+    if (!slot)
+        slot = std::make_unique<Window>(std::forward<Args>(args)...);
+    return *slot;
+}
+
+} // namespace
+
+WindowSet::WindowSet(SourceFactory sourceFactory)
+    : m_sourceFactory(std::move(sourceFactory))
+{
+    if (!m_sourceFactory)
+        m_sourceFactory = [] { return std::make_unique<ClockSeededSource>(); };
+}
+
+// The windows go before the installation they read.
+WindowSet::~WindowSet()
+{
+    m_results.reset();
+    m_question.reset();
+    m_identification.reset();
+    m_confirmation.reset();
+    m_newPassword.reset();
+    m_settings.reset();
+    m_password.reset();
+}
+
+void WindowSet::start()
+{
+    password().show();
+}
+
+PasswordWindow &WindowSet::password()
+{
+    return once(m_password, *this);
+}
+
+SettingsWindow &WindowSet::settings()
+{
+    return once(m_settings, *this);
+}
+
+NewPasswordWindow &WindowSet::newPassword()
+{
+    return once(m_newPassword, *this);
+}
+
+ConfirmationWindow &WindowSet::confirmation()
+{
+    return once(m_confirmation, *this);
+}
+
+IdentificationWindow &WindowSet::identification()
+{
+    return once(m_identification, *this);
+}
+
+QuestionWindow &WindowSet::question()
+{
+    if (!m_question)
+        m_question = std::make_unique<QuestionWindow>(*this, m_sourceFactory());
+    return *m_question;
+}
+
+ResultsWindow &WindowSet::results()
+{
+    return once(m_results, *this);
+}
+
+const Installation &WindowSet::installation()
+{
+    if (!m_installation)
+        m_installation = std::make_unique<Installation>(LoadInstallation());
+    return *m_installation;
+}
+
+void WindowSet::end()
+{
+    m_ended = true;
+    if (m_question)
+        m_question->timer().stop();
+    for (QWidget *window : std::initializer_list<QWidget *>{
+             m_password.get(), m_settings.get(), m_newPassword.get(), m_confirmation.get(),
+             m_identification.get(), m_question.get(), m_results.get()}) {
+        if (window)
+            window->hide();
+    }
+    // quit() would ask the windows to close, and they refuse; exit() ends the
+    // event loop at once. Outside any loop (before exec) it would only make
+    // the next loop return at once, so it is left out there.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
+}
+
+} // namespace zant::ui
