@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace zant {
 
@@ -200,9 +203,18 @@ WriteOutcome WriteResultsFile(const QString &directory, const QString &surname,
         outcome.error = CannotWrite(outcome.path, OpenFailure(directory, file));
         return outcome;
     }
+    // The bytes sit in QFileDevice's buffer until flushed, and Qt 6.4's
+    // commit() renames the file even when that last flush fails (a full
+    // disk), and ignores a failed sync too: both are checked here first, so
+    // that a short file never replaces the earlier one.
     const QByteArray content = ResultsFileContent(surname, scoreText, gradeText);
-    if (file.write(content) != content.size()) {
+    if (file.write(content) != content.size() || !file.flush()) {
         outcome.error = CannotWrite(outcome.path, file.errorString());
+        file.cancelWriting();
+        return outcome;
+    }
+    if (::fdatasync(file.handle()) != 0) {
+        outcome.error = CannotWrite(outcome.path, qt_error_string(errno));
         file.cancelWriting();
         return outcome;
     }

@@ -3,9 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace zant;
 
@@ -59,6 +63,7 @@ private slots:
     void secondWriteReplacesFirst();
     void writeFailure_data();
     void writeFailure();
+    void failedWriteKeepsTheEarlierFile();
     void readsBackWhatWasWritten_data();
     void readsBackWhatWasWritten();
     void refusesMalformed_data();
@@ -236,6 +241,39 @@ void TestResultsFile::writeFailure()
              (QStringList{u"file"_qs, u"taken"_qs}));
     QCOMPARE(QFileInfo(root.filePath(u"file"_qs)).size(), 0);
     QVERIFY(QFileInfo(root.filePath(u"taken/Тест ЗАНТ 2008 Иванов.txt"_qs)).isDir());
+}
+
+void TestResultsFile::failedWriteKeepsTheEarlierFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const WriteOutcome first = WriteResultsFile(dir.path(), u"Иванов"_qs, u"15"_qs, u"3"_qs);
+    QVERIFY2(first.written, qPrintable(first.error));
+    const QByteArray before = ReadAll(first.path);
+
+    // A file-size limit makes the write fail part-way, as a full disk does,
+    // without privileges; the buffered bytes only reach the file on commit.
+    WriteOutcome second;
+    {
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const auto restore = qScopeGuard([&] {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, oldHandler);
+        });
+        rlimit small = saved;
+        small.rlim_cur = 10;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        second = WriteResultsFile(dir.path(), u"Иванов"_qs, u"0"_qs, u"2"_qs);
+    }
+
+    QVERIFY(!second.written);
+    QVERIFY2(second.error.startsWith(u"Не удалось записать файл результатов «"_qs),
+             qPrintable(second.error));
+    QCOMPARE(ReadAll(first.path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{u"Тест ЗАНТ 2008 Иванов.txt"_qs});
 }
 
 void TestResultsFile::readsBackWhatWasWritten_data()
