@@ -56,7 +56,10 @@ struct WriteOutcome
 
 // Writes the file into an existing folder, replacing an earlier file of the
 // same name whole: the file on disk is always the old one or the new one. The
-// folder is not created.
+// folder is not created. When the file cannot be written (no such folder, a
+// regular file where the folder should be, a folder under the file's name, a
+// full disk, a refused name) written is false, error says why, and the
+// earlier file, if any, is untouched.
 WriteOutcome WriteResultsFile(const QString &directory, const QString &surname,
                               const QString &scoreText, const QString &gradeText);
 
