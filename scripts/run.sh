@@ -6,10 +6,4 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZANT_BUILD_TESTS=OFF
 cmake --build build/release
-
-program=build/release/ui/zant-test
-if [ ! -x "$program" ]; then
-    echo "The engine is built; the program's windows are not there yet, so there is nothing to start." >&2
-    exit 0
-fi
-exec "$program"
+exec build/release/ui/zant-test

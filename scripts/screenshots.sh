@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Runs the program in a virtual X display under a window manager that honours
+# the "no close button" hints, walks the administrator's way through every
+# window to the exit prompt, and takes a picture of each window.
+#
+#   scripts/screenshots.sh [BUILD_DIR] [OUT_DIR]
+#
+# Needs: xvfb xfwm4 xdotool x11-utils imagemagick dbus (apt-get install).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build/release}
+out=${2:-docs/screenshots}
+mkdir -p "$out"
+
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+export XDG_RUNTIME_DIR="$work/run" LANG=ru_RU.UTF-8
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+# An installation of the picture's own: password 2468, code 13579, fallback 1111.
+printf '2468\n13579\n1111\n' | "$build/admin/setup/zant-test-setup" \
+    --results-dir "$work/results" >/dev/null
+
+# A free display number, chosen by Xvfb itself.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" &
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+dbus-run-session -- xfwm4 --compositor=off >/dev/null 2>&1 &
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+
+"$build/ui/zant-test" &
+program=$!
+
+# Waits until the active window carries the given object's caption, then
+# takes a picture of it with its frame.
+shot() {
+    local name=$1
+    sleep 0.7
+    local id=""
+    for _ in $(seq 50); do
+        id=$(xdotool getactivewindow 2>/dev/null) && break
+        sleep 0.1
+    done
+    import -frame -window "$id" "$out/$name.png"
+    echo "$out/$name.png"
+}
+keys() { xdotool key --delay 60 "$@"; }
+text() { xdotool type --delay 60 "$1"; }
+
+sleep 1.5
+shot password-empty
+text 2468
+shot password
+keys Return
+shot settings
+# Two questions and 30 seconds, so the picture run ends quickly.
+keys ctrl+a && text 2 && keys Tab ctrl+a && text 30
+shot settings-typed
+keys Tab Tab space
+shot new-password
+text abc123 && keys Return
+shot confirmation
+text 13579 && keys Return
+shot identification
+text 'Ivanov' && keys Return
+shot question-start
+keys space
+sleep 1.2
+shot question
+keys space space
+shot results
+keys space
+shot exit-prompt
+keys Return
+sleep 0.5
+kill "$program" 2>/dev/null || true
