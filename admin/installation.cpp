@@ -1,5 +1,7 @@
 #include "installation.h"
 
+#include "save_file.h"
+
 #include "file_errors.h"
 #include "password_record.h"
 
@@ -229,8 +231,8 @@ SaveResult SaveInstallation(const Installation &values, const QString &iniPath,
     // Also for a file that exists: its old mode may be wider than wanted.
     if (!file.setPermissions(permissions))
         return failed(file.errorString());
-    if (file.write(text) != text.size() || !file.commit())
-        return failed(WriteFailureReason(iniPath, file));
+    if (const QString failure = CommitWhole(file, text); !failure.isEmpty())
+        return failed(failure);
     return {true, QString()};
 }
 

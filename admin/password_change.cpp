@@ -1,5 +1,7 @@
 #include "password_change.h"
 
+#include "save_file.h"
+
 #include "checks.h"
 #include "file_errors.h"
 #include "password_record.h"
@@ -60,8 +62,8 @@ ChangeResult PasswordChange(const QString &newPassword, const QString &codeEntry
                                    ? *newRecord
                                    : installation.fallbackRecord;
     const QByteArray line = record + "\r\n";
-    if (file.write(line) != line.size() || !file.commit())
-        return failed(WriteFailureReason(path, file));
+    if (const QString failure = CommitWhole(file, line); !failure.isEmpty())
+        return failed(failure);
     return {true, QString()};
 }
 

@@ -1,5 +1,7 @@
 #include "results_file.h"
 
+#include "save_file.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -10,9 +12,7 @@
 
 #include <algorithm>
 #include <bitset>
-#include <cerrno>
 
-#include <unistd.h>
 
 namespace zant {
 
@@ -203,23 +203,9 @@ WriteOutcome WriteResultsFile(const QString &directory, const QString &surname,
         outcome.error = CannotWrite(outcome.path, OpenFailure(directory, file));
         return outcome;
     }
-    // The bytes sit in QFileDevice's buffer until flushed, and Qt 6.4's
-    // commit() renames the file even when that last flush fails (a full
-    // disk), and ignores a failed sync too: both are checked here first, so
-    // that a short file never replaces the earlier one.
-    const QByteArray content = ResultsFileContent(surname, scoreText, gradeText);
-    if (file.write(content) != content.size() || !file.flush()) {
-        outcome.error = CannotWrite(outcome.path, file.errorString());
-        file.cancelWriting();
-        return outcome;
-    }
-    if (::fdatasync(file.handle()) != 0) {
-        outcome.error = CannotWrite(outcome.path, qt_error_string(errno));
-        file.cancelWriting();
-        return outcome;
-    }
-    if (!file.commit()) {
-        outcome.error = CannotWrite(outcome.path, file.errorString());
+    const QString failure = CommitWhole(file, ResultsFileContent(surname, scoreText, gradeText));
+    if (!failure.isEmpty()) {
+        outcome.error = CannotWrite(outcome.path, failure);
         return outcome;
     }
     outcome.written = true;

@@ -6,8 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 using namespace zant;
 
@@ -21,6 +26,7 @@ private slots:
     void storesNewPasswordOnlyForTheCode_data();
     void storesNewPasswordOnlyForTheCode();
     void replacesAnExistingFileWholly();
+    void failedWriteKeepsTheEarlierLine();
     void failuresWriteNothing_data();
     void failuresWriteNothing();
     void withoutFallbackNothingIsWrittenWhateverTheCode_data();
@@ -146,6 +152,33 @@ void TestPasswordChange::replacesAnExistingFileWholly()
     QCOMPARE(contents(m_passwordFile), m_fallback + "\r\n");
     // Whoever set the old file's mode meant it.
     QCOMPARE(FileMode(m_passwordFile), 0640);
+}
+
+void TestPasswordChange::failedWriteKeepsTheEarlierLine()
+{
+    const ChangeResult first = PasswordChange(kNewPassword, u"12345"_qs, installation(m_code12345));
+    QVERIFY2(first.written, qPrintable(first.error));
+    const QByteArray before = contents(m_passwordFile);
+
+    // A file-size limit makes the write fail part-way, as a full disk does;
+    // the buffered line would otherwise reach the file only at commit.
+    ChangeResult second;
+    {
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const auto restore = qScopeGuard([&] {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, oldHandler);
+        });
+        rlimit small = saved;
+        small.rlim_cur = 16;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        second = PasswordChange(u"другой"_qs, u"12345"_qs, installation(m_code12345));
+    }
+    QVERIFY(!second.written);
+    QVERIFY(!second.error.isEmpty());
+    QCOMPARE(contents(m_passwordFile), before);
 }
 
 void TestPasswordChange::failuresWriteNothing_data()
