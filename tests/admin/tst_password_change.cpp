@@ -1,4 +1,5 @@
 #include "file_mode.h"
+#include "file_size_limit.h"
 #include "installation.h"
 #include "password_change.h"
 #include "password_record.h"
@@ -6,13 +7,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
-
-#include <sys/resource.h>
 
 using namespace zant;
 
@@ -160,22 +156,11 @@ void TestPasswordChange::failedWriteKeepsTheEarlierLine()
     QVERIFY2(first.written, qPrintable(first.error));
     const QByteArray before = contents(m_passwordFile);
 
-    // A file-size limit makes the write fail part-way, as a full disk does;
-    // the buffered line would otherwise reach the file only at commit.
-    ChangeResult second;
-    {
-        rlimit saved{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        const auto restore = qScopeGuard([&] {
-            setrlimit(RLIMIT_FSIZE, &saved);
-            std::signal(SIGXFSZ, oldHandler);
-        });
-        rlimit small = saved;
-        small.rlim_cur = 16;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        second = PasswordChange(u"другой"_qs, u"12345"_qs, installation(m_code12345));
-    }
+    // The buffered line only reaches the file at commit, where the limit
+    // stops it part-way.
+    const ChangeResult second = zant::test::WithFileSizeLimit(16, [&] {
+        return PasswordChange(u"другой"_qs, u"12345"_qs, installation(m_code12345));
+    });
     QVERIFY(!second.written);
     QVERIFY(!second.error.isEmpty());
     QCOMPARE(contents(m_passwordFile), before);

@@ -1,15 +1,12 @@
+#include "file_size_limit.h"
 #include "results_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace zant;
 
@@ -251,22 +248,10 @@ void TestResultsFile::failedWriteKeepsTheEarlierFile()
     QVERIFY2(first.written, qPrintable(first.error));
     const QByteArray before = ReadAll(first.path);
 
-    // A file-size limit makes the write fail part-way, as a full disk does,
-    // without privileges; the buffered bytes only reach the file on commit.
-    WriteOutcome second;
-    {
-        rlimit saved{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        const auto restore = qScopeGuard([&] {
-            setrlimit(RLIMIT_FSIZE, &saved);
-            std::signal(SIGXFSZ, oldHandler);
-        });
-        rlimit small = saved;
-        small.rlim_cur = 10;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        second = WriteResultsFile(dir.path(), u"Иванов"_qs, u"0"_qs, u"2"_qs);
-    }
+    // The buffered bytes only reach the file at commit, where the limit
+    // stops them part-way.
+    const WriteOutcome second = zant::test::WithFileSizeLimit(
+        10, [&] { return WriteResultsFile(dir.path(), u"Иванов"_qs, u"0"_qs, u"2"_qs); });
 
     QVERIFY(!second.written);
     QVERIFY2(second.error.startsWith(u"Не удалось записать файл результатов «"_qs),
