@@ -128,7 +128,7 @@ void TestWindows::windowProperties()
     // Only the question window is a window of its own with an icon; the
     // others are dialogs.
     QCOMPARE(window.windowType(), sizable ? Qt::Window : Qt::Dialog);
-    QCOMPARE(!window.windowIcon().isNull() && sizable, sizable);
+    QCOMPARE(!window.windowIcon().isNull(), sizable);
 }
 
 void TestWindows::controlPlaces_data()
