@@ -1,0 +1,105 @@
+# What `cmake --install` puts next to the three programs (their own
+# install(TARGETS) lines sit where the targets are defined): the desktop entry,
+# the icon in two sizes, the manual pages, the copyright file and the
+# changelog; and the Debian package that CPack builds from the same rules.
+include(GNUInstallDirs)
+
+set(ZANT_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
+set(ZANT_MAN_PAGES zant-test zant-test-setup zant-test-results)
+
+# The changelog's latest entry and each manual page name the version; a
+# release that forgets one of them stops here rather than shipping it stale.
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${ZANT_PACKAGING_DIR}/changelog)
+file(STRINGS ${ZANT_PACKAGING_DIR}/changelog zant_changelog_top LIMIT_COUNT 1)
+if(NOT zant_changelog_top MATCHES "^zant-test \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "packaging/changelog: the latest entry is not version "
+        "${PROJECT_VERSION}: \"${zant_changelog_top}\"")
+endif()
+string(REPLACE "." "\\." zant_version_pattern "${PROJECT_VERSION}")
+foreach(page IN LISTS ZANT_MAN_PAGES)
+    set(source ${ZANT_PACKAGING_DIR}/man/${page}.1)
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    file(STRINGS ${source} title ENCODING UTF-8 REGEX "^\\.TH ")
+    if(NOT title MATCHES "\"zant\\\\-test ${zant_version_pattern}\"")
+        message(FATAL_ERROR "packaging/man/${page}.1: the .TH line does not name "
+            "zant-test ${PROJECT_VERSION}: ${title}")
+    endif()
+endforeach()
+
+# Debian wants manual pages and the changelog compressed at the highest level
+# and without the name and time stamp in the gzip header (-n), so that the same
+# sources give the same package.
+find_program(ZANT_GZIP gzip REQUIRED)
+set(zant_gzipped)
+function(zant_gzip source output)
+    string(REGEX REPLACE "\\.gz$" "" plain ${output})
+    add_custom_command(OUTPUT ${output}
+        COMMAND ${CMAKE_COMMAND} -E copy ${source} ${plain}
+        COMMAND ${ZANT_GZIP} -n -9 -f ${plain}
+        DEPENDS ${source}
+        COMMENT "Compressing ${output}"
+        VERBATIM)
+    set(zant_gzipped ${zant_gzipped} ${output} PARENT_SCOPE)
+endfunction()
+
+set(zant_packaging_out ${PROJECT_BINARY_DIR}/packaging)
+foreach(page IN LISTS ZANT_MAN_PAGES)
+    zant_gzip(${ZANT_PACKAGING_DIR}/man/${page}.1 ${zant_packaging_out}/man/${page}.1.gz)
+endforeach()
+zant_gzip(${ZANT_PACKAGING_DIR}/changelog ${zant_packaging_out}/changelog.gz)
+add_custom_target(zant_packaging_files ALL DEPENDS ${zant_gzipped})
+
+install(FILES ${ZANT_PACKAGING_DIR}/zant-test.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The same files the window shows, under the name the desktop entry asks for.
+foreach(size 16 32)
+    install(FILES ${PROJECT_SOURCE_DIR}/ui/icons/zant-test-${size}.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+        RENAME zant-test.png)
+endforeach()
+foreach(page IN LISTS ZANT_MAN_PAGES)
+    install(FILES ${zant_packaging_out}/man/${page}.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+install(FILES ${ZANT_PACKAGING_DIR}/copyright ${zant_packaging_out}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The Debian package: `cpack -G DEB` in the build folder.
+set(ZANT_PACKAGE_MAINTAINER
+    "Seed a4931d0a maintainers <maintainers@users.noreply.c-seed-a4931d0a.example>"
+    CACHE STRING "The Maintainer field of the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zant-test)
+set(CPACK_PACKAGE_VENDOR "The zant-test developers")
+set(CPACK_PACKAGE_CONTACT ${ZANT_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "timed multiple-choice test on patent law (in Russian)")
+# One string, broken into lines by hand (CPack does not wrap them): a list
+# would reach the control file with its semicolons.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Тест ЗАНТ 2008 gives one examinee a timed multiple-choice test on patent\n"
+    "law: questions with options A to D drawn at random from 112, against a\n"
+    "countdown clock, graded from 2 to 5. The outcome is written to a small\n"
+    "results file named after the examinee. An administrator, with a password,\n"
+    "sets the number of questions and the time limit. Every text is in Russian.\n"
+    "\n"
+    "zant-test-setup writes the installation file with the password records;\n"
+    "zant-test-results lists and summarises the results files of a folder.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZANT_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The libraries, from the binaries through dpkg-shlibdeps (package dpkg-dev).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What the binaries do not name: the Russian texts of Qt's own buttons (Yes,
+# No), the font that stands in for the windows' one, and Qt's further platform
+# plugins. (In Debian 12 the xcb plugin itself comes with libqt6gui6, which
+# dpkg-shlibdeps names.)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-liberation2, qt6-qpa-plugins")
+
+include(CPack)
