@@ -12,6 +12,9 @@ namespace zant {
 // folders: ~/.config/zant-test/ first, then /etc/xdg/zant-test/.
 inline constexpr QStringView kInstallationFileName = u"installation.ini";
 
+// The system-wide installation file that `zant-test-setup --system` writes.
+inline constexpr QStringView kSystemInstallationFile = u"/etc/xdg/zant-test/installation.ini";
+
 // The installation settings. The three secrets are held only as Argon2id
 // records; nothing here is a secret.
 struct Installation
@@ -41,8 +44,8 @@ QString DefaultPasswordFilePath();
 QString DefaultResultsDirectory();
 
 // The system-wide installation file when there is one (only root can write
-// it), else the user's own; that file alone counts. Defaults fill what it
-// lacks.
+// /etc/xdg, which is always looked at, whatever XDG_CONFIG_DIRS says), else
+// the user's own; that file alone counts. Defaults fill what it lacks.
 Installation LoadInstallation();
 // One given installation file. A missing, unreadable or damaged file gives
 // the defaults and a problem, never a crash. A relative path in the file is

@@ -97,9 +97,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries, from the binaries through dpkg-shlibdeps (package dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the binaries do not name: the Russian texts of Qt's own buttons (Yes,
-# No), the font that stands in for the windows' one, and Qt's further platform
-# plugins. (In Debian 12 the xcb plugin itself comes with libqt6gui6, which
-# dpkg-shlibdeps names.)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-liberation2, qt6-qpa-plugins")
+# No) and the font that stands in for the windows' one. (In Debian 12 the xcb
+# platform plugin comes with libqt6gui6, which dpkg-shlibdeps names.)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-liberation2")
 
 include(CPack)

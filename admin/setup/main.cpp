@@ -28,7 +28,7 @@ constexpr qsizetype kAdminPasswordMaxLength = 10;
 // The code is typed into a box of 10 characters.
 constexpr qsizetype kCodeMaxDigits = 10;
 
-const QString kSystemInstallationPath = u"/etc/xdg/zant-test/installation.ini"_qs;
+const QString kSystemInstallationPath = kSystemInstallationFile.toString();
 
 enum ExitCode
 {
