@@ -1,0 +1,211 @@
+// zant-bench-way: one whole examinee's way through the real windows, driven
+// through their named controls as tests/ui does: the empty password, a
+// surname, 21 presses of OK (the first starts the test, 20 questions, the
+// last ends it), one tick of the clock after each of the first 20 presses,
+// the results window's OK with the exit prompt answered Yes. It runs inside
+// the event loop like the program, and ends when the window set ends it.
+//
+//   zant-bench-way           for callgrind (QT_QPA_PLATFORM=offscreen):
+//                            the way once, nothing timed
+//   zant-bench-way --time    also prints the median wall time of a press and
+//                            of a tick in the question window, the handler
+//                            and the repaint that follows it apart
+//
+// The home, the installation and the results folder come from the
+// environment (HOME, XDG_CONFIG_HOME, ...), set up by bench/run.sh. Exits 0
+// when the results file was written and the program's end was reached.
+
+#include "look.h"
+#include "question_window.h"
+#include "results_window.h"
+#include "small_windows.h"
+#include "window_set.h"
+
+#include "app_identity.h"
+#include "results_file.h"
+#include "uniform_source.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using namespace zant;
+using namespace zant::ui;
+
+namespace {
+
+// The program's own kind of source, a Mersenne Twister reseeded through a
+// seed sequence at every press, with a counter in place of the clock: the
+// same work, and the same questions in every run, so that instruction counts
+// compare from run to run.
+class CountedSource final : public UniformSource
+{
+public:
+    void reseedFromClock() override
+    {
+        const auto bits = static_cast<std::uint64_t>(++m_count) * 0x9E3779B97F4A7C15ull;
+        std::seed_seq seed{static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32)};
+        m_generator.seed(seed);
+    }
+    float next() override
+    {
+        const auto top = static_cast<std::uint32_t>(m_generator() >> 8);
+        return static_cast<float>(top) * 0x1p-24f;
+    }
+
+private:
+    std::uint64_t m_count = 0;
+    std::mt19937 m_generator;
+};
+
+[[noreturn]] void fail(const char *what)
+{
+    std::fprintf(stderr, "zant-bench-way: %s\n", what);
+    std::exit(1);
+}
+
+template<typename T>
+T *find(QWidget &window, const QString &name)
+{
+    T *child = window.findChild<T *>(name);
+    if (!child)
+        fail(qPrintable(u"no control "_qs + name + u" in "_qs + window.objectName()));
+    return child;
+}
+
+void typeText(QWidget *widget, const QString &text)
+{
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// Lets the windows repaint, as the program's event loop would between two
+// keystrokes.
+void repaint()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+double medianMicroseconds(std::vector<qint64> ns)
+{
+    if (ns.empty())
+        return 0.0;
+    std::sort(ns.begin(), ns.end());
+    const std::size_t n = ns.size();
+    const double middle = n % 2 ? static_cast<double>(ns[n / 2])
+                                : (static_cast<double>(ns[n / 2 - 1]) + static_cast<double>(ns[n / 2])) / 2.0;
+    return middle / 1000.0;
+}
+
+struct Timings
+{
+    std::vector<qint64> pressHandler, pressRepaint, tickHandler, tickRepaint;
+};
+
+void walk(WindowSet &windows, bool timed, Timings &t)
+{
+    // The password window: Enter on the empty entry is the examinee's way.
+    QTest::keyClick(find<QLineEdit>(windows.password(), u"Text1"_qs), Qt::Key_Return);
+    repaint();
+    if (!windows.identification().isVisible())
+        fail("the identification window did not open");
+
+    QLineEdit *surname = find<QLineEdit>(windows.identification(), u"txtФамилия"_qs);
+    typeText(surname, u"Иванов"_qs);
+    QTest::keyClick(surname, Qt::Key_Return);
+    repaint();
+    if (!windows.questionExists() || !windows.question().isVisible())
+        fail("the question window did not open");
+
+    QuestionWindow &question = windows.question();
+    QPushButton *ok = find<QPushButton>(question, u"CommandOK"_qs);
+    const QString options[4] = {u"OptionA"_qs, u"OptionB"_qs, u"OptionC"_qs, u"OptionD"_qs};
+    QElapsedTimer clock;
+    for (int press = 1; press <= 21; ++press) {
+        if (press > 1)
+            find<QRadioButton>(question, options[press % 4])->setChecked(true);
+        clock.start();
+        QTest::keyClick(ok, Qt::Key_Space);
+        const qint64 handler = clock.nsecsElapsed();
+        repaint();
+        const qint64 painted = clock.nsecsElapsed();
+        if (press == 1) {
+            // The ticks come from here, one after each press, so that every
+            // run has the same number whatever the speed of the machine.
+            question.timer().stop();
+        } else if (timed) {
+            t.pressHandler.push_back(handler);
+            t.pressRepaint.push_back(painted - handler);
+        }
+        if (press == 21)
+            break;
+        clock.start();
+        question.tick();
+        const qint64 tickHandler = clock.nsecsElapsed();
+        repaint();
+        const qint64 tickPainted = clock.nsecsElapsed();
+        if (timed) {
+            t.tickHandler.push_back(tickHandler);
+            t.tickRepaint.push_back(tickPainted - tickHandler);
+        }
+    }
+    if (!windows.resultsExists() || !windows.results().isVisible() || question.isVisible())
+        fail("the results window did not open after the last question");
+
+    // OK writes the file, then asks; Yes ends the program.
+    bool answered = false;
+    QTimer::singleShot(0, [&answered] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box->objectName() != u"exitPrompt"_qs)
+            fail("no exit prompt");
+        answered = true;
+        box->button(QMessageBox::Yes)->click();
+    });
+    QTest::mouseClick(find<QPushButton>(windows.results(), u"CommandOK"_qs), Qt::LeftButton);
+    if (!answered || !windows.hasEnded())
+        fail("the exit prompt did not end the program");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // As the program starts (ui/main.cpp), with a counted source.
+    QApplication app(argc, argv);
+    SetApplicationIdentity();
+    PrepareApplication(app);
+    const bool timed = QCoreApplication::arguments().contains(u"--time"_qs);
+
+    WindowSet windows([] { return std::make_unique<CountedSource>(); });
+    windows.start();
+    Timings timings;
+    QTimer::singleShot(0, [&] { walk(windows, timed, timings); });
+    const int code = QApplication::exec();
+
+    const QString file = QDir(windows.installation().resultsDirectory)
+                             .filePath(ResultsFileName(u"Иванов"_qs));
+    if (code != 0 || !QFileInfo(file).isFile())
+        fail("no results file");
+    if (timed) {
+        std::printf("press_handler_us %.1f\npress_repaint_us %.1f\n",
+                    medianMicroseconds(timings.pressHandler), medianMicroseconds(timings.pressRepaint));
+        std::printf("tick_handler_us %.1f\ntick_repaint_us %.1f\n",
+                    medianMicroseconds(timings.tickHandler), medianMicroseconds(timings.tickRepaint));
+    }
+    std::printf("way_done 1\n");
+    return 0;
+}

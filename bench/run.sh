@@ -1,0 +1,358 @@
+#!/usr/bin/env bash
+# Measures the program side by side with a bare Qt program (bench/floor) and
+# prints one table, all of it from this one run:
+#   - start to the password window mapped, under Xvfb (no window manager),
+#     median of RUNS runs of each program, interleaved, and their ratio;
+#   - peak RSS of both once their window is shown, and of a whole examinee's
+#     way (empty password, a surname, 20 questions, results file, exit)
+#     driven with xdotool under Xvfb + xfwm4;
+#   - the engine's, the gate's and the records' own work (Qt Test benchmarks);
+#   - a press and a tick in the question window, handler and repaint apart;
+#   - instruction counts (callgrind) of the examinee's way under offscreen,
+#     and of both programs' start to the window shown under Xvfb;
+#   - the stripped sizes of the binaries.
+# Figures are printed, never judged by a test: the last column only compares
+# them with the targets in docs/PERFORMANCE.md.
+#
+#   bench/run.sh            (RUNS=31 WAY_RUNS=3 by default; RUNS >= 20)
+#
+# Needs: cmake ninja-build g++ qt6-base-dev libsodium-dev, and
+#        xvfb xfwm4 xdotool x11-utils valgrind time dbus (apt-get install).
+# Builds a Release configuration in build/bench. Everything it writes goes to
+# a temporary HOME, removed at the end; the real home is never touched.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build/bench
+runs=${RUNS:-31}
+way_runs=${WAY_RUNS:-3}
+[ "$runs" -ge 20 ] || { echo "RUNS must be at least 20" >&2; exit 2; }
+
+for tool in Xvfb xfwm4 xdotool xprop xdpyinfo valgrind callgrind_annotate dbus-run-session strip python3; do
+    command -v "$tool" >/dev/null || { echo "bench/run.sh: $tool is missing" >&2; exit 2; }
+done
+[ -x /usr/bin/time ] || { echo "bench/run.sh: /usr/bin/time is missing (package time)" >&2; exit 2; }
+
+log() { echo "bench: $*" >&2; }
+
+log "machine: $(nproc) CPUs, $(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
+log "building the Release configuration in $build"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DZANT_BUILD_TESTS=OFF -DZANT_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" >/dev/null
+
+program=$PWD/$build/ui/zant-test
+setup=$PWD/$build/admin/setup/zant-test-setup
+results_tool=$PWD/$build/records/collector/zant-test-results
+floor=$PWD/$build/bench/zant-bench-floor
+mapwait=$PWD/$build/bench/zant-bench-mapwait
+engine=$PWD/$build/bench/tst_bench_engine
+way=$PWD/$build/bench/zant-bench-way
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zant-bench.XXXXXX")
+xvfb=""
+wm=""
+session=""
+cleanup() {
+    # The window manager first: its dbus-run-session then ends its own bus.
+    if [ -n "$wm" ]; then kill "$wm" 2>/dev/null || true; fi
+    if [ -n "$session" ]; then wait "$session" 2>/dev/null || true; fi
+    if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A private home with an installation of its own (password 2468, code 13579,
+# fallback 1111), made by the real setup tool at its real cost.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
+export XDG_CACHE_HOME=$work/home/cache XDG_CONFIG_DIRS=$work/home/etc-xdg
+export XDG_RUNTIME_DIR=$work/run LANG=C.UTF-8
+unset QT_QPA_PLATFORM
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+results=$work/home/results
+printf '2468\n13579\n1111\n' | "$setup" --results-dir "$results" >/dev/null
+
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) exit 1; print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# A free display number, chosen by Xvfb itself.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$work/display")"
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+log "Xvfb on $DISPLAY"
+
+# --- Start to the window mapped, no window manager -----------------------
+# Two runs of each to warm the page cache, then RUNS of each, interleaved.
+log "start-up: $runs runs of each program"
+for _ in 1 2; do
+    "$mapwait" "$floor" >/dev/null 2>&1
+    "$mapwait" "$program" >/dev/null 2>&1
+done
+: >"$work/start.floor"
+: >"$work/start.zant"
+for _ in $(seq "$runs"); do
+    "$mapwait" "$floor" 2>>"$work/programs.log" >>"$work/start.floor"
+    "$mapwait" "$program" 2>>"$work/programs.log" >>"$work/start.zant"
+done
+[ "$(wc -l <"$work/start.floor")" -eq "$runs" ] && [ "$(wc -l <"$work/start.zant")" -eq "$runs" ] \
+    || { echo "bench/run.sh: a start-up run failed" >&2; cat "$work/programs.log" >&2; exit 1; }
+
+# --- Instructions to the window shown, both programs ---------------------
+# Under callgrind, ended 1.5 s after the map: start, first paint, idle.
+log "start-up under callgrind"
+"$mapwait" --settle 1500 --timeout 60000 --signal USR2 valgrind --tool=callgrind \
+    --callgrind-out-file="$work/cg.start.floor" "$floor" >/dev/null 2>>"$work/programs.log"
+"$mapwait" --settle 1500 --timeout 60000 --signal USR2 valgrind --tool=callgrind \
+    --callgrind-out-file="$work/cg.start.zant" "$program" >/dev/null 2>>"$work/programs.log"
+total_ir() { callgrind_annotate "$1" 2>/dev/null | awk '/PROGRAM TOTALS/ && !done { gsub(",", "", $1); print $1; done = 1 }'; }
+ir_start_floor=$(total_ir "$work/cg.start.floor")
+ir_start_zant=$(total_ir "$work/cg.start.zant")
+
+# --- A window manager from here on, as on a desktop ----------------------
+# Without the accessibility bridge, which would start buses of its own.
+NO_AT_BRIDGE=1 dbus-run-session -- sh -c 'echo $$ >"$1"; exec xfwm4 --compositor=off' sh \
+    "$work/wm.pid" >"$work/xfwm4.log" 2>&1 &
+session=$!
+for _ in $(seq 100); do [ -s "$work/wm.pid" ] && break; sleep 0.05; done
+wm=$(cat "$work/wm.pid")
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+done
+
+# --- Peak memory with the window shown -----------------------------------
+# Left running 0.5 s after the map (drawn, idle), then killed.
+log "peak memory of both programs with the window shown"
+: >"$work/rss.floor"
+: >"$work/rss.zant"
+for _ in 1 2 3 4 5; do
+    "$mapwait" --settle 500 "$floor" 2>>"$work/programs.log" | awk '{ print $2 }' >>"$work/rss.floor"
+    "$mapwait" --settle 500 "$program" 2>>"$work/programs.log" | awk '{ print $2 }' >>"$work/rss.zant"
+done
+rss_floor=$(median <"$work/rss.floor")
+rss_zant_start=$(median <"$work/rss.zant")
+
+# --- Peak memory of a whole examinee's way, driven with xdotool ----------
+# The visible windows of a process, one id a line.
+visible() { xdotool search --onlyvisible --pid "$1" 2>/dev/null || true; }
+# Waits until the process shows a window with this exact title (and, when
+# given, other than the window id in $3); prints its id.
+await_title() {
+    local pid=$1 title=$2 other=${3:-} id
+    for _ in $(seq 500); do
+        for id in $(visible "$pid"); do
+            [ "$id" != "$other" ] || continue
+            if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$title" ]; then
+                echo "$id"
+                return 0
+            fi
+        done
+        sleep 0.02
+    done
+    echo "bench/run.sh: no window \"$title\"" >&2
+    return 1
+}
+# Waits until the window has the keyboard focus. The window manager gives it
+# to a new window; when it holds it back, the window is activated as a click
+# on it would.
+await_focus() {
+    local i
+    for i in $(seq 500); do
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+        if [ $((i % 50)) -eq 0 ]; then
+            log "window $1 ($(xdotool getwindowname "$1" 2>/dev/null)) has no focus; activating it"
+            xdotool windowactivate "$1" 2>/dev/null || true
+        fi
+        sleep 0.02
+    done
+    echo "bench/run.sh: window $1 ($(xdotool getwindowname "$1" 2>/dev/null)) never took the focus" >&2
+    return 1
+}
+await_name() {
+    for _ in $(seq 500); do
+        [ "$(xdotool getwindowname "$1" 2>/dev/null)" = "$2" ] && return 0
+        sleep 0.02
+    done
+    echo "bench/run.sh: window $1 never got the title \"$2\"" >&2
+    return 1
+}
+
+examinee_way() {
+    local out=$1 timer child id password question outcome prompt
+    rm -rf "$results" && mkdir -p "$results"
+    /usr/bin/time -f %M -o "$out" "$program" >>"$work/programs.log" 2>&1 &
+    timer=$!
+    for _ in $(seq 200); do
+        child=$(ps -o pid= --ppid "$timer" | tr -d ' ')
+        [ -n "$child" ] && break
+        sleep 0.01
+    done
+    password=$(await_title "$child" "Тест ЗАНТ 2008")
+    await_focus "$password"
+    xdotool key Return                               # empty password: the examinee
+    id=$(await_title "$child" "Тест ЗАНТ 2008" "$password")
+    await_focus "$id"
+    xdotool type --delay 20 Ivanov
+    xdotool key Return
+    question=$(await_title "$child" "Вопрос")
+    await_focus "$question"
+    for n in $(seq 20); do
+        xdotool key space                            # press n shows question n
+        await_name "$question" "Вопрос № $n"
+    done
+    xdotool key space                                # the 21st ends the test
+    outcome=$(await_title "$child" "Результат теста")
+    await_focus "$outcome"
+    xdotool key space                                # OK: the file, then the prompt
+    prompt=$(await_title "$child" "Тест ЗАНТ 2008")
+    await_focus "$prompt"
+    xdotool key shift+Tab space                      # from No (the default) to Yes
+    for _ in $(seq 500); do kill -0 "$child" 2>/dev/null || break; sleep 0.02; done
+    if kill -0 "$child" 2>/dev/null; then
+        echo "bench/run.sh: the exit prompt did not end the program" >&2
+        kill "$child"
+        return 1
+    fi
+    wait "$timer"
+    [ -f "$results/Тест ЗАНТ 2008 Ivanov.txt" ] \
+        || { echo "bench/run.sh: the examinee's way wrote no results file" >&2; return 1; }
+}
+log "peak memory of $way_runs examinee's ways (xdotool, xfwm4)"
+: >"$work/rss.way"
+for i in $(seq "$way_runs"); do
+    examinee_way "$work/way.$i"
+    tail -n 1 "$work/way.$i" >>"$work/rss.way"
+done
+rss_way=$(median <"$work/rss.way")
+
+# --- The engine's own work -----------------------------------------------
+log "engine, gate and records benchmarks"
+# Qt Test's own report (time and iterations of each) goes to standard error.
+QT_QPA_PLATFORM=offscreen "$engine" -median 5 -o "$work/engine.csv,csv" -o -,txt >&2
+
+# --- A press and a tick in the question window (offscreen) ---------------
+log "press and tick in the question window"
+: >"$work/window.times"
+for _ in 1 2 3; do
+    QT_QPA_PLATFORM=offscreen "$way" --time 2>>"$work/programs.log" >>"$work/window.times"
+done
+window_us() { awk -v k="$1" '$1 == k { print $2 }' "$work/window.times" | median; }
+
+# --- Instructions of the examinee's way (offscreen) ----------------------
+log "examinee's way under callgrind"
+rm -rf "$results" && mkdir -p "$results"
+QT_QPA_PLATFORM=offscreen valgrind --tool=callgrind --callgrind-out-file="$work/cg.way" \
+    "$way" >/dev/null 2>>"$work/programs.log"
+ir_way=$(total_ir "$work/cg.way")
+# Inclusive costs and call counts: "name" over all its callers,
+# "caller>callee" the callee's calls from that caller only.
+ir_of() { python3 bench/cg_inclusive.py "$1" "$2"; }
+read -r ir_pressok n_pressok <<<"$(ir_of "$work/cg.way" 'zant::ui::QuestionWindow::pressOk')"
+read -r ir_press n_press <<<"$(ir_of "$work/cg.way" 'zant::TestRun::Press')"
+read -r ir_settext n_settext <<<"$(ir_of "$work/cg.way" 'zant::ui::QuestionWindow::pressOk>QTextEdit::setPlainText')"
+read -r ir_wtick n_wtick <<<"$(ir_of "$work/cg.way" 'zant::ui::QuestionWindow::tick')"
+read -r ir_tick n_tick <<<"$(ir_of "$work/cg.way" 'zant::CountdownClock::Tick')"
+read -r ir_label n_label <<<"$(ir_of "$work/cg.way" 'zant::ui::QuestionWindow::tick>QLabel::setText')"
+read -r ir_bank n_bank <<<"$(ir_of "$work/cg.way" 'zant::BuildQuestionBank')"
+read -r ir_install n_install <<<"$(ir_of "$work/cg.start.zant" 'zant::LoadInstallation')"
+read -r ir_prepare n_prepare <<<"$(ir_of "$work/cg.start.zant" 'zant::ui::PrepareApplication')"
+
+# --- Stripped sizes --------------------------------------------------------
+stripped() { strip --strip-all -o "$work/stripped" "$1" && stat -c %s "$work/stripped"; }
+size_zant=$(stripped "$program")
+size_setup=$(stripped "$setup")
+size_results=$(stripped "$results_tool")
+size_floor=$(stripped "$floor")
+
+# --- The table --------------------------------------------------------------
+python3 - <<EOF
+import statistics
+
+def ms(us): return f"{us / 1000:.1f} ms"
+def mib(kib): return f"{kib / 1024:.1f} MiB"
+def dur(msec):
+    if msec >= 1: return f"{msec:.1f} ms"
+    if msec >= 0.001: return f"{msec * 1000:.2f} µs"
+    return f"{msec * 1e6:.1f} ns"
+def kib(b): return f"{b / 1024:.0f} KiB"
+def ir(n): return f"{n:,}".replace(",", " ")
+def per(total, calls): return ir(round(total / calls)) if calls else "n/a"
+def verdict(ok): return "met" if ok else "MISSED"
+def values(path, column=0): return [float(line.split()[column]) for line in open(path) if line.strip()]
+def spread(v):
+    q = statistics.quantiles(v, n=4)
+    return f"{ms(statistics.median(v))} (IQR {q[0] / 1000:.1f}–{q[2] / 1000:.1f})"
+
+start_floor = statistics.median(values("$work/start.floor"))
+start_zant = statistics.median(values("$work/start.zant"))
+ratio = start_zant / start_floor
+rss_floor, rss_zant_start, rss_way = $rss_floor, $rss_zant_start, $rss_way
+bench = {}
+for line in open("$work/engine.csv", encoding="utf-8"):
+    f = line.strip().split(",")
+    bench[f[0].strip('"')] = (float(f[3]), int(f[5]))
+def b(name): return dur(bench[name][0])
+def it(name):
+    n = bench[name][1]
+    return f"{n} iteration" + ("" if n == 1 else "s")
+press_us = bench["press"][0] * 1000
+tick_us = bench["tick"][0] * 1000
+gate_ms = bench["gateInteractive"][0]
+
+rows = [
+    ("start to the password window mapped (Xvfb, no WM), median of $runs",
+     spread(values("$work/start.zant")), spread(values("$work/start.floor")),
+     f"×{ratio:.3f}", f"≤ ×1.15: {verdict(ratio <= 1.15)}"),
+    ("  CPU time (user + system) to the map, median", ms(statistics.median(values("$work/start.zant", 2))),
+     ms(statistics.median(values("$work/start.floor", 2))),
+     f"×{statistics.median(values('$work/start.zant', 2)) / statistics.median(values('$work/start.floor', 2)):.3f}", ""),
+    ("Ir to the window shown (callgrind, Xvfb, +1.5 s idle)", ir($ir_start_zant), ir($ir_start_floor),
+     f"×{$ir_start_zant / $ir_start_floor:.3f}", ""),
+    ("  of which LoadInstallation / PrepareApplication", f"{ir($ir_install)} / {ir($ir_prepare)}", "",
+     "the program's own start-up code", ""),
+    ("peak RSS, window shown (+0.5 s, xfwm4), median of 5", mib(rss_zant_start), mib(rss_floor),
+     f"+{(rss_zant_start - rss_floor) / 1024:.1f} MiB", ""),
+    ("peak RSS, whole examinee's way (xdotool, xfwm4), median of $way_runs", mib(rss_way), mib(rss_floor),
+     f"+{(rss_way - rss_floor) / 1024:.1f} MiB", f"≤ +4 MiB: {verdict(rss_way - rss_floor <= 4096)}"),
+    ("build the bank (112 entries)", b("buildBank"), "", it("buildBank"), ""),
+    ("one press, TestRun::Press", b("press"), "", it("press"), f"< 20 µs: {verdict(press_us < 20)}"),
+    ("  of which reseed from the clock + draw", b("reseedAndDraw"), "", it("reseedAndDraw"), ""),
+    ("one tick, CountdownClock::Tick", b("tick"), "", it("tick"), f"< 20 µs: {verdict(tick_us < 20)}"),
+    ("grading, GradeFor", b("grade"), "", it("grade"), ""),
+    ("write the results file (QSaveFile, fdatasync)", b("writeResultsFile"), "", it("writeResultsFile"), ""),
+    ("load the installation (warm; the password window's load)", b("loadInstallation"), "",
+     it("loadInstallation"), ""),
+    ("gate, empty entry (no hash)", b("gateEmptyEntry"), "", it("gateEmptyEntry"), ""),
+    ("gate, password checked (Argon2id m=64 MiB t=2, as set up)", b("gateInteractive"), "",
+     it("gateInteractive"), f"< 150 ms: {verdict(gate_ms < 150)}"),
+    ("gate, wrong password (Argon2id m=64 MiB t=2)", b("gateInteractiveWrong"), "",
+     it("gateInteractiveWrong"), ""),
+    ("gate, password checked (OWASP floor m=19 MiB t=2)", b("gateOwaspFloor"), "", it("gateOwaspFloor"), ""),
+    ("press in the question window: handler / repaint (offscreen)",
+     f"{$(window_us press_handler_us):.0f} / {$(window_us press_repaint_us):.0f} µs", "",
+     "median of 3 runs' medians of 20", ""),
+    ("tick in the question window: handler / repaint (offscreen)",
+     f"{$(window_us tick_handler_us):.1f} / {$(window_us tick_repaint_us):.1f} µs", "",
+     "median of 3 runs' medians of 20", ""),
+    ("Ir, whole examinee's way (callgrind, offscreen)", ir($ir_way), "", "", ""),
+    ("Ir per press: QuestionWindow::pressOk / TestRun::Press",
+     f"{per($ir_pressok, $n_pressok)} / {per($ir_press, $n_press)}", "", f"{$n_pressok} / {$n_press} calls", ""),
+    ("  of which QTextEdit::setPlainText (5 a question shown)", per($ir_settext, $n_pressok), "",
+     f"{$n_settext} calls", ""),
+    ("Ir per tick: QuestionWindow::tick / CountdownClock::Tick",
+     f"{per($ir_wtick, $n_wtick)} / {per($ir_tick, $n_tick)}", "", f"{$n_wtick} / {$n_tick} calls", ""),
+    ("  of which QLabel::setText", per($ir_label, $n_label), "", f"{$n_label} calls", ""),
+    ("Ir, BuildQuestionBank", per($ir_bank, $n_bank), "", f"{$n_bank} call", ""),
+    ("stripped size, zant-test / floor", kib($size_zant), kib($size_floor), f"×{$size_zant / $size_floor:.1f}", ""),
+    ("stripped size, zant-test-setup", kib($size_setup), "", "", ""),
+    ("stripped size, zant-test-results", kib($size_results), "", "", ""),
+]
+head = ("measure", "zant-test", "floor", "vs floor / note", "target")
+widths = [max(len(r[i]) for r in rows + [head]) for i in range(5)]
+def line(r): return "| " + " | ".join(c.ljust(w) for c, w in zip(r, widths)) + " |"
+print(line(head))
+print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+for r in rows:
+    print(line(r))
+EOF
