@@ -14,7 +14,9 @@ out=${2:-docs/screenshots}
 mkdir -p "$out"
 
 work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+# The window manager goes first: its dbus-run-session then ends its own bus.
+trap '[ -s "$work/wm.pid" ] && kill "$(cat "$work/wm.pid")" 2>/dev/null; sleep 0.3
+      kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 export XDG_RUNTIME_DIR="$work/run" LANG=ru_RU.UTF-8
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -28,7 +30,8 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" &
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-dbus-run-session -- xfwm4 --compositor=off >/dev/null 2>&1 &
+NO_AT_BRIDGE=1 dbus-run-session -- sh -c 'echo $$ >"$1"; exec xfwm4 --compositor=off' sh \
+    "$work/wm.pid" >/dev/null 2>&1 &
 for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
@@ -73,7 +76,7 @@ shot question-start
 keys space
 sleep 1.2
 shot question
-keys space space
+keys space; sleep 0.5; keys space
 shot results
 keys space
 shot exit-prompt
