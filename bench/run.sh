@@ -17,7 +17,8 @@
 #   bench/run.sh            (RUNS=31 WAY_RUNS=3 by default; RUNS >= 20)
 #
 # Needs: cmake ninja-build g++ qt6-base-dev libsodium-dev, and
-#        xvfb xfwm4 xdotool x11-utils valgrind time dbus (apt-get install).
+#        xvfb xfwm4 xdotool x11-utils valgrind time dbus libxcb1-dev
+#        (apt-get install).
 # Builds a Release configuration in build/bench. Everything it writes goes to
 # a temporary HOME, removed at the end; the real home is never touched.
 set -euo pipefail
