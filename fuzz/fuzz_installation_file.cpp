@@ -1,0 +1,63 @@
+// The installation file reader on any bytes: the defaults and a problem, or
+// a usable administrator's record; never a crash, never a half-read record.
+
+#include "app_identity.h"
+#include "fuzz_support.h"
+#include "installation.h"
+#include "password_record.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace zant;
+
+namespace {
+
+// A private home for the whole run, so the defaults never point at the real
+// one; set up before the first input.
+QTemporaryDir &Home()
+{
+    static QTemporaryDir home = [] {
+        QTemporaryDir dir;
+        qputenv("HOME", QFile::encodeName(dir.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(u"config"_qs)));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(u"data"_qs)));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dir.filePath(u"etc-xdg"_qs)));
+        SetApplicationIdentity();
+        return dir;
+    }();
+    return home;
+}
+
+bool RecordOrEmpty(const QByteArray &record)
+{
+    return record.isEmpty() || IsPasswordRecord(record);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    // A new name for each input: QSettings caches a parsed file by name and
+    // could otherwise hand back the previous input's values.
+    static unsigned serial = 0;
+    const QString path = Home().filePath(u"installation-%1.ini"_qs.arg(++serial));
+    {
+        QFile file(path);
+        ZANT_REQUIRE(file.open(QIODevice::WriteOnly));
+        ZANT_REQUIRE(file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size)) ==
+                     static_cast<qint64>(size));
+    }
+    const Installation installation = LoadInstallationFrom(path);
+    QFile::remove(path);
+
+    ZANT_REQUIRE(RecordOrEmpty(installation.adminRecord));
+    ZANT_REQUIRE(RecordOrEmpty(installation.confirmationRecord));
+    ZANT_REQUIRE(RecordOrEmpty(installation.fallbackRecord));
+    // The administrator's way is open exactly when the record is usable.
+    ZANT_REQUIRE(installation.problem.isEmpty() == !installation.adminRecord.isEmpty());
+    ZANT_REQUIRE(QDir::isAbsolutePath(installation.passwordFilePath));
+    ZANT_REQUIRE(QDir::isAbsolutePath(installation.resultsDirectory));
+    return 0;
+}
