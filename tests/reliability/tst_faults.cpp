@@ -1,0 +1,368 @@
+// Faults of the file system and of the installation, and what the program
+// does about them: the writers say why and leave the earlier file alone; the
+// windows show the reason, stay, and work again once the fault is mended.
+
+#include "app_identity.h"
+#include "faulty_folder.h"
+#include "installation.h"
+#include "look.h"
+#include "password_change.h"
+#include "password_record.h"
+#include "question_window.h"
+#include "results_file.h"
+#include "results_window.h"
+#include "small_windows.h"
+#include "window_fixture.h"
+#include "window_set.h"
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+
+using namespace zant;
+using namespace zant::ui;
+using namespace zant::test;
+
+Q_DECLARE_METATYPE(zant::test::Fault)
+
+namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString SystemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString Shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// The reason a row expects: %1 is the folder, %2 the file; an empty one
+// stands for the system's own words for the error.
+QString Reason(QString reason, int error, const QString &folder, const QString &file)
+{
+    if (reason.isEmpty())
+        return SystemReason(error);
+    return reason.replace(u"%1"_qs, Shown(folder)).replace(u"%2"_qs, Shown(file));
+}
+
+} // namespace
+
+class TestFaults final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void writersSayWhyAndKeepTheEarlierFile_data();
+    void writersSayWhyAndKeepTheEarlierFile();
+    void resultsWindowSaysWhyAndWritesOnceMended_data();
+    void resultsWindowSaysWhyAndWritesOnceMended();
+    void passwordChangeWithoutItsFolderGoesOn();
+    void damagedInstallationKeepsTheAdministratorOut_data();
+    void damagedInstallationKeepsTheAdministratorOut();
+
+private:
+    ResultsWindow &examineeToResults(WindowSet &windows, const QString &surname);
+
+    std::unique_ptr<PrivateHome> m_home;
+    std::unique_ptr<FaultyFolder> m_folder;
+    QByteArray m_fallbackA;
+    QByteArray m_fallbackB;
+};
+
+void TestFaults::initTestCase()
+{
+    m_fallbackA = MakePasswordRecord("86420", kMinimumCost).value_or(QByteArray());
+    m_fallbackB = MakePasswordRecord("86421", kMinimumCost).value_or(QByteArray());
+    QVERIFY(IsPasswordRecord(m_fallbackA) && IsPasswordRecord(m_fallbackB));
+}
+
+void TestFaults::init()
+{
+    m_home = std::make_unique<PrivateHome>();
+    m_home->writeInstallation(u"4321"_qs, u"12345"_qs, u"7777"_qs);
+}
+
+void TestFaults::cleanup()
+{
+    // Unmounts before the home that holds the mount points goes.
+    m_folder.reset();
+    m_home.reset();
+}
+
+ResultsWindow &TestFaults::examineeToResults(WindowSet &windows, const QString &surname)
+{
+    windows.start();
+    QTest::keyClick(Find<QLineEdit>(&windows.password(), u"Text1"_qs), Qt::Key_Return);
+    auto *box = Find<QLineEdit>(&windows.identification(), u"txtФамилия"_qs);
+    Type(box, surname);
+    QTest::keyClick(box, Qt::Key_Return);
+    auto *ok = Find<QPushButton>(&windows.question(), u"CommandOK"_qs);
+    // The default twenty questions, each left at the option the window chose.
+    for (int n = 0; n <= 20; ++n)
+        ok->click();
+    return windows.results();
+}
+
+void TestFaults::writersSayWhyAndKeepTheEarlierFile_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("resultsFile");
+    QTest::addColumn<bool>("earlierFile");
+    // The reason at the end of the message; see Reason().
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("error");
+
+    for (const bool results : {true, false}) {
+        const char *writer = results ? "results file" : "password file";
+        QTest::addRow("%s, folder missing", writer)
+            << Fault::MissingFolder << results << true << u"папки «%1» нет"_qs << 0;
+        QTest::addRow("%s, a regular file in the folder's place", writer)
+            << Fault::FolderIsAFile << results << true
+            << (results ? u"«%1» не папка"_qs : u"«%1» — не папка"_qs) << 0;
+        QTest::addRow("%s, read-only mount over an earlier file", writer)
+            << Fault::ReadOnlyMount << results << true
+            << u"Существующий файл «%2» защищён от записи"_qs << 0;
+        QTest::addRow("%s, read-only mount, no earlier file", writer)
+            << Fault::ReadOnlyMount << results << false << QString() << EROFS;
+        QTest::addRow("%s, full disk", writer)
+            << Fault::FullDisk << results << true << u"Нет свободного места на устройстве"_qs << 0;
+    }
+}
+
+void TestFaults::writersSayWhyAndKeepTheEarlierFile()
+{
+    QFETCH(Fault, fault);
+    QFETCH(bool, resultsFile);
+    QFETCH(bool, earlierFile);
+    QFETCH(QString, reason);
+    QFETCH(int, error);
+
+    const QString folder = m_home->path() + u"/faulty"_qs;
+    m_folder = std::make_unique<FaultyFolder>(folder);
+    if (const QString refused = m_folder->prepare(fault); !refused.isEmpty())
+        QSKIP(qPrintable(refused));
+
+    const QString surname = u"Иванов"_qs;
+    const QString target =
+        resultsFile ? QDir(folder).filePath(ResultsFileName(surname)) : folder + u"/Топ.txt"_qs;
+    // Two different contents: the earlier file and the one that fails.
+    const auto write = [&](bool earlier) {
+        if (resultsFile) {
+            const WriteOutcome outcome =
+                WriteResultsFile(folder, surname, earlier ? u"5"_qs : u"7"_qs, u"2"_qs);
+            return std::pair(outcome.written, outcome.error);
+        }
+        Installation installation;
+        installation.passwordFilePath = target;
+        installation.fallbackRecord = earlier ? m_fallbackA : m_fallbackB;
+        const ChangeResult change = PasswordChange(u"новый"_qs, u"1"_qs, installation);
+        return std::pair(change.written, change.error);
+    };
+
+    QByteArray earlier;
+    if (earlierFile) {
+        const auto [written, why] = write(true);
+        QVERIFY2(written, qPrintable(why));
+        earlier = ReadAll(target);
+        QVERIFY(!earlier.isEmpty());
+    }
+
+    QVERIFY(m_folder->break_());
+    const auto [written, message] = write(false);
+    QVERIFY(!written);
+    const QString why = Reason(reason, error, folder, target);
+    const QString expected =
+        resultsFile ? u"Не удалось записать файл результатов «%1»: %2."_qs.arg(Shown(target), why)
+                    : u"Не удалось записать файл пароля %1: %2"_qs.arg(Shown(target), why);
+    QCOMPARE(message, expected);
+
+    // Where the folder is still there, the earlier file (or none) is as it
+    // was, and nothing was left beside it.
+    if (fault == Fault::ReadOnlyMount || fault == Fault::FullDisk) {
+        QCOMPARE(ReadAll(target), earlier);
+        QCOMPARE(QFileInfo::exists(target), earlierFile);
+        QCOMPARE(m_folder->othersThan({QFileInfo(target).fileName()}), QStringList());
+    } else {
+        QVERIFY(!QFileInfo(target).isFile());
+    }
+
+    QVERIFY(m_folder->mend());
+    const auto [mendedWritten, mendedError] = write(false);
+    QVERIFY2(mendedWritten, qPrintable(mendedError));
+    QVERIFY(!ReadAll(target).isEmpty());
+    QVERIFY(ReadAll(target) != earlier);
+}
+
+void TestFaults::resultsWindowSaysWhyAndWritesOnceMended_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("error");
+
+    // A missing folder is tried through the window in tst_navigation.
+    QTest::newRow("a regular file in the folder's place")
+        << Fault::FolderIsAFile << u"«%1» не папка"_qs << 0;
+    QTest::newRow("read-only mount") << Fault::ReadOnlyMount << QString() << EROFS;
+    QTest::newRow("full disk") << Fault::FullDisk << u"Нет свободного места на устройстве"_qs << 0;
+}
+
+void TestFaults::resultsWindowSaysWhyAndWritesOnceMended()
+{
+    QFETCH(Fault, fault);
+    QFETCH(QString, reason);
+    QFETCH(int, error);
+
+    const QString folder = m_home->resultsDirectory();
+    m_folder = std::make_unique<FaultyFolder>(folder);
+    if (const QString refused = m_folder->prepare(fault); !refused.isEmpty())
+        QSKIP(qPrintable(refused));
+
+    WindowSet windows;
+    ResultsWindow &results = examineeToResults(windows, u"Кузнецова"_qs);
+    QVERIFY(m_folder->break_());
+    const QString file = QDir(folder).filePath(u"Тест ЗАНТ 2008 Кузнецова.txt"_qs);
+
+    // Twice: the message comes again as long as the fault is there.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SeenBox failure;
+        AnswerNextBox(failure, QMessageBox::Ok);
+        QTest::mouseClick(Find<QPushButton>(&results, u"CommandOK"_qs), Qt::LeftButton);
+        QVERIFY(failure.seen);
+        const QString why = Reason(reason, error, folder, file);
+        QCOMPARE(failure.text,
+                 u"Не удалось записать файл результатов «%1»: %2."_qs.arg(Shown(file), why));
+        QCOMPARE(failure.title, u"Тест ЗАНТ 2008"_qs);
+        QCOMPARE(failure.buttons.size(), 1);
+        QVERIFY(results.isVisible());
+        QVERIFY(!windows.hasEnded());
+        QVERIFY(!QFileInfo(file).exists());
+    }
+
+    QVERIFY(m_folder->mend());
+    SeenBox prompt;
+    AnswerNextBox(prompt, QMessageBox::Yes);
+    QTest::mouseClick(Find<QPushButton>(&results, u"CommandOK"_qs), Qt::LeftButton);
+    QCOMPARE(prompt.text, u"Выйти из программы?"_qs);
+    QVERIFY(windows.hasEnded());
+    // The result on screen is the one in the file.
+    const auto parsed = ParseResultsFile(ReadAll(file));
+    QVERIFY(std::holds_alternative<ResultsRecord>(parsed));
+    const ResultsRecord &record = std::get<ResultsRecord>(parsed);
+    QCOMPARE(record.surname, u"Кузнецова"_qs);
+    QCOMPARE(QString::number(record.score), Find<QLineEdit>(&results, u"txtFullSumma"_qs)->text());
+    QCOMPARE(QString::number(record.grade), Find<QLineEdit>(&results, u"Bals"_qs)->text());
+    QCOMPARE(m_folder->othersThan({QFileInfo(file).fileName()}), QStringList());
+}
+
+void TestFaults::passwordChangeWithoutItsFolderGoesOn()
+{
+    const QString folder = QFileInfo(m_home->passwordFile()).absolutePath();
+    QVERIFY(QDir(folder).removeRecursively());
+
+    WindowSet windows;
+    windows.start();
+    Type(Find<QLineEdit>(&windows.password(), u"Text1"_qs), u"4321"_qs);
+    QTest::keyClick(Find<QLineEdit>(&windows.password(), u"Text1"_qs), Qt::Key_Return);
+    SettingsWindow &settings = windows.settings();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(settings.focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(settings.focusWidget(), Qt::Key_Space);
+    auto *newPassword = Find<QLineEdit>(&windows.newPassword(), u"txtСмена"_qs);
+    Type(newPassword, u"новый1"_qs);
+    QTest::keyClick(newPassword, Qt::Key_Return);
+    auto *code = Find<QLineEdit>(&windows.confirmation(), u"Text1"_qs);
+    Type(code, u"12345"_qs);
+
+    SeenBox failure;
+    AnswerNextBox(failure, QMessageBox::Ok);
+    QTest::keyClick(code, Qt::Key_Return);
+    QVERIFY(failure.seen);
+    QCOMPARE(failure.text, u"Не удалось записать файл пароля %1: папки «%2» нет"_qs.arg(
+                               Shown(m_home->passwordFile()), Shown(folder)));
+    // The way goes on to the surname; the folder is not made behind the
+    // administrator's back.
+    QVERIFY(windows.identification().isVisible());
+    QVERIFY(!windows.confirmation().isVisible());
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
+void TestFaults::damagedInstallationKeepsTheAdministratorOut_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("folder");
+
+    // A good file, to cut and to spoil.
+    QTemporaryDir scratch;
+    Installation values;
+    values.adminRecord = MakePasswordRecord("4321", kMinimumCost).value_or(QByteArray());
+    values.fallbackRecord = m_fallbackA;
+    const QString goodPath = scratch.filePath(u"installation.ini"_qs);
+    QVERIFY(SaveInstallation(values, goodPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                .written);
+    const QByteArray good = ReadAll(goodPath);
+    QVERIFY(good.contains("AdminPassword=\"$argon2id$"));
+    const qsizetype record = good.indexOf("$argon2id$");
+
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("truncated in the administrator's record") << good.left(record + 40) << false;
+    QByteArray malformed = good;
+    malformed[record + 60] = '!';
+    QTest::newRow("malformed record") << malformed << false;
+    QTest::newRow("a folder in the file's place") << QByteArray() << true;
+}
+
+void TestFaults::damagedInstallationKeepsTheAdministratorOut()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, folder);
+
+    const QString path = m_home->path() + u"/config/zant-test/installation.ini"_qs;
+    QVERIFY(QFile::remove(path));
+    if (folder) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+
+    WindowSet windows;
+    windows.start();
+    auto *entry = Find<QLineEdit>(&windows.password(), u"Text1"_qs);
+    Type(entry, u"4321"_qs);
+    SeenBox box;
+    AnswerNextBox(box, QMessageBox::Ok);
+    QTest::keyClick(entry, Qt::Key_Return);
+    QVERIFY(box.seen);
+    QCOMPARE(box.text, u"Неверный пароль!"_qs);
+    QVERIFY(windows.password().isVisible());
+    QVERIFY(!windows.settingsExists());
+
+    entry->clear();
+    QTest::keyClick(entry, Qt::Key_Return);
+    QVERIFY(windows.identification().isVisible());
+    QVERIFY(!windows.password().isVisible());
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    zant::SetApplicationIdentity();
+    zant::ui::PrepareApplication(app);
+    TestFaults test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_faults.moc"
