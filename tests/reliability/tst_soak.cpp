@@ -1,0 +1,184 @@
+// One whole test of 111 questions through the windows, presses and ticks
+// past its end, then a million ticks: nothing crashes, nothing leaks (under
+// ASan), memory stays flat, and the result on screen and in the file is the
+// one the examinee earned.
+
+#include "app_identity.h"
+#include "bank_content.h"
+#include "look.h"
+#include "question_window.h"
+#include "results_file.h"
+#include "results_window.h"
+#include "small_windows.h"
+#include "window_fixture.h"
+#include "window_set.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <unistd.h>
+
+using namespace zant;
+using namespace zant::ui;
+using namespace zant::test;
+
+#if defined(__SANITIZE_ADDRESS__)
+// ASan keeps freed blocks in a quarantine of 256 MiB by default, which a
+// million ticks' small strings would fill and show as growth. A small one
+// still catches a use after free of the latest blocks; ASAN_OPTIONS can
+// override it.
+extern "C" const char *__asan_default_options()
+{
+    return "quarantine_size_mb=1";
+}
+#endif
+
+namespace {
+
+// Resident pages of this process, from /proc/self/statm.
+qint64 ResidentBytes()
+{
+    QFile statm(u"/proc/self/statm"_qs);
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
+}
+
+// The option holding the right answer of the entry on display.
+int RightOption(QuestionWindow &question, const QuestionBank &bank)
+{
+    const QString shown = Find<QTextEdit>(&question, u"Вопрос1"_qs)->toPlainText();
+    const QString options[4] = {Find<QTextEdit>(&question, u"txtA"_qs)->toPlainText(),
+                                Find<QTextEdit>(&question, u"txtB"_qs)->toPlainText(),
+                                Find<QTextEdit>(&question, u"txtC"_qs)->toPlainText(),
+                                Find<QTextEdit>(&question, u"txtD"_qs)->toPlainText()};
+    for (qsizetype p = 0; p < bank.size(); ++p) {
+        const BankEntry entry = bank.EntryAt(p);
+        if (entry.question == shown && entry.optionA == options[0]) {
+            for (int i = 0; i < 4; ++i) {
+                if (options[i] == entry.answer)
+                    return i;
+            }
+        }
+    }
+    qFatal("the entry on display is not in the bank");
+}
+
+} // namespace
+
+class TestSoak final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void wholeTestThenAMillionTicks();
+};
+
+void TestSoak::wholeTestThenAMillionTicks()
+{
+    PrivateHome home;
+    home.writeInstallation(u"4321"_qs, u"12345"_qs, u"7777"_qs);
+    WindowSet windows;
+    windows.start();
+    auto *password = Find<QLineEdit>(&windows.password(), u"Text1"_qs);
+    Type(password, u"4321"_qs);
+    QTest::keyClick(password, Qt::Key_Return);
+    auto *count = Find<QLineEdit>(&windows.settings(), u"txtКоличество"_qs);
+    count->selectAll();
+    Type(count, u"111"_qs);
+    QTest::mouseClick(Find<QPushButton>(&windows.settings(), u"cmdOK"_qs), Qt::LeftButton);
+    auto *surname = Find<QLineEdit>(&windows.identification(), u"txtФамилия"_qs);
+    Type(surname, u"Соколова"_qs);
+    QTest::keyClick(surname, Qt::Key_Return);
+
+    QuestionBank bank;
+    BuildQuestionBank(bank);
+    QuestionWindow &question = windows.question();
+    auto *ok = Find<QPushButton>(&question, u"CommandOK"_qs);
+    const QString options[4] = {u"OptionA"_qs, u"OptionB"_qs, u"OptionC"_qs, u"OptionD"_qs};
+    // Every tenth answer wrong: 100 of 111 right, grade 4.
+    int right = 0;
+    for (int n = 1; n <= 111; ++n) {
+        QTest::keyClick(ok, Qt::Key_Space);
+        QCOMPARE(question.windowTitle(), u"Вопрос № "_qs + QString::number(n));
+        const int letter = RightOption(question, bank);
+        const int chosen = n % 10 == 0 ? (letter + 1) % 4 : letter;
+        Find<QRadioButton>(&question, options[chosen])->setChecked(true);
+        right += n % 10 == 0 ? 0 : 1;
+        // A tick between presses, as the clock gives them.
+        question.tick();
+    }
+    QCOMPARE(right, 100);
+    QTest::keyClick(ok, Qt::Key_Space);
+    QVERIFY(!question.isVisible());
+    ResultsWindow &results = windows.results();
+    QVERIFY(results.isVisible());
+    auto *score = Find<QLineEdit>(&results, u"txtFullSumma"_qs);
+    auto *grade = Find<QLineEdit>(&results, u"Bals"_qs);
+    QCOMPARE(score->text(), u"100"_qs);
+    QCOMPARE(grade->text(), u"4"_qs);
+
+    // Past the end: the hidden window's OK and its clock, again and again.
+    for (int i = 0; i < 1000; ++i) {
+        ok->click();
+        question.tick();
+    }
+    QVERIFY(!question.isVisible());
+    QVERIFY(results.isVisible());
+    QCOMPARE(score->text(), u"100"_qs);
+    QCOMPARE(grade->text(), u"4"_qs);
+
+    // A million more ticks, counting far below zero. Memory must not grow
+    // with them: each tick's strings are let go. It is compared from the
+    // 100,000th tick on, once the allocator has settled (under ASan its
+    // quarantine and size classes fill first, by about 5 MiB).
+    auto *clock = Find<QLabel>(&question, u"Label2"_qs);
+    const qint64 before = ResidentBytes();
+    qint64 settled = -1;
+    for (int i = 0; i < 1000000; ++i) {
+        if (i == 100000)
+            settled = ResidentBytes();
+        question.tick();
+    }
+    const qint64 after = ResidentBytes();
+    qInfo("resident memory before the million ticks %lld KiB, at the 100,000th %lld KiB, "
+          "after %lld KiB; the clock shows %s",
+          before / 1024, settled / 1024, after / 1024, qPrintable(clock->text()));
+    QVERIFY(before > 0 && settled > 0);
+    // A leak of even a few bytes a tick would show here.
+    QVERIFY2(after - settled < 1024 * 1024,
+             qPrintable(u"grew by %1 KiB"_qs.arg((after - settled) / 1024)));
+    QVERIFY2(after - before < 8 * 1024 * 1024,
+             qPrintable(u"grew by %1 KiB in all"_qs.arg((after - before) / 1024)));
+    // 900 s less a million and a thousand and 111 ticks: about -16699 minutes.
+    QVERIFY(clock->text().startsWith(u"-16"_qs));
+    QVERIFY(!question.isVisible());
+    QVERIFY(results.isVisible());
+    QCOMPARE(score->text(), u"100"_qs);
+    QCOMPARE(grade->text(), u"4"_qs);
+
+    // The result still goes into the file as earned.
+    SeenBox prompt;
+    AnswerNextBox(prompt, QMessageBox::Yes);
+    QTest::mouseClick(Find<QPushButton>(&results, u"CommandOK"_qs), Qt::LeftButton);
+    QVERIFY(windows.hasEnded());
+    QFile file(home.resultsDirectory() + u"/Тест ЗАНТ 2008 Соколова.txt"_qs);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const auto parsed = ParseResultsFile(file.readAll());
+    QVERIFY(std::holds_alternative<ResultsRecord>(parsed));
+    QCOMPARE(std::get<ResultsRecord>(parsed).score, 100);
+    QCOMPARE(std::get<ResultsRecord>(parsed).grade, 4);
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    zant::SetApplicationIdentity();
+    zant::ui::PrepareApplication(app);
+    TestSoak test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_soak.moc"
