@@ -1,0 +1,253 @@
+// The three installation secrets and a new password, from the setup tool
+// through a whole administrator's way in the windows: none of them may turn
+// up in any file the programs write, on the setup tool's output, or in the
+// built programs; the files with records have the right owner and mode.
+
+#include "app_identity.h"
+#include "file_mode.h"
+#include "installation.h"
+#include "look.h"
+#include "password_record.h"
+#include "question_window.h"
+#include "results_window.h"
+#include "small_windows.h"
+#include "window_fixture.h"
+#include "window_set.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QStringEncoder>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace zant;
+using namespace zant::ui;
+using namespace zant::test;
+
+namespace {
+
+// This test's own values; nothing in the programs knows them.
+const QString kAdminPassword = u"Тайна-42Жx"_qs;
+const QString kCode = u"7319046285"_qs;
+const QString kFallback = u"86420975311"_qs;
+const QString kNewPassword = u"Новый-7Щq"_qs;
+
+// Each secret in every form a program might write it: UTF-8, UTF-16 and
+// Windows-1251 (the results file's code page).
+QList<QByteArray> Forms(const QString &secret)
+{
+    QStringEncoder utf16(QStringEncoder::Utf16LE);
+    QStringEncoder cp1251("windows-1251");
+    return {secret.toUtf8(), QByteArray(utf16(secret)), QByteArray(cp1251(secret))};
+}
+
+// The first secret found in the bytes, or an empty string.
+QString SecretIn(const QByteArray &bytes)
+{
+    for (const QString &secret : {kAdminPassword, kCode, kFallback, kNewPassword}) {
+        for (const QByteArray &form : Forms(secret)) {
+            if (bytes.contains(form))
+                return secret;
+        }
+    }
+    return {};
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run RunSetup(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(ZANT_SETUP_TOOL), arguments);
+    Run run;
+    if (!tool.waitForStarted())
+        return run;
+    tool.write((kAdminPassword + u'\n' + kCode + u'\n' + kFallback + u'\n').toUtf8());
+    tool.closeWriteChannel();
+    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = tool.exitCode();
+    run.out = tool.readAllStandardOutput();
+    run.err = tool.readAllStandardError();
+    return run;
+}
+
+// The installation file holds comments, the section, and the known keys;
+// the three secrets only as well-formed records.
+QString InstallationFault(const QByteArray &text, bool pathsAllowed)
+{
+    const QByteArrayList records = {"AdminPassword", "ConfirmationCode", "FallbackPassword"};
+    const QByteArrayList paths = {"PasswordFilePath", "ResultsDirectory"};
+    int found = 0;
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.isEmpty() || line.startsWith(';') || line == "[General]")
+            continue;
+        const qsizetype equals = line.indexOf('=');
+        const QByteArray key = line.left(equals);
+        QByteArray value = line.mid(equals + 1);
+        if (records.contains(key)) {
+            if (value.size() < 2 || !value.startsWith('"') || !value.endsWith('"') ||
+                !IsPasswordRecord(value.sliced(1, value.size() - 2)))
+                return u"not a record: "_qs + QString::fromUtf8(line);
+            ++found;
+        } else if (!(pathsAllowed && paths.contains(key))) {
+            return u"unexpected line: "_qs + QString::fromUtf8(line);
+        }
+    }
+    return found == 3 ? QString() : u"%1 records instead of 3"_qs.arg(found);
+}
+
+} // namespace
+
+class TestSecrets final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void noSecretLeavesTheAdministratorsWay();
+    void systemInstallationHoldsOnlyRecords();
+    void programsDoNotCarryTheSecrets_data();
+    void programsDoNotCarryTheSecrets();
+
+private:
+    std::unique_ptr<PrivateHome> m_home;
+};
+
+void TestSecrets::init()
+{
+    m_home = std::make_unique<PrivateHome>();
+}
+
+void TestSecrets::cleanup()
+{
+    m_home.reset();
+}
+
+void TestSecrets::noSecretLeavesTheAdministratorsWay()
+{
+    // The teacher's own account: the file where the program looks for it.
+    const Run setup = RunSetup({u"--results-dir"_qs, m_home->resultsDirectory(),
+                                u"--password-file"_qs, m_home->passwordFile()});
+    QVERIFY2(setup.exitCode == 0, setup.err.constData());
+    QCOMPARE(SecretIn(setup.out), QString());
+    QCOMPARE(SecretIn(setup.err), QString());
+    const QString installation = m_home->path() + u"/config/zant-test/installation.ini"_qs;
+    QCOMPARE(FileMode(installation), 0600);
+    QCOMPARE(InstallationFault(ReadAll(installation), true), QString());
+
+    // The administrator's way with a password change and the right code,
+    // then one question and the results file.
+    {
+        WindowSet windows;
+        windows.start();
+        auto *entry = Find<QLineEdit>(&windows.password(), u"Text1"_qs);
+        Type(entry, kAdminPassword);
+        QTest::keyClick(entry, Qt::Key_Return);
+        QVERIFY(windows.settings().isVisible());
+        auto *count = Find<QLineEdit>(&windows.settings(), u"txtКоличество"_qs);
+        count->selectAll();
+        Type(count, u"1"_qs);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(windows.settings().focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(windows.settings().focusWidget(), Qt::Key_Space);
+        auto *newPassword = Find<QLineEdit>(&windows.newPassword(), u"txtСмена"_qs);
+        Type(newPassword, kNewPassword);
+        QTest::keyClick(newPassword, Qt::Key_Return);
+        auto *code = Find<QLineEdit>(&windows.confirmation(), u"Text1"_qs);
+        Type(code, kCode);
+        QTest::keyClick(code, Qt::Key_Return);
+        QVERIFY(windows.identification().isVisible());
+
+        auto *surname = Find<QLineEdit>(&windows.identification(), u"txtФамилия"_qs);
+        Type(surname, u"Лебедев"_qs);
+        QTest::keyClick(surname, Qt::Key_Return);
+        auto *ok = Find<QPushButton>(&windows.question(), u"CommandOK"_qs);
+        ok->click();
+        ok->click();
+        SeenBox prompt;
+        AnswerNextBox(prompt, QMessageBox::Yes);
+        QTest::mouseClick(Find<QPushButton>(&windows.results(), u"CommandOK"_qs), Qt::LeftButton);
+        QVERIFY(windows.hasEnded());
+    }
+
+    // The change went through, as the new password's record, owner-only.
+    const QByteArray line = ReadAll(m_home->passwordFile());
+    QVERIFY(line.endsWith("\r\n"));
+    QVERIFY(VerifyPasswordRecord(line.chopped(2), kNewPassword.toUtf8()));
+    QCOMPARE(FileMode(m_home->passwordFile()), 0600);
+    QVERIFY(QFile::exists(m_home->resultsDirectory() + u"/Тест ЗАНТ 2008 Лебедев.txt"_qs));
+
+    // No file anywhere in the home holds a secret in any form.
+    QDirIterator it(m_home->path(), QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    int files = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        ++files;
+        QVERIFY2(SecretIn(ReadAll(path)).isEmpty(), qPrintable(path));
+    }
+    QVERIFY(files >= 3);
+}
+
+void TestSecrets::systemInstallationHoldsOnlyRecords()
+{
+    if (::geteuid() != 0)
+        QSKIP("--system needs root");
+    const QString path = m_home->path() + u"/etc-xdg/zant-test/installation.ini"_qs;
+    const Run setup = RunSetup({u"--system"_qs, u"--config"_qs, path});
+    QVERIFY2(setup.exitCode == 0, setup.err.constData());
+    QCOMPARE(SecretIn(setup.out), QString());
+    QCOMPARE(SecretIn(setup.err), QString());
+
+    struct stat status = {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777, 0644u);
+    QCOMPARE(status.st_uid, 0u);
+    // Only the three records: the paths are each user's own.
+    const QByteArray text = ReadAll(path);
+    QCOMPARE(InstallationFault(text, false), QString());
+    QCOMPARE(SecretIn(text), QString());
+}
+
+void TestSecrets::programsDoNotCarryTheSecrets_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("zant-test") << QStringLiteral(ZANT_TEST_PROGRAM);
+    QTest::newRow("zant-test-setup") << QStringLiteral(ZANT_SETUP_TOOL);
+    QTest::newRow("zant-test-results") << QStringLiteral(ZANT_RESULTS_TOOL);
+}
+
+void TestSecrets::programsDoNotCarryTheSecrets()
+{
+    QFETCH(QString, program);
+    const QByteArray bytes = ReadAll(program);
+    QVERIFY(bytes.startsWith("\x7f"
+                             "ELF"));
+    QCOMPARE(SecretIn(bytes), QString());
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    zant::SetApplicationIdentity();
+    zant::ui::PrepareApplication(app);
+    TestSecrets test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_secrets.moc"
