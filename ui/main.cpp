@@ -12,6 +12,9 @@ int main(int argc, char *argv[])
     zant::ui::PrepareApplication(app);
 
     zant::ui::WindowSet windows;
+    // Before the first window: a logout at any moment from here on ends the
+    // program cleanly, with exit status 0.
+    windows.endOnTerminationSignal();
     windows.start();
     return QApplication::exec();
 }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+class QSocketNotifier;
+
 namespace zant {
 class UniformSource;
 }
@@ -60,6 +62,12 @@ public:
     void end();
     bool hasEnded() const { return m_ended; }
 
+    // From now on SIGTERM (a logout, a shutdown) ends the program as end()
+    // does, from the event loop; results files are written whole or not at
+    // all, so none is left half-written. The earlier handler comes back when
+    // the window set goes.
+    void endOnTerminationSignal();
+
 private:
     SourceFactory m_sourceFactory;
     std::unique_ptr<Installation> m_installation;
@@ -70,6 +78,7 @@ private:
     std::unique_ptr<IdentificationWindow> m_identification;
     std::unique_ptr<QuestionWindow> m_question;
     std::unique_ptr<ResultsWindow> m_results;
+    std::unique_ptr<QSocketNotifier> m_termination;
     bool m_ended = false;
 };
 

@@ -1,0 +1,237 @@
+// Leaving the program: inside a running event loop no close request, quit
+// or close-all ends the test; only the exit prompt's Yes does. SIGTERM (a
+// logout) ends it at once with status 0, in this process and in a real
+// zant-test, and leaves no file that is not complete.
+
+#include "app_identity.h"
+#include "look.h"
+#include "question_window.h"
+#include "results_file.h"
+#include "results_window.h"
+#include "small_windows.h"
+#include "window_fixture.h"
+#include "window_set.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QWindow>
+#include <csignal>
+
+using namespace zant;
+using namespace zant::ui;
+using namespace zant::test;
+
+namespace {
+
+QuestionWindow &StartTest(WindowSet &windows, const QString &surname)
+{
+    windows.start();
+    QTest::keyClick(Find<QLineEdit>(&windows.password(), u"Text1"_qs), Qt::Key_Return);
+    auto *box = Find<QLineEdit>(&windows.identification(), u"txtФамилия"_qs);
+    Type(box, surname);
+    QTest::keyClick(box, Qt::Key_Return);
+    QuestionWindow &question = windows.question();
+    Find<QPushButton>(&question, u"CommandOK"_qs)->click();
+    return question;
+}
+
+// Every file below the folder with its bytes.
+QMap<QString, QByteArray> FilesBelow(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        files.insert(path, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?"));
+    }
+    return files;
+}
+
+// A guard, not a wait: ends a loop that nothing else ended, with a status
+// of its own. It goes with the scope, so it never reaches a later loop.
+constexpr int kStuck = 99;
+
+class LoopGuard
+{
+public:
+    LoopGuard()
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer,
+                         [] { QCoreApplication::exit(kStuck); });
+        m_timer.start(10000);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+class TestCloseAndTerminate final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void onlyTheExitPromptEndsTheTest();
+    void terminationEndsTheTestFromTheEventLoop_data();
+    void terminationEndsTheTestFromTheEventLoop();
+    void terminationEndsARealProgram();
+
+private:
+    std::unique_ptr<PrivateHome> m_home;
+};
+
+void TestCloseAndTerminate::init()
+{
+    m_home = std::make_unique<PrivateHome>();
+    m_home->writeInstallation(u"4321"_qs, u"12345"_qs, u"7777"_qs);
+}
+
+void TestCloseAndTerminate::cleanup()
+{
+    m_home.reset();
+}
+
+void TestCloseAndTerminate::onlyTheExitPromptEndsTheTest()
+{
+    WindowSet windows;
+    QuestionWindow &question = StartTest(windows, u"Орлов"_qs);
+    QVERIFY(question.timer().isActive());
+    const QString caption = question.windowTitle();
+
+    // Everything that asks a program to close, from inside the running loop:
+    // the window manager's close on each window, quit, close-all. Then one
+    // more turn of the loop, and a way out of our own.
+    QTimer::singleShot(0, [&] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->windowHandle())
+                window->windowHandle()->close();
+            window->close();
+        }
+        QCoreApplication::quit();
+        QApplication::closeAllWindows();
+        QTimer::singleShot(0, [] { QCoreApplication::exit(7); });
+    });
+    QCOMPARE(QApplication::exec(), 7);
+    QVERIFY(!windows.hasEnded());
+    QVERIFY(question.isVisible());
+    QVERIFY(question.timer().isActive());
+    QCOMPARE(question.windowTitle(), caption);
+
+    // To the results; No at the prompt keeps the program, then Yes ends the
+    // loop with status 0.
+    auto *ok = Find<QPushButton>(&question, u"CommandOK"_qs);
+    for (int n = 1; n <= 20; ++n)
+        ok->click();
+    ResultsWindow &results = windows.results();
+    SeenBox no;
+    SeenBox yes;
+    QTimer::singleShot(0, [&] {
+        AnswerNextBox(no, QMessageBox::No);
+        Find<QPushButton>(&results, u"CommandOK"_qs)->click();
+        QTimer::singleShot(0, [&] {
+            AnswerNextBox(yes, QMessageBox::Yes);
+            Find<QPushButton>(&results, u"CommandOK"_qs)->click();
+        });
+    });
+    const LoopGuard guard;
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(no.seen && yes.seen);
+    QVERIFY(windows.hasEnded());
+    QVERIFY(!results.isVisible());
+}
+
+void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop_data()
+{
+    QTest::addColumn<bool>("atResults");
+    QTest::newRow("question window, clock running") << false;
+    QTest::newRow("results window, not yet written") << true;
+}
+
+void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop()
+{
+    QFETCH(bool, atResults);
+
+    WindowSet windows;
+    windows.endOnTerminationSignal();
+    QuestionWindow &question = StartTest(windows, u"Орлова"_qs);
+    if (atResults) {
+        for (int n = 1; n <= 20; ++n)
+            Find<QPushButton>(&question, u"CommandOK"_qs)->click();
+        QVERIFY(windows.results().isVisible());
+    }
+
+    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    const LoopGuard guard;
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(windows.hasEnded());
+    QVERIFY(!question.isVisible());
+    QVERIFY(!question.timer().isActive());
+    QVERIFY(!windows.resultsExists() || !windows.results().isVisible());
+    // Nothing was half-written: the result had not been confirmed, so there
+    // is no file at all.
+    QCOMPARE(FilesBelow(m_home->resultsDirectory()).size(), 0);
+}
+
+void TestCloseAndTerminate::terminationEndsARealProgram()
+{
+    // Complete files from before; no installation, so the program says on
+    // standard error that the administrator's way is closed: it says so
+    // after its SIGTERM handler is in place.
+    m_home->removeInstallation();
+    const QString earlier = m_home->resultsDirectory() + u"/Тест ЗАНТ 2008 Орлов.txt"_qs;
+    {
+        QFile file(earlier);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ResultsFileContent(u"Орлов"_qs, u"3"_qs, u"2"_qs));
+    }
+    const QMap<QString, QByteArray> before = FilesBelow(m_home->path());
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+    environment.insert(u"XDG_CACHE_HOME"_qs, m_home->path() + u"/cache"_qs);
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    program.start(QStringLiteral(ZANT_TEST_PROGRAM), {});
+    QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+
+    QByteArray err;
+    program.setReadChannel(QProcess::StandardError);
+    while (!err.contains("zant-test: ") && program.waitForReadyRead(10000))
+        err += program.readAllStandardError();
+    QVERIFY2(err.contains("вход администратора закрыт"), err.constData());
+    QCOMPARE(program.state(), QProcess::Running);
+
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    QVERIFY2(program.waitForFinished(10000), "zant-test did not end on SIGTERM within 10 s");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+
+    // Nothing new and nothing changed in the program's places.
+    QMap<QString, QByteArray> after = FilesBelow(m_home->path());
+    const QString cache = m_home->path() + u"/cache/"_qs;
+    for (auto it = after.begin(); it != after.end();) {
+        // Font caches are the toolkit's, written whole by fontconfig.
+        it = it.key().startsWith(cache) ? after.erase(it) : std::next(it);
+    }
+    QCOMPARE(after, before);
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    zant::SetApplicationIdentity();
+    zant::ui::PrepareApplication(app);
+    TestCloseAndTerminate test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_close_and_terminate.moc"
