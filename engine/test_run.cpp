@@ -23,6 +23,15 @@ PressOutcome TestRun::Press(const PressInput &input)
 {
     PressOutcome outcome;
 
+    // The end is final: a press that still arrives changes nothing.
+    if (m_ended) {
+        outcome.caption = u"Вопрос № "_qs + QString::number(m_questionNumber);
+        outcome.scoreText = QString::number(m_score);
+        outcome.testEnded = true;
+        outcome.switchClockOn = false;
+        return outcome;
+    }
+
     outcome.caption = u"Вопрос № "_qs + QString::number(m_questionNumber);
 
     m_source.reseedFromClock();

@@ -56,6 +56,9 @@ public:
 
     PressOutcome Press(const PressInput &input);
 
+    // The clock ran out: the test is over, and later presses change nothing.
+    void EndByTime() { m_ended = true; }
+
     qint16 DrawCounter() const { return m_drawCounter; }
     int QuestionNumber() const { return m_questionNumber; }
     const QString &CurrentAnswer() const { return m_currentAnswer; }

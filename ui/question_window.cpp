@@ -209,6 +209,7 @@ void QuestionWindow::tick()
     const TickOutcome outcome = m_clock->Tick();
     m_clockLabel->setText(outcome.label);
     if (outcome.timeUp) {
+        m_run->EndByTime();
         m_timer.stop();
         m_clock->SwitchOff();
         hide();

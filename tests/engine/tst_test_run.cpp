@@ -147,6 +147,16 @@ void TestTestRun::wholeTest()
     QCOMPARE(seen.size(), questions);
     QCOMPARE(bank.size(), 112 - questions);
     QCOMPARE(source.reseeds, questions + 1);
+
+    // The end is final: a press that still arrives changes nothing.
+    window.selected = Letter::A;
+    const PressOutcome after = window.press(run, count);
+    QVERIFY(after.testEnded);
+    QVERIFY(!after.shown);
+    QCOMPARE(after.caption, last.caption);
+    QCOMPARE(after.scoreText, last.scoreText);
+    QCOMPARE(bank.size(), 112 - questions);
+    QCOMPARE(source.reseeds, questions + 1);
 }
 
 void TestTestRun::countThatIsNeverReached_data()
