@@ -39,18 +39,23 @@ ResultsWindow::ResultsWindow(WindowSet &windows)
     connect(ok, &QPushButton::clicked, this, &ResultsWindow::pressOk);
 }
 
-void ResultsWindow::pressOk()
+bool ResultsWindow::writeResults(bool tellFailure)
 {
     const WriteOutcome written =
         WriteResultsFile(m_windows.installation().resultsDirectory,
                          m_windows.identification().surnameText(), m_score->text(),
                          m_grade->text());
-    if (!written.written) {
-        // The result is still on screen: once the problem is mended, OK can
-        // be pressed again. Leaving now would lose it.
+    if (!written.written && tellFailure)
         ShowMessage(this, written.error);
+    return written.written;
+}
+
+void ResultsWindow::pressOk()
+{
+    // The result is still on screen when it cannot be written: once the
+    // problem is mended, OK can be pressed again. Leaving now would lose it.
+    if (!writeResults(true))
         return;
-    }
     if (AskToLeave(this))
         m_windows.end();
     else

@@ -15,6 +15,11 @@ class ResultsWindow final : public ProgramWindow
 public:
     explicit ResultsWindow(WindowSet &windows);
 
+    // Writes the results file with what the window shows; false and a message
+    // when it could not be written. A logout calls it too, so a finished
+    // result is not lost for want of a press.
+    bool writeResults(bool tellFailure);
+
 private:
     void pressOk();
 

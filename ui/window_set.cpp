@@ -148,6 +148,9 @@ void WindowSet::endOnTerminationSignal()
         char bytes[16];
         while (::read(g_terminationSocket[0], bytes, sizeof bytes) > 0) {
         }
+        // A test that has ended keeps its result even when nobody pressed OK.
+        if (m_results)
+            m_results->writeResults(false);
         end();
     });
     struct sigaction action = {};

@@ -63,9 +63,9 @@ public:
     bool hasEnded() const { return m_ended; }
 
     // From now on SIGTERM (a logout, a shutdown) ends the program as end()
-    // does, from the event loop; results files are written whole or not at
-    // all, so none is left half-written. The earlier handler comes back when
-    // the window set goes.
+    // does, from the event loop; a test that has ended has its results file
+    // written first. Files are written whole or not at all, so none is left
+    // half-written. The earlier handler comes back when the window set goes.
     void endOnTerminationSignal();
 
 private:

@@ -152,7 +152,7 @@ void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop_data()
 {
     QTest::addColumn<bool>("atResults");
     QTest::newRow("question window, clock running") << false;
-    QTest::newRow("results window, not yet written") << true;
+    QTest::newRow("results window, OK not yet pressed") << true;
 }
 
 void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop()
@@ -175,9 +175,17 @@ void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop()
     QVERIFY(!question.isVisible());
     QVERIFY(!question.timer().isActive());
     QVERIFY(!windows.resultsExists() || !windows.results().isVisible());
-    // Nothing was half-written: the result had not been confirmed, so there
-    // is no file at all.
-    QCOMPARE(FilesBelow(m_home->resultsDirectory()).size(), 0);
+    // A test that had ended keeps its result, written whole; one that was
+    // still running leaves no file at all.
+    const QMap<QString, QByteArray> files = FilesBelow(m_home->resultsDirectory());
+    if (atResults) {
+        QCOMPARE(files.size(), 1);
+        const auto *score = Find<QLineEdit>(&windows.results(), u"txtFullSumma"_qs);
+        const auto *grade = Find<QLineEdit>(&windows.results(), u"Bals"_qs);
+        QCOMPARE(files.first(), ResultsFileContent(u"Орлова"_qs, score->text(), grade->text()));
+    } else {
+        QCOMPARE(files.size(), 0);
+    }
 }
 
 void TestCloseAndTerminate::terminationEndsARealProgram()
