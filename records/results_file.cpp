@@ -161,7 +161,7 @@ QString OpenFailure(const QString &directory, const QSaveFile &file)
     if (!folder.exists())
         return u"папки «%1» нет"_qs.arg(QDir::toNativeSeparators(directory));
     if (!folder.isDir())
-        return u"«%1» не папка"_qs.arg(QDir::toNativeSeparators(directory));
+        return u"«%1» — не папка"_qs.arg(QDir::toNativeSeparators(directory));
     return file.errorString();
 }
 

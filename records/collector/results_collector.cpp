@@ -91,7 +91,7 @@ std::variant<Collection, QString> CollectResults(const QString &directory,
     if (!folder.exists())
         return u"папки «%1» нет"_qs.arg(shown);
     if (!folder.isDir())
-        return u"«%1» не папка"_qs.arg(shown);
+        return u"«%1» — не папка"_qs.arg(shown);
     if (!folder.isReadable() || !folder.isExecutable())
         return u"папку «%1» нельзя прочитать"_qs.arg(shown);
 

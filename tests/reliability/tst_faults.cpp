@@ -129,8 +129,7 @@ void TestFaults::writersSayWhyAndKeepTheEarlierFile_data()
         QTest::addRow("%s, folder missing", writer)
             << Fault::MissingFolder << results << true << u"папки «%1» нет"_qs << 0;
         QTest::addRow("%s, a regular file in the folder's place", writer)
-            << Fault::FolderIsAFile << results << true
-            << (results ? u"«%1» не папка"_qs : u"«%1» — не папка"_qs) << 0;
+            << Fault::FolderIsAFile << results << true << u"«%1» — не папка"_qs << 0;
         QTest::addRow("%s, read-only mount over an earlier file", writer)
             << Fault::ReadOnlyMount << results << true
             << u"Существующий файл «%2» защищён от записи"_qs << 0;
@@ -213,7 +212,7 @@ void TestFaults::resultsWindowSaysWhyAndWritesOnceMended_data()
 
     // A missing folder is tried through the window in tst_navigation.
     QTest::newRow("a regular file in the folder's place")
-        << Fault::FolderIsAFile << u"«%1» не папка"_qs << 0;
+        << Fault::FolderIsAFile << u"«%1» — не папка"_qs << 0;
     QTest::newRow("read-only mount") << Fault::ReadOnlyMount << QString() << EROFS;
     QTest::newRow("full disk") << Fault::FullDisk << u"Нет свободного места на устройстве"_qs << 0;
 }
