@@ -1,9 +1,8 @@
 #include "installation.h"
 
-#include "save_file.h"
-
 #include "file_errors.h"
 #include "password_record.h"
+#include "save_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -118,8 +117,8 @@ Installation LoadInstallation()
         return LoadInstallationFrom(kSystemInstallationFile.toString());
     const QStringList found = QStandardPaths::locateAll(QStandardPaths::AppConfigLocation,
                                                         kInstallationFileName.toString());
-    const QString userFile = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
-                             + u'/' + kInstallationFileName;
+    const QString userFile = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+                             u'/' + kInstallationFileName;
     for (const QString &file : found) {
         if (QFileInfo(file).absoluteFilePath() != QFileInfo(userFile).absoluteFilePath())
             return LoadInstallationFrom(file);

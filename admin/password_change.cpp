@@ -1,10 +1,9 @@
 #include "password_change.h"
 
-#include "save_file.h"
-
 #include "checks.h"
 #include "file_errors.h"
 #include "password_record.h"
+#include "save_file.h"
 
 #include <QDir>
 #include <QFileInfo>

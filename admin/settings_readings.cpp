@@ -81,8 +81,8 @@ std::optional<qint32> ReadTimeLimit(QStringView text)
         return std::nullopt;
     // nearbyint rounds in the default mode: to nearest, a half to even.
     const double rounded = std::nearbyint(*value);
-    if (rounded < static_cast<double>(std::numeric_limits<qint32>::min())
-        || rounded > static_cast<double>(std::numeric_limits<qint32>::max()))
+    if (rounded < static_cast<double>(std::numeric_limits<qint32>::min()) ||
+        rounded > static_cast<double>(std::numeric_limits<qint32>::max()))
         return std::nullopt;
     return static_cast<qint32>(rounded);
 }

@@ -15,15 +15,14 @@
 // environment (HOME, XDG_CONFIG_HOME, ...), set up by bench/run.sh. Exits 0
 // when the results file was written and the program's end was reached.
 
+#include "app_identity.h"
 #include "look.h"
 #include "question_window.h"
+#include "results_file.h"
 #include "results_window.h"
 #include "small_windows.h"
-#include "window_set.h"
-
-#include "app_identity.h"
-#include "results_file.h"
 #include "uniform_source.h"
+#include "window_set.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,7 +34,6 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +54,8 @@ public:
     void reseedFromClock() override
     {
         const auto bits = static_cast<std::uint64_t>(++m_count) * 0x9E3779B97F4A7C15ull;
-        std::seed_seq seed{static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32)};
+        std::seed_seq seed{static_cast<std::uint32_t>(bits),
+                           static_cast<std::uint32_t>(bits >> 32)};
         m_generator.seed(seed);
     }
     float next() override
@@ -76,8 +75,7 @@ private:
     std::exit(1);
 }
 
-template<typename T>
-T *find(QWidget &window, const QString &name)
+template <typename T> T *find(QWidget &window, const QString &name)
 {
     T *child = window.findChild<T *>(name);
     if (!child)
@@ -106,8 +104,9 @@ double medianMicroseconds(std::vector<qint64> ns)
         return 0.0;
     std::sort(ns.begin(), ns.end());
     const std::size_t n = ns.size();
-    const double middle = n % 2 ? static_cast<double>(ns[n / 2])
-                                : (static_cast<double>(ns[n / 2 - 1]) + static_cast<double>(ns[n / 2])) / 2.0;
+    const double middle =
+        n % 2 ? static_cast<double>(ns[n / 2])
+              : (static_cast<double>(ns[n / 2 - 1]) + static_cast<double>(ns[n / 2])) / 2.0;
     return middle / 1000.0;
 }
 
@@ -196,15 +195,17 @@ int main(int argc, char *argv[])
     QTimer::singleShot(0, [&] { walk(windows, timed, timings); });
     const int code = QApplication::exec();
 
-    const QString file = QDir(windows.installation().resultsDirectory)
-                             .filePath(ResultsFileName(u"Иванов"_qs));
+    const QString file =
+        QDir(windows.installation().resultsDirectory).filePath(ResultsFileName(u"Иванов"_qs));
     if (code != 0 || !QFileInfo(file).isFile())
         fail("no results file");
     if (timed) {
         std::printf("press_handler_us %.1f\npress_repaint_us %.1f\n",
-                    medianMicroseconds(timings.pressHandler), medianMicroseconds(timings.pressRepaint));
+                    medianMicroseconds(timings.pressHandler),
+                    medianMicroseconds(timings.pressRepaint));
         std::printf("tick_handler_us %.1f\ntick_repaint_us %.1f\n",
-                    medianMicroseconds(timings.tickHandler), medianMicroseconds(timings.tickRepaint));
+                    medianMicroseconds(timings.tickHandler),
+                    medianMicroseconds(timings.tickRepaint));
     }
     std::printf("way_done 1\n");
     return 0;

@@ -20,10 +20,8 @@
 // ended: with SIGKILL, which no program can handle on its own, so that every
 // program ends alike; --signal USR2 instead for a program under valgrind,
 // which must write its profile (SIGUSR2 ends a program that does not handle
-// it, and neither Qt nor the programs measured here do). The peak RSS and the CPU time are the child's rusage from
-// wait4: ru_maxrss is the figure GNU time's %M prints.
-
-#include <xcb/xcb.h>
+// it, and neither Qt nor the programs measured here do). The peak RSS and the CPU time are the
+// child's rusage from wait4: ru_maxrss is the figure GNU time's %M prints.
 
 #include <cerrno>
 #include <cstdint>
@@ -32,15 +30,15 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <string>
-
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 extern char **environ;
 
@@ -57,8 +55,7 @@ struct FreeDeleter
 {
     void operator()(void *p) const { std::free(p); }
 };
-template<typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
 {
@@ -110,8 +107,7 @@ int main(int argc, char *argv[])
     int first = 1;
     while (first < argc && argv[first][0] == '-') {
         const std::string option = argv[first];
-        if (option == "--")
-        {
+        if (option == "--") {
             ++first;
             break;
         }
@@ -124,7 +120,8 @@ int main(int argc, char *argv[])
             continue;
         }
         if ((option == "--settle" || option == "--timeout") && first + 1 < argc) {
-            (option == "--settle" ? settleMs : timeoutMs) = std::strtol(argv[first + 1], nullptr, 10);
+            (option == "--settle" ? settleMs : timeoutMs) =
+                std::strtol(argv[first + 1], nullptr, 10);
             first += 2;
             continue;
         }
@@ -227,8 +224,10 @@ int main(int argc, char *argv[])
     xcb_disconnect(c);
     if (mapped < 0)
         return 2;
-    const long long cpuUs = (static_cast<long long>(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000
-                            + usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
-    std::printf("%lld %ld %lld\n", static_cast<long long>((mapped - start) / 1000), usage.ru_maxrss, cpuUs);
+    const long long cpuUs =
+        (static_cast<long long>(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000 +
+        usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+    std::printf("%lld %ld %lld\n", static_cast<long long>((mapped - start) / 1000), usage.ru_maxrss,
+                cpuUs);
     return 0;
 }

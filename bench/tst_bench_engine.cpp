@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <optional>
 
 using namespace zant;
@@ -97,7 +96,8 @@ void TestBenchEngine::initTestCase()
 // The question window's load fills its bank with the 112 compiled-in entries.
 void TestBenchEngine::buildBank()
 {
-    QBENCHMARK {
+    QBENCHMARK
+    {
         QuestionBank bank;
         BuildQuestionBank(bank);
         g_sink = bank.size();
@@ -123,7 +123,8 @@ void TestBenchEngine::press()
     PressOutcome outcome = run->Press(input);
     int letter = 0;
 
-    QBENCHMARK {
+    QBENCHMARK
+    {
         if (run->DrawCounter() < 12) {
             bank = full;
             run.emplace(bank, source);
@@ -143,7 +144,8 @@ void TestBenchEngine::press()
 void TestBenchEngine::reseedAndDraw()
 {
     ClockSeededSource source;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         source.reseedFromClock();
         g_sink = static_cast<qsizetype>(source.next() * 100.0f);
     }
@@ -154,7 +156,8 @@ void TestBenchEngine::tick()
 {
     CountdownClock clock(900);
     clock.SwitchOn();
-    QBENCHMARK {
+    QBENCHMARK
+    {
         const TickOutcome outcome = clock.Tick();
         if (outcome.timeUp)
             clock = CountdownClock(900);
@@ -167,7 +170,8 @@ void TestBenchEngine::grade()
 {
     const double count = ReadQuestionCount(u"20"_qs).value_or(0.0);
     int score = 0;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         g_sink = GradeFor(score, count).size();
         score = (score + 1) % 21;
     }
@@ -178,9 +182,9 @@ void TestBenchEngine::grade()
 void TestBenchEngine::writeResultsFile()
 {
     const QString folder = m_home.filePath(u"results"_qs);
-    QBENCHMARK {
-        const WriteOutcome written =
-            WriteResultsFile(folder, u"Иванов"_qs, u"15"_qs, u"4"_qs);
+    QBENCHMARK
+    {
+        const WriteOutcome written = WriteResultsFile(folder, u"Иванов"_qs, u"15"_qs, u"4"_qs);
         if (!written.written)
             qFatal("results file not written: %s", qUtf8Printable(written.error));
     }
@@ -190,7 +194,8 @@ void TestBenchEngine::writeResultsFile()
 // three records checked for shape (nothing is hashed).
 void TestBenchEngine::loadInstallation()
 {
-    QBENCHMARK {
+    QBENCHMARK
+    {
         const Installation installation = LoadInstallation();
         if (installation.adminRecord.isEmpty())
             qFatal("installation not read: %s", qUtf8Printable(installation.problem));
@@ -201,7 +206,8 @@ void TestBenchEngine::loadInstallation()
 void TestBenchEngine::gateEmptyEntry()
 {
     const AccessGate gate(m_interactiveRecord);
-    QBENCHMARK {
+    QBENCHMARK
+    {
         if (gate.judge(QString()) != GateOutcome::Examinee)
             qFatal("the empty entry is not the examinee");
     }
@@ -212,7 +218,8 @@ void TestBenchEngine::gateEmptyEntry()
 void TestBenchEngine::gateInteractive()
 {
     const AccessGate gate(m_interactiveRecord);
-    QBENCHMARK {
+    QBENCHMARK
+    {
         if (gate.judge(kPassword) != GateOutcome::Administrator)
             qFatal("the password does not check");
     }
@@ -222,7 +229,8 @@ void TestBenchEngine::gateInteractive()
 void TestBenchEngine::gateInteractiveWrong()
 {
     const AccessGate gate(m_interactiveRecord);
-    QBENCHMARK {
+    QBENCHMARK
+    {
         if (gate.judge(u"1357"_qs) != GateOutcome::Refused)
             qFatal("a wrong password checks");
     }
@@ -232,7 +240,8 @@ void TestBenchEngine::gateInteractiveWrong()
 void TestBenchEngine::gateOwaspFloor()
 {
     const AccessGate gate(m_owaspRecord);
-    QBENCHMARK {
+    QBENCHMARK
+    {
         if (gate.judge(kPassword) != GateOutcome::Administrator)
             qFatal("the password does not check");
     }

@@ -7,8 +7,7 @@ namespace zant {
 CountdownClock::CountdownClock(qint32 timeLimit)
     : m_minutesLeft(timeLimit / 60)
     , m_secondsLeft(timeLimit - 60 * (timeLimit / 60))
-{
-}
+{}
 
 QString CountdownClock::Format(qint32 minutes, qint32 seconds)
 {

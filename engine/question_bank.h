@@ -25,7 +25,15 @@ struct BankEntry
 class QuestionBank
 {
 public:
-    enum class List { Question, A, B, C, D, Answer };
+    enum class List
+    {
+        Question,
+        A,
+        B,
+        C,
+        D,
+        Answer
+    };
 
     // Adds the entry's six texts at the end of the six lists.
     void AppendEntry(const BankEntry &entry);

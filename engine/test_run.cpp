@@ -9,15 +9,15 @@ namespace zant {
 qint32 DrawPosition(float u, qint16 drawCounter)
 {
     // A float times a float fits a double exactly: the product is not rounded.
-    const double product = static_cast<double>(u) * static_cast<double>(static_cast<float>(drawCounter));
+    const double product =
+        static_cast<double>(u) * static_cast<double>(static_cast<float>(drawCounter));
     return static_cast<qint32>(std::nearbyint(product));
 }
 
 TestRun::TestRun(QuestionBank &bank, UniformSource &source)
     : m_bank(bank)
     , m_source(source)
-{
-}
+{}
 
 PressOutcome TestRun::Press(const PressInput &input)
 {
@@ -46,14 +46,14 @@ PressOutcome TestRun::Press(const PressInput &input)
     if (m_currentAnswer.isEmpty())
         m_chosenAnswer.reset();
 
-    if (m_chosenAnswer
-        && input.displayedOptions[static_cast<std::size_t>(*m_chosenAnswer)] == m_currentAnswer)
+    if (m_chosenAnswer &&
+        input.displayedOptions[static_cast<std::size_t>(*m_chosenAnswer)] == m_currentAnswer)
         ++m_score;
 
     outcome.scoreText = QString::number(m_score);
 
-    const bool countReached = input.questionCount
-                              && *input.questionCount + 1.0 == static_cast<double>(m_questionNumber);
+    const bool countReached =
+        input.questionCount && *input.questionCount + 1.0 == static_cast<double>(m_questionNumber);
     // A count that is never reached would run the bank dry; with nothing left
     // to show the test ends as after its last question.
     if (countReached || m_bank.isEmpty() || m_drawCounter < 0) {

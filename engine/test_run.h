@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QtGlobal>
-
 #include <array>
 #include <optional>
 
@@ -12,7 +11,13 @@ namespace zant {
 
 class UniformSource;
 
-enum class Letter { A, B, C, D };
+enum class Letter
+{
+    A,
+    B,
+    C,
+    D
+};
 
 // What the question window holds when its OK button is pressed.
 struct PressInput

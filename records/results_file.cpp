@@ -9,10 +9,8 @@
 #include <QStringEncoder>
 #include <QStringList>
 #include <QTextBoundaryFinder>
-
 #include <algorithm>
 #include <bitset>
-
 
 namespace zant {
 
@@ -169,7 +167,8 @@ QString OpenFailure(const QString &directory, const QSaveFile &file)
 
 QString ResultsFileName(const QString &surname)
 {
-    const qsizetype budget = kMaxFileNameBytes - Utf8Size(kResultsPrefix) - Utf8Size(kResultsSuffix);
+    const qsizetype budget =
+        kMaxFileNameBytes - Utf8Size(kResultsPrefix) - Utf8Size(kResultsSuffix);
     return kResultsPrefix % FitToBytes(SafeNamePart(surname), budget) % kResultsSuffix;
 }
 
@@ -251,9 +250,9 @@ std::variant<ResultsRecord, QString> ParseResultsFile(QByteArrayView bytes)
     if (!answers.startsWith(kAnswersLabel))
         return u"строка 2 не начинается с «%1»"_qs.arg(kAnswersLabel);
     const QStringView count = QStringView(answers).sliced(kAnswersLabel.size());
-    const bool digitsOnly = !count.isEmpty() && std::all_of(count.begin(), count.end(), [](QChar c) {
-        return c >= u'0' && c <= u'9';
-    });
+    const bool digitsOnly =
+        !count.isEmpty() &&
+        std::all_of(count.begin(), count.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (!digitsOnly)
         return u"число ответов «%1» не целое неотрицательное число"_qs.arg(count);
     bool fits = false;

@@ -1,7 +1,6 @@
 #include "save_file.h"
 
 #include <cerrno>
-
 #include <unistd.h>
 
 namespace zant {

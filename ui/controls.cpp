@@ -8,8 +8,7 @@
 
 namespace zant::ui {
 
-QLabel *MakeLabel(QWidget *window, const Place &place, const QString &text,
-                  Qt::Alignment alignment)
+QLabel *MakeLabel(QWidget *window, const Place &place, const QString &text, Qt::Alignment alignment)
 {
     auto *label = new QLabel(text, window);
     Put(label, place);

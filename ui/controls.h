@@ -16,10 +16,19 @@ namespace zant::ui {
 QLabel *MakeLabel(QWidget *window, const Place &place, const QString &text,
                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
 
-enum class Entry { Plain, Centred, Masked };
+enum class Entry
+{
+    Plain,
+    Centred,
+    Masked
+};
 QLineEdit *MakeEntry(QWidget *window, const Place &place, Entry kind, const QString &text = {});
 
-enum class Default { Yes, No };
+enum class Default
+{
+    Yes,
+    No
+};
 QPushButton *MakeButton(QWidget *window, const Place &place, const QString &caption,
                         Default isDefault);
 

@@ -22,8 +22,7 @@ class ProgramStyle final : public QProxyStyle
 public:
     ProgramStyle()
         : QProxyStyle(QStyleFactory::create(u"Fusion"_qs))
-    {
-    }
+    {}
 
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                   QStyleHintReturn *returnData) const override

@@ -1,7 +1,6 @@
+#include "app_identity.h"
 #include "look.h"
 #include "window_set.h"
-
-#include "app_identity.h"
 
 #include <QApplication>
 

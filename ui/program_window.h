@@ -11,7 +11,11 @@ namespace zant::ui {
 class ProgramWindow : public QDialog
 {
 public:
-    enum class Border { Fixed, Sizable };
+    enum class Border
+    {
+        Fixed,
+        Sizable
+    };
 
     // The client area is given in twips.
     ProgramWindow(QStringView name, const QString &caption, int width, int height,

@@ -1,13 +1,12 @@
 #include "question_window.h"
 
+#include "bank_content.h"
 #include "geometry.h"
 #include "look.h"
 #include "results_window.h"
+#include "settings_readings.h"
 #include "small_windows.h"
 #include "window_set.h"
-
-#include "bank_content.h"
-#include "settings_readings.h"
 
 #include <QButtonGroup>
 #include <QIcon>
@@ -49,12 +48,14 @@ struct OptionRow
     Place text;
 };
 
+// clang-format off
 const OptionRow kRows[4] = {
     {{u"LabelA", 240, 2040, 255, 375}, {u"OptionA", 840, 2040, 255, 375}, {u"txtA", 1320, 1800, 9375, 1095}},
     {{u"LabelB", 240, 3240, 255, 375}, {u"OptionB", 840, 3240, 255, 375}, {u"txtB", 1320, 3000, 9375, 1095}},
     {{u"LabelC", 240, 4440, 255, 375}, {u"OptionC", 840, 4440, 255, 375}, {u"txtC", 1320, 4200, 9375, 1095}},
     {{u"LabelD", 240, 5520, 255, 375}, {u"OptionD", 840, 5520, 255, 375}, {u"txtD", 1320, 5400, 9375, 1095}},
 };
+// clang-format on
 
 const QString kLetters[4] = {u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs};
 
@@ -138,7 +139,8 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
     // not read still gets the default rather than no clock at all.
     m_run = std::make_unique<TestRun>(m_bank, *m_source);
     const SettingsWindow &settings = m_windows.settings();
-    m_clock = std::make_unique<CountdownClock>(ReadTimeLimit(settings.timeLimitText()).value_or(900));
+    m_clock =
+        std::make_unique<CountdownClock>(ReadTimeLimit(settings.timeLimitText()).value_or(900));
     BuildQuestionBank(m_bank);
 
     m_timer.setInterval(1000);
@@ -170,9 +172,9 @@ std::array<QString, 4> QuestionWindow::displayedOptions() const
 
 void QuestionWindow::pressOk()
 {
-    const PressOutcome outcome = m_run->Press(
-        {selectedLetter(), displayedOptions(),
-         ReadQuestionCount(m_windows.settings().questionCountText())});
+    const PressOutcome outcome =
+        m_run->Press({selectedLetter(), displayedOptions(),
+                      ReadQuestionCount(m_windows.settings().questionCountText())});
 
     setWindowTitle(outcome.caption);
     m_scoreText = outcome.scoreText;

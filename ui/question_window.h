@@ -1,14 +1,12 @@
 #pragma once
 
-#include "program_window.h"
-
 #include "countdown_clock.h"
+#include "program_window.h"
 #include "question_bank.h"
 #include "test_run.h"
 #include "uniform_source.h"
 
 #include <QTimer>
-
 #include <array>
 #include <memory>
 

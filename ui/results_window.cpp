@@ -1,15 +1,14 @@
 #include "results_window.h"
 
 #include "controls.h"
-#include "look.h"
-#include "question_window.h"
-#include "small_windows.h"
-#include "window_set.h"
-
 #include "grading.h"
 #include "installation.h"
+#include "look.h"
+#include "question_window.h"
 #include "results_file.h"
 #include "settings_readings.h"
+#include "small_windows.h"
+#include "window_set.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,7 +24,8 @@ ResultsWindow::ResultsWindow(WindowSet &windows)
     m_score->setEnabled(false);
     MakeLabel(this, {u"lblСумма", 120, 1080, 4695, 375}, u"Количество правильных ответов"_qs);
     MakeLabel(this, {u"lblОценка", 120, 1800, 4695, 375}, u"Оценка"_qs);
-    QPushButton *ok = MakeButton(this, {u"CommandOK", 2160, 2520, 1215, 495}, u"&OK"_qs, Default::No);
+    QPushButton *ok =
+        MakeButton(this, {u"CommandOK", 2160, 2520, 1215, 495}, u"&OK"_qs, Default::No);
     m_grade = MakeEntry(this, {u"Bals", 4920, 1800, 615, 510}, Entry::Centred, u"0"_qs);
     m_grade->setEnabled(false);
     ok->setFocus();
@@ -41,10 +41,9 @@ ResultsWindow::ResultsWindow(WindowSet &windows)
 
 bool ResultsWindow::writeResults(bool tellFailure)
 {
-    const WriteOutcome written =
-        WriteResultsFile(m_windows.installation().resultsDirectory,
-                         m_windows.identification().surnameText(), m_score->text(),
-                         m_grade->text());
+    const WriteOutcome written = WriteResultsFile(m_windows.installation().resultsDirectory,
+                                                  m_windows.identification().surnameText(),
+                                                  m_score->text(), m_grade->text());
     if (!written.written && tellFailure)
         ShowMessage(this, written.error);
     return written.written;

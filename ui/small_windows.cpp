@@ -1,20 +1,18 @@
 #include "small_windows.h"
 
-#include "controls.h"
-#include "look.h"
-#include "question_window.h"
-#include "window_set.h"
-
 #include "access_gate.h"
 #include "checks.h"
+#include "controls.h"
 #include "installation.h"
+#include "look.h"
 #include "messages.h"
 #include "password_change.h"
+#include "question_window.h"
+#include "window_set.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
 #include <cstdio>
 
 namespace zant::ui {
@@ -172,9 +170,8 @@ void ConfirmationWindow::pressOk()
 {
     // The administrator is not told whether the code matched; only a file
     // that could not be written is reported, and the way goes on.
-    const ChangeResult change =
-        PasswordChange(m_windows.newPassword().newPasswordText(), m_entry->text(),
-                       m_windows.installation());
+    const ChangeResult change = PasswordChange(m_windows.newPassword().newPasswordText(),
+                                               m_entry->text(), m_windows.installation());
     if (!change.written)
         ShowMessage(this, change.error);
     hide();

@@ -3,7 +3,6 @@
 #include "program_window.h"
 
 #include <QString>
-
 #include <memory>
 
 class QLabel;

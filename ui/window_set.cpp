@@ -3,16 +3,13 @@
 #include "question_window.h"
 #include "results_window.h"
 #include "small_windows.h"
-
 #include "uniform_source.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QThread>
-
 #include <cerrno>
 #include <csignal>
-
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,7 +32,7 @@ extern "C" void onTerminationSignal(int)
 }
 
 // Creates the window on first use; a window's constructor is its load.
-template<typename Window, typename... Args>
+template <typename Window, typename... Args>
 Window &once(std::unique_ptr<Window> &slot, Args &&...args)
 {
     if (!slot)
@@ -139,11 +136,12 @@ void WindowSet::endOnTerminationSignal()
         return;
     // Without the socket pair SIGTERM keeps its default, which also ends the
     // program without a half-written file.
-    if (g_terminationSocket[0] < 0
-        && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0,
-                        g_terminationSocket) != 0)
+    if (g_terminationSocket[0] < 0 &&
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, g_terminationSocket) !=
+            0)
         return;
-    m_termination = std::make_unique<QSocketNotifier>(g_terminationSocket[0], QSocketNotifier::Read);
+    m_termination =
+        std::make_unique<QSocketNotifier>(g_terminationSocket[0], QSocketNotifier::Read);
     QObject::connect(m_termination.get(), &QSocketNotifier::activated, m_termination.get(), [this] {
         char bytes[16];
         while (::read(g_terminationSocket[0], bytes, sizeof bytes) > 0) {

@@ -89,8 +89,9 @@ QString usage()
            u"  --help                эта справка\n"
            u"\n"
            u"Недостающие папки создаются. Общий файл установки, если он есть, важнее\n"
-           u"файла пользователя: его может изменить только root.\n"_qs.arg(shown(userInstallationPath()),
-                                      shown(DefaultPasswordFilePath()), kSystemInstallationPath);
+           u"файла пользователя: его может изменить только root.\n"_qs.arg(
+               shown(userInstallationPath()), shown(DefaultPasswordFilePath()),
+               kSystemInstallationPath);
 }
 
 struct Options

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QTextStream>
-
 #include <array>
 
 int main(int argc, char *argv[])
@@ -18,8 +17,8 @@ int main(int argc, char *argv[])
         err << u"Использование: zant-results-generate ПАПКА ЧИСЛО_ФАЙЛОВ\n"_qs;
         return 2;
     }
-    static const std::array<QString, 8> stems = {u"Иванов"_qs, u"Петрова"_qs, u"Сидоренко"_qs,
-                                                 u"Ёлкин"_qs,  u"Кузнецова"_qs, u"Smith"_qs,
+    static const std::array<QString, 8> stems = {u"Иванов"_qs,   u"Петрова"_qs,   u"Сидоренко"_qs,
+                                                 u"Ёлкин"_qs,    u"Кузнецова"_qs, u"Smith"_qs,
                                                  u"Щербаков"_qs, u"Абрамян"_qs};
     for (int i = 0; i < count; ++i) {
         const QString surname =

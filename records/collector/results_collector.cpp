@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-
 #include <algorithm>
 #include <array>
 
@@ -58,9 +57,8 @@ QString ForDisplay(QString text)
 
 QString CsvField(const QString &value, QChar separator)
 {
-    const bool quote = value.contains(separator) || value.contains(u'"') ||
-                       value.contains(u'\r') || value.contains(u'\n') ||
-                       value.startsWith(u' ') || value.endsWith(u' ');
+    const bool quote = value.contains(separator) || value.contains(u'"') || value.contains(u'\r') ||
+                       value.contains(u'\n') || value.startsWith(u' ') || value.endsWith(u' ');
     if (!quote)
         return value;
     QString quoted = value;
@@ -144,8 +142,8 @@ QString FormatTable(const QList<CollectedResult> &results)
 
     QString table;
     const auto appendRow = [&table, &width](const std::array<QString, 4> &row) {
-        table += row[0].leftJustified(width[0]) % u"  " % row[1].rightJustified(width[1]) %
-                 u"  " % row[2].rightJustified(width[2]) % u"  " % row[3] % u'\n';
+        table += row[0].leftJustified(width[0]) % u"  " % row[1].rightJustified(width[1]) % u"  " %
+                 row[2].rightJustified(width[2]) % u"  " % row[3] % u'\n';
     };
     appendRow(heading);
     for (const auto &row : rows)
@@ -164,8 +162,8 @@ QString FormatSummary(const QList<CollectedResult> &results)
     }
     QString summary = u"Экзаменуемых: %1\n"_qs.arg(results.size());
     for (int grade = 5; grade >= 2; --grade) {
-        summary += u"С оценкой %1: %2\n"_qs.arg(grade).arg(
-            ofGrade[static_cast<std::size_t>(grade)]);
+        summary +=
+            u"С оценкой %1: %2\n"_qs.arg(grade).arg(ofGrade[static_cast<std::size_t>(grade)]);
     }
     QString mean = u"—"_qs;
     if (!results.isEmpty()) {
@@ -291,8 +289,8 @@ int RunCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
     }
     SortBySurname(collection.results);
     if (options.csv)
-        out.write(FormatCsv(collection.results,
-                            options.excel ? CsvDialect::Excel : CsvDialect::Plain));
+        out.write(
+            FormatCsv(collection.results, options.excel ? CsvDialect::Excel : CsvDialect::Plain));
     else
         Write(out, FormatTable(collection.results));
     return collection.leftOut.isEmpty() ? 0 : 1;

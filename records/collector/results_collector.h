@@ -9,7 +9,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <optional>
 #include <variant>
@@ -66,7 +65,8 @@ QString FormatTable(const QList<CollectedResult> &results);
 // grade with two decimals and a decimal comma ("—" when there is none).
 QString FormatSummary(const QList<CollectedResult> &results);
 
-enum class CsvDialect {
+enum class CsvDialect
+{
     // RFC 4180: "," between fields, CR LF after each row, UTF-8.
     Plain,
     // For a Russian spreadsheet: a UTF-8 byte-order mark, ";" between fields,

@@ -158,9 +158,8 @@ void TestPasswordChange::failedWriteKeepsTheEarlierLine()
 
     // The buffered line only reaches the file at commit, where the limit
     // stops it part-way.
-    const ChangeResult second = zant::test::WithFileSizeLimit(16, [&] {
-        return PasswordChange(u"другой"_qs, u"12345"_qs, installation(m_code12345));
-    });
+    const ChangeResult second = zant::test::WithFileSizeLimit(
+        16, [&] { return PasswordChange(u"другой"_qs, u"12345"_qs, installation(m_code12345)); });
     QVERIFY(!second.written);
     QVERIFY(!second.error.isEmpty());
     QCOMPARE(contents(m_passwordFile), before);

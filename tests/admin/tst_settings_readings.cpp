@@ -1,7 +1,6 @@
 #include "settings_readings.h"
 
 #include <QTest>
-
 #include <cmath>
 
 using namespace zant;

@@ -10,7 +10,7 @@ BankEntry entry(int index)
 {
     const QString n = QString::number(index);
     return BankEntry{u"вопрос "_qs + n, u"А"_qs + n, u"Б"_qs + n,
-                     u"В"_qs + n,      u"Г"_qs + n, u"Б"_qs + n};
+                     u"В"_qs + n,       u"Г"_qs + n, u"Б"_qs + n};
 }
 
 QuestionBank bankOf(int count)
@@ -87,10 +87,10 @@ void TestQuestionBank::removingEveryEntryEmptiesAllLists()
 void TestQuestionBank::sharedQuestionTextsStaySeparateEntries()
 {
     QuestionBank bank;
-    const BankEntry first{u"Каков срок?"_qs, u"5 лет"_qs, u"10 лет"_qs, u"15 лет"_qs, u"20 лет"_qs,
-                          u"20 лет"_qs};
-    const BankEntry second{u"Каков срок?"_qs, u"1 год"_qs, u"2 года"_qs, u"3 года"_qs,
-                           u"4 года"_qs, u"3 года"_qs};
+    const BankEntry first{u"Каков срок?"_qs, u"5 лет"_qs,  u"10 лет"_qs,
+                          u"15 лет"_qs,      u"20 лет"_qs, u"20 лет"_qs};
+    const BankEntry second{u"Каков срок?"_qs, u"1 год"_qs,  u"2 года"_qs,
+                           u"3 года"_qs,      u"4 года"_qs, u"3 года"_qs};
     bank.AppendEntry(first);
     bank.AppendEntry(second);
     bank.RemoveEntryAt(0);

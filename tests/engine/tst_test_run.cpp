@@ -4,7 +4,6 @@
 
 #include <QSet>
 #include <QTest>
-
 #include <cmath>
 #include <limits>
 
@@ -20,8 +19,7 @@ public:
     explicit ScriptedSource(QList<float> values = {}, unsigned seed = 2008)
         : m_values(std::move(values))
         , m_generator(seed)
-    {
-    }
+    {}
     void reseedFromClock() override { ++reseeds; }
     float next() override
     {
@@ -44,8 +42,8 @@ QuestionBank syntheticBank()
     for (int i = 0; i < 112; ++i) {
         const QString n = QString::number(i);
         const QString options[4] = {u"А"_qs + n, u"Б"_qs + n, u"В"_qs + n, u"Г"_qs + n};
-        bank.AppendEntry({u"вопрос "_qs + n, options[0], options[1], options[2], options[3],
-                          options[i % 4]});
+        bank.AppendEntry(
+            {u"вопрос "_qs + n, options[0], options[1], options[2], options[3], options[i % 4]});
     }
     return bank;
 }

@@ -75,8 +75,7 @@ QStringList Surnames(const QList<CollectedResult> &results)
     return surnames;
 }
 
-CollectedResult Result(const QString &surname, int score, int grade,
-                       const QDateTime &when = kMay1)
+CollectedResult Result(const QString &surname, int score, int grade, const QDateTime &when = kMay1)
 {
     return {u"/x/"_qs + surname, {surname, score, grade}, when};
 }
@@ -108,10 +107,10 @@ void TestResultsCollector::readsBackWhatWasWritten()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QStringList written = {
-        Write(dir.path(), u"Иванов"_qs, 15, 3),    Write(dir.path(), u" Петров "_qs, 20, 5),
-        Write(dir.path(), u"a/b:c"_qs, 0, 2),      Write(dir.path(), u"Жуков😀"_qs, 17, 4),
-        Write(dir.path(), u"Ёлкин"_qs, 16, 3),     Write(dir.path(), u"Абрамов"_qs, 9, 2),
-        Write(dir.path(), u"Smith"_qs, 111, 5),    Write(dir.path(), u"Ежов"_qs, 1, 2),
+        Write(dir.path(), u"Иванов"_qs, 15, 3), Write(dir.path(), u" Петров "_qs, 20, 5),
+        Write(dir.path(), u"a/b:c"_qs, 0, 2),   Write(dir.path(), u"Жуков😀"_qs, 17, 4),
+        Write(dir.path(), u"Ёлкин"_qs, 16, 3),  Write(dir.path(), u"Абрамов"_qs, 9, 2),
+        Write(dir.path(), u"Smith"_qs, 111, 5), Write(dir.path(), u"Ежов"_qs, 1, 2),
     };
     QVERIFY(!written.contains(QString()));
     // Not results files: passed over without a word.
@@ -146,19 +145,17 @@ void TestResultsCollector::leavesOutMalformed_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("wrong line count") << Cp1251(u"Иванов\r\nОтветов 15\r\n"_qs)
-                                      << u"строк в файле 2"_qs;
-    QTest::newRow("not CR LF") << Cp1251(u"Иванов\nОтветов 15\nОценка 3\n"_qs)
-                               << u"не на CR LF"_qs;
-    QTest::newRow("count not a number") << Cp1251(u"Иванов\r\nОтветов 1a\r\nОценка 3\r\n"_qs)
-                                        << u"число ответов «1a»"_qs;
-    QTest::newRow("grade outside 2 to 5") << Cp1251(u"Иванов\r\nОтветов 15\r\nОценка 7\r\n"_qs)
-                                          << u"оценка «7»"_qs;
-    QTest::newRow("undecodable byte") << QByteArray("\xC8\x98\r\n") +
-                                             Cp1251(u"Ответов 15\r\nОценка 3\r\n"_qs)
-                                      << u"0x98"_qs;
-    QTest::newRow("saved as UTF-8") << u"Иванов\r\nОтветов 15\r\nОценка 3\r\n"_qs.toUtf8()
-                                    << u"UTF-8"_qs;
+    QTest::newRow("wrong line count")
+        << Cp1251(u"Иванов\r\nОтветов 15\r\n"_qs) << u"строк в файле 2"_qs;
+    QTest::newRow("not CR LF") << Cp1251(u"Иванов\nОтветов 15\nОценка 3\n"_qs) << u"не на CR LF"_qs;
+    QTest::newRow("count not a number")
+        << Cp1251(u"Иванов\r\nОтветов 1a\r\nОценка 3\r\n"_qs) << u"число ответов «1a»"_qs;
+    QTest::newRow("grade outside 2 to 5")
+        << Cp1251(u"Иванов\r\nОтветов 15\r\nОценка 7\r\n"_qs) << u"оценка «7»"_qs;
+    QTest::newRow("undecodable byte")
+        << QByteArray("\xC8\x98\r\n") + Cp1251(u"Ответов 15\r\nОценка 3\r\n"_qs) << u"0x98"_qs;
+    QTest::newRow("saved as UTF-8")
+        << u"Иванов\r\nОтветов 15\r\nОценка 3\r\n"_qs.toUtf8() << u"UTF-8"_qs;
     QTest::newRow("far too large") << QByteArray(kMaxResultsFileBytes + 1, 'x') << u"больше"_qs;
     QTest::newRow("empty") << QByteArray() << u"пуст"_qs;
 }
@@ -244,18 +241,17 @@ void TestResultsCollector::tableAndSummary()
         Result(u"Константинопольский"_qs, 7, 2, QDateTime(QDate(2024, 12, 31), QTime(23, 59))),
         Result(u" Ив\x1b[2J"_qs, 111, 4),
     };
-    QCOMPARE(FormatTable(results),
-             u"Фамилия              Ответов  Оценка  Изменён\n"
-             u"Ли                        19       5  2024-05-01 09:05\n"
-             u"Константинопольский        7       2  2024-12-31 23:59\n"
-             u" Ив?[2J                  111       4  2024-05-01 10:15\n"
-             u"\n"
-             u"Экзаменуемых: 3\n"
-             u"С оценкой 5: 1\n"
-             u"С оценкой 4: 1\n"
-             u"С оценкой 3: 0\n"
-             u"С оценкой 2: 1\n"
-             u"Средняя оценка: 3,67\n"_qs);
+    QCOMPARE(FormatTable(results), u"Фамилия              Ответов  Оценка  Изменён\n"
+                                   u"Ли                        19       5  2024-05-01 09:05\n"
+                                   u"Константинопольский        7       2  2024-12-31 23:59\n"
+                                   u" Ив?[2J                  111       4  2024-05-01 10:15\n"
+                                   u"\n"
+                                   u"Экзаменуемых: 3\n"
+                                   u"С оценкой 5: 1\n"
+                                   u"С оценкой 4: 1\n"
+                                   u"С оценкой 3: 0\n"
+                                   u"С оценкой 2: 1\n"
+                                   u"Средняя оценка: 3,67\n"_qs);
     QCOMPARE(FormatSummary({}), u"Экзаменуемых: 0\n"
                                 u"С оценкой 5: 0\n"
                                 u"С оценкой 4: 0\n"
@@ -289,9 +285,9 @@ void TestResultsCollector::csv()
              (u"Фамилия,Ответов,Оценка,Изменён\r\n"_qs + plain + u",15,3,2024-05-01 10:15\r\n"_qs)
                  .toUtf8());
     QCOMPARE(FormatCsv(results, CsvDialect::Excel),
-             "\xEF\xBB\xBF" +
-                 (u"Фамилия;Ответов;Оценка;Изменён\r\n"_qs + excel + u";15;3;2024-05-01 10:15\r\n"_qs)
-                     .toUtf8());
+             "\xEF\xBB\xBF" + (u"Фамилия;Ответов;Оценка;Изменён\r\n"_qs + excel +
+                               u";15;3;2024-05-01 10:15\r\n"_qs)
+                                  .toUtf8());
 }
 
 void TestResultsCollector::commandLine()
@@ -304,17 +300,16 @@ void TestResultsCollector::commandLine()
     const Run table = RunTool({dir.path()});
     QCOMPARE(table.status, 0);
     QVERIFY2(table.err.isEmpty(), qPrintable(table.err));
-    QCOMPARE(QString::fromUtf8(table.out),
-             u"Фамилия   Ответов  Оценка  Изменён\n"
-             u"Ив\"ан;ов       15       3  2024-05-01 10:15\n"
-             u"Петров         20       5  2024-05-01 10:15\n"
-             u"\n"
-             u"Экзаменуемых: 2\n"
-             u"С оценкой 5: 1\n"
-             u"С оценкой 4: 0\n"
-             u"С оценкой 3: 1\n"
-             u"С оценкой 2: 0\n"
-             u"Средняя оценка: 4,00\n"_qs);
+    QCOMPARE(QString::fromUtf8(table.out), u"Фамилия   Ответов  Оценка  Изменён\n"
+                                           u"Ив\"ан;ов       15       3  2024-05-01 10:15\n"
+                                           u"Петров         20       5  2024-05-01 10:15\n"
+                                           u"\n"
+                                           u"Экзаменуемых: 2\n"
+                                           u"С оценкой 5: 1\n"
+                                           u"С оценкой 4: 0\n"
+                                           u"С оценкой 3: 1\n"
+                                           u"С оценкой 2: 0\n"
+                                           u"Средняя оценка: 4,00\n"_qs);
 
     const Run csv = RunTool({u"--csv"_qs, dir.path()});
     QCOMPARE(csv.status, 0);
@@ -342,16 +337,16 @@ void TestResultsCollector::commandLineStatus_data()
     QTest::newRow("missing folder") << QStringList{u"<dir>/нет"_qs} << 2 << u"папки «"_qs;
     QTest::newRow("a regular file") << QStringList{u"<file>"_qs} << 2 << u"не папка"_qs;
     QTest::newRow("two folders") << QStringList{u"<dir>"_qs, u"<dir>"_qs} << 2 << u"лишний"_qs;
-    QTest::newRow("unknown option") << QStringList{u"--tsv"_qs, u"<dir>"_qs} << 2
-                                    << u"неизвестный параметр «--tsv»"_qs;
-    QTest::newRow("since without a date") << QStringList{u"<dir>"_qs, u"--since"_qs} << 2
-                                          << u"после --since"_qs;
-    QTest::newRow("since not a date") << QStringList{u"--since=2024-13-01"_qs, u"<dir>"_qs} << 2
-                                      << u"2024-13-01"_qs;
-    QTest::newRow("since written with =") << QStringList{u"--since=2024-05-01"_qs, u"<dir>"_qs}
-                                          << 0 << u"Экзаменуемых: 1"_qs;
-    QTest::newRow("a folder after --") << QStringList{u"--"_qs, u"<dir>"_qs} << 0
-                                       << u"Экзаменуемых: 1"_qs;
+    QTest::newRow("unknown option")
+        << QStringList{u"--tsv"_qs, u"<dir>"_qs} << 2 << u"неизвестный параметр «--tsv»"_qs;
+    QTest::newRow("since without a date")
+        << QStringList{u"<dir>"_qs, u"--since"_qs} << 2 << u"после --since"_qs;
+    QTest::newRow("since not a date")
+        << QStringList{u"--since=2024-13-01"_qs, u"<dir>"_qs} << 2 << u"2024-13-01"_qs;
+    QTest::newRow("since written with =")
+        << QStringList{u"--since=2024-05-01"_qs, u"<dir>"_qs} << 0 << u"Экзаменуемых: 1"_qs;
+    QTest::newRow("a folder after --")
+        << QStringList{u"--"_qs, u"<dir>"_qs} << 0 << u"Экзаменуемых: 1"_qs;
 }
 
 void TestResultsCollector::commandLineStatus()

@@ -69,8 +69,8 @@ private slots:
 
 void TestResultsFile::exampleIsByteForByte()
 {
-    const QByteArray expected = QByteArray::fromHex(
-        "C8E2E0EDEEE20D0ACEF2E2E5F2EEE22031350D0ACEF6E5EDEAE020330D0A");
+    const QByteArray expected =
+        QByteArray::fromHex("C8E2E0EDEEE20D0ACEF2E2E5F2EEE22031350D0ACEF6E5EDEAE020330D0A");
     QCOMPARE(expected.size(), 30);
     QCOMPARE(ResultsFileContent(u"Иванов"_qs, u"15"_qs, u"3"_qs), expected);
 
@@ -155,12 +155,16 @@ void TestResultsFile::longSurnameIsShortened_data()
     const QString emoji = u"😀"_qs;
     const QString shortI = u"и\u0306"_qs; // и and a combining breve: 4 bytes, one character
     QTest::newRow("200 Cyrillic letters") << zhe.repeated(200) << zhe.repeated(114);
-    QTest::newRow("odd byte left over") << u"a"_qs + zhe.repeated(200) << u"a"_qs + zhe.repeated(113);
+    QTest::newRow("odd byte left over")
+        << u"a"_qs + zhe.repeated(200) << u"a"_qs + zhe.repeated(113);
     QTest::newRow("300 ASCII letters") << u"a"_qs.repeated(300) << u"a"_qs.repeated(228);
-    QTest::newRow("emoji not split") << u"ab"_qs + emoji.repeated(100) << u"ab"_qs + emoji.repeated(56);
-    QTest::newRow("accent not split") << u"a"_qs + shortI.repeated(100) << u"a"_qs + shortI.repeated(56);
+    QTest::newRow("emoji not split")
+        << u"ab"_qs + emoji.repeated(100) << u"ab"_qs + emoji.repeated(56);
+    QTest::newRow("accent not split")
+        << u"a"_qs + shortI.repeated(100) << u"a"_qs + shortI.repeated(56);
     QTest::newRow("exactly at the limit") << zhe.repeated(114) << zhe.repeated(114);
-    QTest::newRow("replacements count as one byte") << u"/"_qs.repeated(300) << u"_"_qs.repeated(228);
+    QTest::newRow("replacements count as one byte")
+        << u"/"_qs.repeated(300) << u"_"_qs.repeated(228);
 }
 
 void TestResultsFile::longSurnameIsShortened()
@@ -270,8 +274,8 @@ void TestResultsFile::readsBackWhatWasWritten_data()
 
     QTest::newRow("example") << u"Иванов"_qs << u"15"_qs << u"3"_qs << u"Иванов"_qs;
     QTest::newRow("no right answers") << u"Петров"_qs << u"0"_qs << u"2"_qs << u"Петров"_qs;
-    QTest::newRow("blanks and punctuation") << u" Ив\"ан;ов "_qs << u"111"_qs << u"5"_qs
-                                            << u" Ив\"ан;ов "_qs;
+    QTest::newRow("blanks and punctuation")
+        << u" Ив\"ан;ов "_qs << u"111"_qs << u"5"_qs << u" Ив\"ан;ов "_qs;
     QTest::newRow("unencodable") << u"Ли😀中"_qs << u"7"_qs << u"4"_qs << u"Ли??"_qs;
     QTest::newRow("empty surname") << QString() << u"1"_qs << u"2"_qs << QString();
 }
@@ -300,10 +304,10 @@ void TestResultsFile::refusesMalformed_data()
     QTest::newRow("empty") << QByteArray() << u"файл пуст"_qs;
     QTest::newRow("LF only") << file(u"Иванов\nОтветов 15\nОценка 3\n"_qs) << u"не на CR LF"_qs;
     QTest::newRow("CR only") << file(u"Иванов\rОтветов 15\rОценка 3\r"_qs) << u"не на CR LF"_qs;
-    QTest::newRow("one LF among CR LF") << file(u"Иванов\r\nОтветов 15\nОценка 3\r\n"_qs)
-                                        << u"не на CR LF"_qs;
-    QTest::newRow("last line unended") << file(u"Иванов\r\nОтветов 15\r\nОценка 3"_qs)
-                                       << u"последняя строка"_qs;
+    QTest::newRow("one LF among CR LF")
+        << file(u"Иванов\r\nОтветов 15\nОценка 3\r\n"_qs) << u"не на CR LF"_qs;
+    QTest::newRow("last line unended")
+        << file(u"Иванов\r\nОтветов 15\r\nОценка 3"_qs) << u"последняя строка"_qs;
     QTest::newRow("two lines") << file(u"Ответов 15\r\nОценка 3\r\n"_qs) << u"строк в файле 2"_qs;
     QTest::newRow("four lines") << file(u"Иванов\r\nОтветов 15\r\nОценка 3\r\n\r\n"_qs)
                                 << u"строк в файле 4"_qs;
@@ -312,32 +316,32 @@ void TestResultsFile::refusesMalformed_data()
         << "\xEF\xBB\xBF" + u"Иванов\r\nОтветов 15\r\nОценка 3\r\n"_qs.toUtf8() << u"UTF-8"_qs;
     QTest::newRow("byte 0x98") << QByteArray("\x98\r\n") + file(u"Ответов 15\r\nОценка 3\r\n"_qs)
                                << u"0x98"_qs;
-    QTest::newRow("word misspelt") << file(u"Иванов\r\nОтветы 15\r\nОценка 3\r\n"_qs)
-                                   << u"строка 2 не начинается"_qs;
+    QTest::newRow("word misspelt")
+        << file(u"Иванов\r\nОтветы 15\r\nОценка 3\r\n"_qs) << u"строка 2 не начинается"_qs;
     QTest::newRow("count a word") << file(u"Иванов\r\nОтветов пять\r\nОценка 3\r\n"_qs)
                                   << u"число ответов «пять»"_qs;
-    QTest::newRow("count negative") << file(u"Иванов\r\nОтветов -1\r\nОценка 3\r\n"_qs)
-                                    << u"число ответов «-1»"_qs;
-    QTest::newRow("count with a plus") << file(u"Иванов\r\nОтветов +1\r\nОценка 3\r\n"_qs)
-                                       << u"число ответов «+1»"_qs;
-    QTest::newRow("count fractional") << file(u"Иванов\r\nОтветов 1.5\r\nОценка 3\r\n"_qs)
-                                      << u"число ответов «1.5»"_qs;
-    QTest::newRow("count missing") << file(u"Иванов\r\nОтветов \r\nОценка 3\r\n"_qs)
-                                   << u"число ответов «»"_qs;
+    QTest::newRow("count negative")
+        << file(u"Иванов\r\nОтветов -1\r\nОценка 3\r\n"_qs) << u"число ответов «-1»"_qs;
+    QTest::newRow("count with a plus")
+        << file(u"Иванов\r\nОтветов +1\r\nОценка 3\r\n"_qs) << u"число ответов «+1»"_qs;
+    QTest::newRow("count fractional")
+        << file(u"Иванов\r\nОтветов 1.5\r\nОценка 3\r\n"_qs) << u"число ответов «1.5»"_qs;
+    QTest::newRow("count missing")
+        << file(u"Иванов\r\nОтветов \r\nОценка 3\r\n"_qs) << u"число ответов «»"_qs;
     QTest::newRow("two blanks") << file(u"Иванов\r\nОтветов  15\r\nОценка 3\r\n"_qs)
                                 << u"число ответов « 15»"_qs;
-    QTest::newRow("count too large") << file(u"Иванов\r\nОтветов 99999999999\r\nОценка 3\r\n"_qs)
-                                     << u"слишком велико"_qs;
-    QTest::newRow("grade word missing") << file(u"Иванов\r\nОтветов 15\r\n3\r\n"_qs)
-                                        << u"строка 3 не начинается"_qs;
+    QTest::newRow("count too large")
+        << file(u"Иванов\r\nОтветов 99999999999\r\nОценка 3\r\n"_qs) << u"слишком велико"_qs;
+    QTest::newRow("grade word missing")
+        << file(u"Иванов\r\nОтветов 15\r\n3\r\n"_qs) << u"строка 3 не начинается"_qs;
     QTest::newRow("grade 1") << file(u"Иванов\r\nОтветов 15\r\nОценка 1\r\n"_qs)
                              << u"оценка «1»"_qs;
     QTest::newRow("grade 6") << file(u"Иванов\r\nОтветов 15\r\nОценка 6\r\n"_qs)
                              << u"оценка «6»"_qs;
     QTest::newRow("grade 33") << file(u"Иванов\r\nОтветов 15\r\nОценка 33\r\n"_qs)
                               << u"оценка «33»"_qs;
-    QTest::newRow("grade trailing blank") << file(u"Иванов\r\nОтветов 15\r\nОценка 3 \r\n"_qs)
-                                          << u"оценка «3 »"_qs;
+    QTest::newRow("grade trailing blank")
+        << file(u"Иванов\r\nОтветов 15\r\nОценка 3 \r\n"_qs) << u"оценка «3 »"_qs;
 }
 
 void TestResultsFile::refusesMalformed()

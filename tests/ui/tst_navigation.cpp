@@ -1,14 +1,12 @@
-#include "window_fixture.h"
-
+#include "app_identity.h"
+#include "bank_content.h"
 #include "look.h"
+#include "password_record.h"
 #include "question_window.h"
 #include "results_window.h"
 #include "small_windows.h"
+#include "window_fixture.h"
 #include "window_set.h"
-
-#include "app_identity.h"
-#include "bank_content.h"
-#include "password_record.h"
 
 #include <QButtonGroup>
 #include <QFile>
@@ -56,8 +54,8 @@ int RightOption(QWidget *question)
     };
     for (qsizetype p = 0; p < bank.size(); ++p) {
         const BankEntry e = bank.EntryAt(p);
-        if (e.question == shown[0] && e.optionA == shown[1] && e.optionB == shown[2]
-            && e.optionC == shown[3] && e.optionD == shown[4]) {
+        if (e.question == shown[0] && e.optionA == shown[1] && e.optionB == shown[2] &&
+            e.optionC == shown[3] && e.optionD == shown[4]) {
             const QString options[4] = {e.optionA, e.optionB, e.optionC, e.optionD};
             for (int i = 0; i < 4; ++i)
                 if (options[i] == e.answer)
@@ -196,8 +194,8 @@ void TestNavigation::examineeWayWithDefaults()
     QVERIFY(!windows.hasEnded());
 
     const QString file = m_home->resultsDirectory() + u"/Тест ЗАНТ 2008  Иванов .txt"_qs;
-    const QString expected = u" Иванов \r\nОтветов "_qs + QString::number(right)
-                             + u"\r\nОценка 2\r\n"_qs;
+    const QString expected =
+        u" Иванов \r\nОтветов "_qs + QString::number(right) + u"\r\nОценка 2\r\n"_qs;
     QCOMPARE(ReadResults(file), expected);
 
     // Enter answers the prompt's default, No; then Yes ends the program.
@@ -349,7 +347,8 @@ void TestNavigation::passwordChange()
     QCOMPARE(content.count("\r\n"), 1);
     const QByteArray record = content.chopped(2);
     QVERIFY(!content.contains("новый1"));
-    QCOMPARE(VerifyPasswordRecord(record, QByteArrayView(u"новый1"_qs.toUtf8())), storesNewPassword);
+    QCOMPARE(VerifyPasswordRecord(record, QByteArrayView(u"новый1"_qs.toUtf8())),
+             storesNewPassword);
     QCOMPARE(VerifyPasswordRecord(record, "7777"), !storesNewPassword);
 }
 

@@ -1,13 +1,11 @@
-#include "window_fixture.h"
-
+#include "app_identity.h"
 #include "geometry.h"
 #include "look.h"
 #include "question_window.h"
 #include "results_window.h"
 #include "small_windows.h"
+#include "window_fixture.h"
 #include "window_set.h"
-
-#include "app_identity.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -192,8 +190,8 @@ void TestWindows::controlPlaces()
 
     QWidget &w = windowsByName().at(window)(*m_windows);
     QWidget *c = Find<QWidget>(&w, control);
-    QCOMPARE(c->geometry(), QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15,
-                                  twips.height() / 15));
+    QCOMPARE(c->geometry(),
+             QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
 }
 
 void TestWindows::captionsFitTheirControls()
@@ -266,10 +264,10 @@ void TestWindows::focusAndTabOrder_data()
                                               u"Command1"_qs};
     QTest::newRow("Смена_пароля") << u"Смена_пароля"_qs
                                   << QStringList{u"txtСмена"_qs, u"Command1"_qs};
-    QTest::newRow("Подтверждение") << u"Подтверждение"_qs
-                                   << QStringList{u"Text1"_qs, u"Command1"_qs};
-    QTest::newRow("Идентификация") << u"Идентификация"_qs
-                                   << QStringList{u"txtФамилия"_qs, u"Command1"_qs};
+    QTest::newRow("Подтверждение")
+        << u"Подтверждение"_qs << QStringList{u"Text1"_qs, u"Command1"_qs};
+    QTest::newRow("Идентификация")
+        << u"Идентификация"_qs << QStringList{u"txtФамилия"_qs, u"Command1"_qs};
     QTest::newRow("Тест") << u"Тест"_qs
                           << QStringList{u"CommandOK"_qs, u"OptionD"_qs, u"OptionC"_qs,
                                          u"OptionA"_qs, u"OptionB"_qs};

@@ -11,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
 
 namespace zant::test {
@@ -79,8 +78,7 @@ inline void AnswerNextBox(SeenBox &seen, QMessageBox::StandardButton answer)
     });
 }
 
-template<typename T>
-T *Find(QWidget *window, const QString &name)
+template <typename T> T *Find(QWidget *window, const QString &name)
 {
     T *child = window->findChild<T *>(name);
     if (!child)
