@@ -39,22 +39,21 @@ ResultsWindow::ResultsWindow(WindowSet &windows)
     connect(ok, &QPushButton::clicked, this, &ResultsWindow::pressOk);
 }
 
-bool ResultsWindow::writeResults(bool tellFailure)
+WriteOutcome ResultsWindow::writeResults() const
 {
-    const WriteOutcome written = WriteResultsFile(m_windows.installation().resultsDirectory,
-                                                  m_windows.identification().surnameText(),
-                                                  m_score->text(), m_grade->text());
-    if (!written.written && tellFailure)
-        ShowMessage(this, written.error);
-    return written.written;
+    return WriteResultsFile(m_windows.installation().resultsDirectory,
+                            m_windows.identification().surnameText(), m_score->text(),
+                            m_grade->text());
 }
 
 void ResultsWindow::pressOk()
 {
     // The result is still on screen when it cannot be written: once the
     // problem is mended, OK can be pressed again. Leaving now would lose it.
-    if (!writeResults(true))
+    if (const WriteOutcome written = writeResults(); !written.written) {
+        ShowMessage(this, written.error);
         return;
+    }
     if (AskToLeave(this))
         m_windows.end();
     else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "program_window.h"
+#include "results_file.h"
 
 class QLineEdit;
 
@@ -15,10 +16,9 @@ class ResultsWindow final : public ProgramWindow
 public:
     explicit ResultsWindow(WindowSet &windows);
 
-    // Writes the results file with what the window shows; false and a message
-    // when it could not be written. A logout calls it too, so a finished
-    // result is not lost for want of a press.
-    bool writeResults(bool tellFailure);
+    // Writes the results file with what the window shows. A logout calls it
+    // too, so a finished result is not lost for want of a press.
+    WriteOutcome writeResults() const;
 
 private:
     void pressOk();
