@@ -30,7 +30,7 @@ PasswordWindow::PasswordWindow(WindowSet &windows)
     , m_windows(windows)
 {
     m_entry = MakeEntry(this, {u"Text1", 2640, 120, 1695, 495}, Entry::Masked);
-    m_label = MakeLabel(this, {u"Label1", 120, 240, 2295, 375}, u"Введите пароль"_qs);
+    MakeLabel(this, {u"Label1", 120, 240, 2295, 375}, u"Введите пароль"_qs);
     m_ok = MakeButton(this, {u"Command1", 1680, 960, 1215, 495}, kOk, Default::Yes);
     setTabOrder(m_entry, m_ok);
     m_entry->setFocus();

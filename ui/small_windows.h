@@ -5,7 +5,6 @@
 #include <QString>
 #include <memory>
 
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -30,7 +29,6 @@ private:
 
     WindowSet &m_windows;
     std::unique_ptr<AccessGate> m_gate;
-    QLabel *m_label;
     QLineEdit *m_entry;
     QPushButton *m_ok;
 };
