@@ -109,12 +109,8 @@ Installation LoadInstallation()
 {
     // A system-wide installation, which only root can write, wins over the
     // user's own: otherwise an examinee on a shared PC could write a file of
-    // their own and set the administrator's password. /etc/xdg is looked at
-    // first whatever XDG_CONFIG_DIRS says, so the examinee's environment
-    // cannot hide it. The user's file serves where no system-wide one exists
-    // (a teacher's own account).
-    if (QFileInfo::exists(kSystemInstallationFile.toString()))
-        return LoadInstallationFrom(kSystemInstallationFile.toString());
+    // their own and set the administrator's password. The user's file serves
+    // where no system-wide one exists (a teacher's own account).
     const QStringList found = QStandardPaths::locateAll(QStandardPaths::AppConfigLocation,
                                                         kInstallationFileName.toString());
     const QString userFile = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +

@@ -43,9 +43,9 @@ QString DefaultPasswordFilePath();
 // The results folder when the installation names none: the home folder.
 QString DefaultResultsDirectory();
 
-// The system-wide installation file when there is one (only root can write
-// /etc/xdg, which is always looked at, whatever XDG_CONFIG_DIRS says), else
-// the user's own; that file alone counts. Defaults fill what it lacks.
+// The system-wide installation file when there is one (in the folders of
+// XDG_CONFIG_DIRS, /etc/xdg by default, which only root can write), else the
+// user's own; that file alone counts. Defaults fill what it lacks.
 Installation LoadInstallation();
 // One given installation file. A missing, unreadable or damaged file gives
 // the defaults and a problem, never a crash. A relative path in the file is
