@@ -4,7 +4,6 @@
 // one the examinee earned.
 
 #include "app_identity.h"
-#include "bank_content.h"
 #include "look.h"
 #include "question_window.h"
 #include "results_file.h"
@@ -46,26 +45,6 @@ qint64 ResidentBytes()
     return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
 }
 
-// The option holding the right answer of the entry on display.
-int RightOption(QuestionWindow &question, const QuestionBank &bank)
-{
-    const QString shown = Find<QTextEdit>(&question, u"Вопрос1"_qs)->toPlainText();
-    const QString options[4] = {Find<QTextEdit>(&question, u"txtA"_qs)->toPlainText(),
-                                Find<QTextEdit>(&question, u"txtB"_qs)->toPlainText(),
-                                Find<QTextEdit>(&question, u"txtC"_qs)->toPlainText(),
-                                Find<QTextEdit>(&question, u"txtD"_qs)->toPlainText()};
-    for (qsizetype p = 0; p < bank.size(); ++p) {
-        const BankEntry entry = bank.EntryAt(p);
-        if (entry.question == shown && entry.optionA == options[0]) {
-            for (int i = 0; i < 4; ++i) {
-                if (options[i] == entry.answer)
-                    return i;
-            }
-        }
-    }
-    qFatal("the entry on display is not in the bank");
-}
-
 } // namespace
 
 class TestSoak final : public QObject
@@ -93,8 +72,6 @@ void TestSoak::wholeTestThenAMillionTicks()
     Type(surname, u"Соколова"_qs);
     QTest::keyClick(surname, Qt::Key_Return);
 
-    QuestionBank bank;
-    BuildQuestionBank(bank);
     QuestionWindow &question = windows.question();
     auto *ok = Find<QPushButton>(&question, u"CommandOK"_qs);
     const QString options[4] = {u"OptionA"_qs, u"OptionB"_qs, u"OptionC"_qs, u"OptionD"_qs};
@@ -103,7 +80,7 @@ void TestSoak::wholeTestThenAMillionTicks()
     for (int n = 1; n <= 111; ++n) {
         QTest::keyClick(ok, Qt::Key_Space);
         QCOMPARE(question.windowTitle(), u"Вопрос № "_qs + QString::number(n));
-        const int letter = RightOption(question, bank);
+        const int letter = RightOption(&question);
         const int chosen = n % 10 == 0 ? (letter + 1) % 4 : letter;
         Find<QRadioButton>(&question, options[chosen])->setChecked(true);
         right += n % 10 == 0 ? 0 : 1;

@@ -1,5 +1,4 @@
 #include "app_identity.h"
-#include "bank_content.h"
 #include "look.h"
 #include "password_record.h"
 #include "question_window.h"
@@ -39,31 +38,6 @@ protected:
         return false;
     }
 };
-
-// The right letter of the entry on display, looked up in the full content.
-int RightOption(QWidget *question)
-{
-    QuestionBank bank;
-    BuildQuestionBank(bank);
-    const QString shown[5] = {
-        Find<QTextEdit>(question, u"Вопрос1"_qs)->toPlainText(),
-        Find<QTextEdit>(question, u"txtA"_qs)->toPlainText(),
-        Find<QTextEdit>(question, u"txtB"_qs)->toPlainText(),
-        Find<QTextEdit>(question, u"txtC"_qs)->toPlainText(),
-        Find<QTextEdit>(question, u"txtD"_qs)->toPlainText(),
-    };
-    for (qsizetype p = 0; p < bank.size(); ++p) {
-        const BankEntry e = bank.EntryAt(p);
-        if (e.question == shown[0] && e.optionA == shown[1] && e.optionB == shown[2] &&
-            e.optionC == shown[3] && e.optionD == shown[4]) {
-            const QString options[4] = {e.optionA, e.optionB, e.optionC, e.optionD};
-            for (int i = 0; i < 4; ++i)
-                if (options[i] == e.answer)
-                    return i;
-        }
-    }
-    qFatal("the displayed entry is not in the bank");
-}
 
 QRadioButton *Option(QWidget *question, int i)
 {

@@ -1,10 +1,12 @@
 #include "window_fixture.h"
 
+#include "bank_content.h"
 #include "installation.h"
 #include "password_record.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTextEdit>
 
 namespace zant::test {
 
@@ -47,6 +49,34 @@ void PrivateHome::writeInstallation(const QString &adminPassword, const QString 
                                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!saved.written)
         qFatal("installation not written: %s", qUtf8Printable(saved.error));
+}
+
+int RightOption(QWidget *question)
+{
+    static const QuestionBank bank = [] {
+        QuestionBank full;
+        BuildQuestionBank(full);
+        return full;
+    }();
+    const QString shown[5] = {
+        Find<QTextEdit>(question, u"Вопрос1"_qs)->toPlainText(),
+        Find<QTextEdit>(question, u"txtA"_qs)->toPlainText(),
+        Find<QTextEdit>(question, u"txtB"_qs)->toPlainText(),
+        Find<QTextEdit>(question, u"txtC"_qs)->toPlainText(),
+        Find<QTextEdit>(question, u"txtD"_qs)->toPlainText(),
+    };
+    for (qsizetype p = 0; p < bank.size(); ++p) {
+        const BankEntry e = bank.EntryAt(p);
+        if (e.question == shown[0] && e.optionA == shown[1] && e.optionB == shown[2] &&
+            e.optionC == shown[3] && e.optionD == shown[4]) {
+            const QString options[4] = {e.optionA, e.optionB, e.optionC, e.optionD};
+            for (int i = 0; i < 4; ++i) {
+                if (options[i] == e.answer)
+                    return i;
+            }
+        }
+    }
+    qFatal("the displayed entry is not in the bank");
 }
 
 void PrivateHome::removeInstallation()

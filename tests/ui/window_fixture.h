@@ -78,6 +78,10 @@ inline void AnswerNextBox(SeenBox &seen, QMessageBox::StandardButton answer)
     });
 }
 
+// The option (0 for A to 3 for D) whose text is the right answer of the
+// entry the question window shows, looked up in the full content.
+int RightOption(QWidget *question);
+
 template <typename T> T *Find(QWidget *window, const QString &name)
 {
     T *child = window->findChild<T *>(name);
