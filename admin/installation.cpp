@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+using namespace Qt::StringLiterals;
+
 namespace zant {
 
 namespace {
@@ -20,7 +22,7 @@ constexpr QStringView kFallbackKey = u"FallbackPassword";
 constexpr QStringView kPasswordFileKey = u"PasswordFilePath";
 constexpr QStringView kResultsDirectoryKey = u"ResultsDirectory";
 
-const QString kSetupHint = u"zant-test-setup"_qs;
+const QString kSetupHint = u"zant-test-setup"_s;
 
 Installation defaults()
 {
@@ -79,8 +81,8 @@ QString shown(const QString &path)
 QByteArray iniValue(const QString &text)
 {
     QString escaped = text;
-    escaped.replace(u'\\', u"\\\\"_qs);
-    escaped.replace(u'"', u"\\\""_qs);
+    escaped.replace(u'\\', u"\\\\"_s);
+    escaped.replace(u'"', u"\\\""_s);
     return '"' + escaped.toUtf8() + '"';
 }
 
@@ -128,7 +130,7 @@ Installation LoadInstallation()
         places << shown(folder + u'/' + kInstallationFileName);
     Installation installation = defaults();
     installation.problem = u"Файл установки не найден (%1): вход администратора закрыт. "
-                           u"Создайте его командой %2"_qs.arg(places.join(u", "), kSetupHint);
+                           u"Создайте его командой %2"_s.arg(places.join(u", "), kSetupHint);
     return installation;
 }
 
@@ -139,12 +141,12 @@ Installation LoadInstallationFrom(const QString &iniPath)
     const QString where = shown(info.absoluteFilePath());
     if (!info.exists()) {
         installation.problem = u"Файла установки %1 нет: вход администратора закрыт. "
-                               u"Создайте его командой %2"_qs.arg(where, kSetupHint);
+                               u"Создайте его командой %2"_s.arg(where, kSetupHint);
         return installation;
     }
     if (!info.isFile() || !info.isReadable()) {
         installation.problem = u"Файл установки %1 не читается: вход администратора закрыт. "
-                               u"Создайте его заново командой %2"_qs.arg(where, kSetupHint);
+                               u"Создайте его заново командой %2"_s.arg(where, kSetupHint);
         return installation;
     }
 
@@ -152,19 +154,19 @@ Installation LoadInstallationFrom(const QString &iniPath)
     if (settings.status() != QSettings::NoError) {
         // A damaged file is trusted in nothing, not even its paths.
         installation.problem = u"Файл установки %1 испорчен: вход администратора закрыт. "
-                               u"Создайте его заново командой %2"_qs.arg(where, kSetupHint);
+                               u"Создайте его заново командой %2"_s.arg(where, kSetupHint);
         return installation;
     }
 
     switch (readRecord(settings, kAdminKey, &installation.adminRecord)) {
     case RecordState::Missing:
         installation.problem = u"В файле установки %1 нет записи %2: вход администратора закрыт. "
-                               u"Запишите её командой %3"_qs.arg(where, kAdminKey, kSetupHint);
+                               u"Запишите её командой %3"_s.arg(where, kAdminKey, kSetupHint);
         break;
     case RecordState::Malformed:
         installation.problem =
             u"Запись %2 в файле установки %1 испорчена: вход администратора "
-            u"закрыт. Запишите её заново командой %3"_qs.arg(where, kAdminKey, kSetupHint);
+            u"закрыт. Запишите её заново командой %3"_s.arg(where, kAdminKey, kSetupHint);
         break;
     case RecordState::Usable:
         break;
@@ -172,11 +174,11 @@ Installation LoadInstallationFrom(const QString &iniPath)
     if (readRecord(settings, kConfirmationKey, &installation.confirmationRecord) !=
         RecordState::Usable)
         installation.warnings << u"В файле установки %1 нет исправной записи %2: при смене пароля "
-                                 u"ни один код не подойдёт. Запишите её командой %3"_qs.arg(
+                                 u"ни один код не подойдёт. Запишите её командой %3"_s.arg(
                                      where, kConfirmationKey, kSetupHint);
     if (readRecord(settings, kFallbackKey, &installation.fallbackRecord) != RecordState::Usable)
         installation.warnings << u"В файле установки %1 нет исправной записи %2: смена пароля "
-                                 u"ничего не запишет. Запишите её командой %3"_qs.arg(
+                                 u"ничего не запишет. Запишите её командой %3"_s.arg(
                                      where, kFallbackKey, kSetupHint);
 
     installation.passwordFilePath =
@@ -191,8 +193,7 @@ SaveResult SaveInstallation(const Installation &values, const QString &iniPath,
 {
     const QString where = shown(QFileInfo(iniPath).absoluteFilePath());
     const auto failed = [&where](const QString &reason) {
-        return SaveResult{false,
-                          u"Не удалось записать файл установки %1: %2"_qs.arg(where, reason)};
+        return SaveResult{false, u"Не удалось записать файл установки %1: %2"_s.arg(where, reason)};
     };
 
     QByteArray text = "; Файл установки zant-test. Пароль администратора, код подтверждения и "
@@ -219,10 +220,10 @@ SaveResult SaveInstallation(const Installation &values, const QString &iniPath,
     if (!addRecord(kAdminKey, values.adminRecord) ||
         !addRecord(kConfirmationKey, values.confirmationRecord) ||
         !addRecord(kFallbackKey, values.fallbackRecord))
-        return failed(u"запись пароля испорчена"_qs);
+        return failed(u"запись пароля испорчена"_s);
     if (!addPath(kPasswordFileKey, values.passwordFilePath) ||
         !addPath(kResultsDirectoryKey, values.resultsDirectory))
-        return failed(u"путь должен быть полным и без управляющих символов"_qs);
+        return failed(u"путь должен быть полным и без управляющих символов"_s);
 
     QSaveFile file(iniPath);
     if (!file.open(QIODevice::WriteOnly))

@@ -10,6 +10,8 @@
 #include <QSaveFile>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace zant {
 
 namespace {
@@ -33,13 +35,13 @@ ChangeResult PasswordChange(const QString &newPassword, const QString &codeEntry
 {
     const QString path = installation.passwordFilePath;
     const auto failed = [&path](const QString &reason) {
-        return ChangeResult{false, u"Не удалось записать файл пароля %1: %2"_qs.arg(
+        return ChangeResult{false, u"Не удалось записать файл пароля %1: %2"_s.arg(
                                        QDir::toNativeSeparators(path), reason)};
     };
 
     if (!IsPasswordRecord(installation.fallbackRecord))
         return failed(u"в файле установки нет исправной записи FallbackPassword. "
-                      u"Запишите её командой zant-test-setup"_qs);
+                      u"Запишите её командой zant-test-setup"_s);
 
     const bool isNew = !QFileInfo::exists(path);
     QSaveFile file(path);
@@ -55,7 +57,7 @@ ChangeResult PasswordChange(const QString &newPassword, const QString &codeEntry
     const std::optional<QByteArray> newRecord = MakePasswordRecord(utf8);
     WipeSecret(utf8);
     if (!newRecord)
-        return failed(u"не хватило памяти для записи пароля"_qs);
+        return failed(u"не хватило памяти для записи пароля"_s);
 
     const QByteArray &record = codeMatches(codeEntry, installation.confirmationRecord)
                                    ? *newRecord

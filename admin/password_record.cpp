@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <sodium.h>
 
+using namespace Qt::StringLiterals;
+
 namespace zant {
 
 static_assert(kInteractiveCost.opsLimit == crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE);
@@ -19,7 +21,7 @@ namespace {
 const QRegularExpression &recordShape()
 {
     static const QRegularExpression shape(
-        uR"(\A\$argon2id\$v=19\$m=[0-9]{1,10},t=[0-9]{1,10},p=[0-9]{1,3}\$[A-Za-z0-9+/]{22}\$[A-Za-z0-9+/]{43}\z)"_qs);
+        uR"(\A\$argon2id\$v=19\$m=[0-9]{1,10},t=[0-9]{1,10},p=[0-9]{1,3}\$[A-Za-z0-9+/]{22}\$[A-Za-z0-9+/]{43}\z)"_s);
     return shape;
 }
 

@@ -39,6 +39,8 @@
 #include <cstdlib>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 using namespace zant;
 using namespace zant::ui;
 
@@ -79,7 +81,7 @@ template <typename T> T *find(QWidget &window, const QString &name)
 {
     T *child = window.findChild<T *>(name);
     if (!child)
-        fail(qPrintable(u"no control "_qs + name + u" in "_qs + window.objectName()));
+        fail(qPrintable(u"no control "_s + name + u" in "_s + window.objectName()));
     return child;
 }
 
@@ -118,21 +120,21 @@ struct Timings
 void walk(WindowSet &windows, bool timed, Timings &t)
 {
     // The password window: Enter on the empty entry is the examinee's way.
-    QTest::keyClick(find<QLineEdit>(windows.password(), u"Text1"_qs), Qt::Key_Return);
+    QTest::keyClick(find<QLineEdit>(windows.password(), u"Text1"_s), Qt::Key_Return);
     repaint();
     if (!windows.identification().isVisible())
         fail("the identification window did not open");
 
-    QLineEdit *surname = find<QLineEdit>(windows.identification(), u"txtФамилия"_qs);
-    typeText(surname, u"Иванов"_qs);
+    QLineEdit *surname = find<QLineEdit>(windows.identification(), u"txtФамилия"_s);
+    typeText(surname, u"Иванов"_s);
     QTest::keyClick(surname, Qt::Key_Return);
     repaint();
     if (!windows.questionExists() || !windows.question().isVisible())
         fail("the question window did not open");
 
     QuestionWindow &question = windows.question();
-    QPushButton *ok = find<QPushButton>(question, u"CommandOK"_qs);
-    const QString options[4] = {u"OptionA"_qs, u"OptionB"_qs, u"OptionC"_qs, u"OptionD"_qs};
+    QPushButton *ok = find<QPushButton>(question, u"CommandOK"_s);
+    const QString options[4] = {u"OptionA"_s, u"OptionB"_s, u"OptionC"_s, u"OptionD"_s};
     QElapsedTimer clock;
     for (int press = 1; press <= 21; ++press) {
         if (press > 1)
@@ -169,12 +171,12 @@ void walk(WindowSet &windows, bool timed, Timings &t)
     bool answered = false;
     QTimer::singleShot(0, [&answered] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || box->objectName() != u"exitPrompt"_qs)
+        if (!box || box->objectName() != u"exitPrompt"_s)
             fail("no exit prompt");
         answered = true;
         box->button(QMessageBox::Yes)->click();
     });
-    QTest::mouseClick(find<QPushButton>(windows.results(), u"CommandOK"_qs), Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>(windows.results(), u"CommandOK"_s), Qt::LeftButton);
     if (!answered || !windows.hasEnded())
         fail("the exit prompt did not end the program");
 }
@@ -187,7 +189,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     SetApplicationIdentity();
     PrepareApplication(app);
-    const bool timed = QCoreApplication::arguments().contains(u"--time"_qs);
+    const bool timed = QCoreApplication::arguments().contains(u"--time"_s);
 
     WindowSet windows([] { return std::make_unique<CountedSource>(); });
     windows.start();
@@ -196,7 +198,7 @@ int main(int argc, char *argv[])
     const int code = QApplication::exec();
 
     const QString file =
-        QDir(windows.installation().resultsDirectory).filePath(ResultsFileName(u"Иванов"_qs));
+        QDir(windows.installation().resultsDirectory).filePath(ResultsFileName(u"Иванов"_s));
     if (code != 0 || !QFileInfo(file).isFile())
         fail("no results file");
     if (timed) {

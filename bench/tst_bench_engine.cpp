@@ -22,6 +22,8 @@
 #include <QTest>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 using namespace zant;
 
 namespace {
@@ -32,7 +34,7 @@ volatile qsizetype g_sink = 0;
 // Argon2id at OWASP's floor: t = 2, m = 19 MiB.
 constexpr PasswordCost kOwaspFloorCost{2, std::size_t{19} * 1024 * 1024};
 
-const QString kPassword = u"2468"_qs;
+const QString kPassword = u"2468"_s;
 
 } // namespace
 
@@ -66,12 +68,12 @@ void TestBenchEngine::initTestCase()
     QVERIFY(m_home.isValid());
     // A private home: the installation below never reaches the real one.
     qputenv("HOME", QFile::encodeName(m_home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(u"config"_qs)));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(u"data"_qs)));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_home.filePath(u"etc-xdg"_qs)));
-    QCoreApplication::setApplicationName(u"zant-test"_qs);
-    QVERIFY(QDir().mkpath(m_home.filePath(u"config/zant-test"_qs)));
-    QVERIFY(QDir().mkpath(m_home.filePath(u"results"_qs)));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(u"config"_s)));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(u"data"_s)));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_home.filePath(u"etc-xdg"_s)));
+    QCoreApplication::setApplicationName(u"zant-test"_s);
+    QVERIFY(QDir().mkpath(m_home.filePath(u"config/zant-test"_s)));
+    QVERIFY(QDir().mkpath(m_home.filePath(u"results"_s)));
 
     // The cost zant-test-setup stores, and OWASP's floor for comparison.
     const auto interactive = MakePasswordRecord(kPassword.toUtf8(), kInteractiveCost);
@@ -86,9 +88,9 @@ void TestBenchEngine::initTestCase()
     values.adminRecord = m_interactiveRecord;
     values.confirmationRecord = m_interactiveRecord;
     values.fallbackRecord = m_interactiveRecord;
-    values.resultsDirectory = m_home.filePath(u"results"_qs);
+    values.resultsDirectory = m_home.filePath(u"results"_s);
     const SaveResult saved =
-        SaveInstallation(values, m_home.filePath(u"config/zant-test/installation.ini"_qs),
+        SaveInstallation(values, m_home.filePath(u"config/zant-test/installation.ini"_s),
                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QVERIFY2(saved.written, qPrintable(saved.error));
 }
@@ -168,7 +170,7 @@ void TestBenchEngine::tick()
 // The results window's load: the grade for a score against the count.
 void TestBenchEngine::grade()
 {
-    const double count = ReadQuestionCount(u"20"_qs).value_or(0.0);
+    const double count = ReadQuestionCount(u"20"_s).value_or(0.0);
     int score = 0;
     QBENCHMARK
     {
@@ -181,10 +183,10 @@ void TestBenchEngine::grade()
 // (QSaveFile: a new file, fdatasync, rename over the earlier one).
 void TestBenchEngine::writeResultsFile()
 {
-    const QString folder = m_home.filePath(u"results"_qs);
+    const QString folder = m_home.filePath(u"results"_s);
     QBENCHMARK
     {
-        const WriteOutcome written = WriteResultsFile(folder, u"Иванов"_qs, u"15"_qs, u"4"_qs);
+        const WriteOutcome written = WriteResultsFile(folder, u"Иванов"_s, u"15"_s, u"4"_s);
         if (!written.written)
             qFatal("results file not written: %s", qUtf8Printable(written.error));
     }
@@ -231,7 +233,7 @@ void TestBenchEngine::gateInteractiveWrong()
     const AccessGate gate(m_interactiveRecord);
     QBENCHMARK
     {
-        if (gate.judge(u"1357"_qs) != GateOutcome::Refused)
+        if (gate.judge(u"1357"_s) != GateOutcome::Refused)
             qFatal("a wrong password checks");
     }
 }

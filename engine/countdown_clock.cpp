@@ -2,6 +2,8 @@
 
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 namespace zant {
 
 CountdownClock::CountdownClock(qint32 timeLimit)
@@ -13,10 +15,10 @@ QString CountdownClock::Format(qint32 minutes, qint32 seconds)
 {
     const auto part = [](qint32 value) {
         const QString digits = QString::number(value < 0 ? -static_cast<qint64>(value) : value);
-        const QString padded = digits.size() < 2 ? u"0"_qs + digits : digits;
-        return value < 0 ? u"-"_qs + padded : padded;
+        const QString padded = digits.size() < 2 ? u"0"_s + digits : digits;
+        return value < 0 ? u"-"_s + padded : padded;
     };
-    return part(minutes) + u":"_qs + part(seconds);
+    return part(minutes) + u":"_s + part(seconds);
 }
 
 TickOutcome CountdownClock::Tick()

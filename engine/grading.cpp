@@ -1,5 +1,7 @@
 #include "grading.h"
 
+using namespace Qt::StringLiterals;
+
 namespace zant {
 
 QString GradeFor(double score, double questionCount)
@@ -13,13 +15,13 @@ QString GradeFor(double score, double questionCount)
 
     QString grade;
     if (score <= for3)
-        grade = u"2"_qs;
+        grade = u"2"_s;
     if (score > for3 && score <= for4)
-        grade = u"3"_qs;
+        grade = u"3"_s;
     if (score > for4 && score <= for5)
-        grade = u"4"_qs;
+        grade = u"4"_s;
     if (score > for5)
-        grade = u"5"_qs;
+        grade = u"5"_s;
     return grade;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace zant {
 
 qint32 DrawPosition(float u, qint16 drawCounter)
@@ -25,14 +27,14 @@ PressOutcome TestRun::Press(const PressInput &input)
 
     // The end is final: a press that still arrives changes nothing.
     if (m_ended) {
-        outcome.caption = u"Вопрос № "_qs + QString::number(m_questionNumber);
+        outcome.caption = u"Вопрос № "_s + QString::number(m_questionNumber);
         outcome.scoreText = QString::number(m_score);
         outcome.testEnded = true;
         outcome.switchClockOn = false;
         return outcome;
     }
 
-    outcome.caption = u"Вопрос № "_qs + QString::number(m_questionNumber);
+    outcome.caption = u"Вопрос № "_s + QString::number(m_questionNumber);
 
     m_source.reseedFromClock();
     m_drawnPosition = DrawPosition(m_source.next(), m_drawCounter);

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+using namespace Qt::StringLiterals;
+
 using namespace zant;
 
 namespace {
@@ -21,9 +23,9 @@ QTemporaryDir &Home()
     static QTemporaryDir home = [] {
         QTemporaryDir dir;
         qputenv("HOME", QFile::encodeName(dir.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(u"config"_qs)));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(u"data"_qs)));
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dir.filePath(u"etc-xdg"_qs)));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(u"config"_s)));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(u"data"_s)));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dir.filePath(u"etc-xdg"_s)));
         SetApplicationIdentity();
         return dir;
     }();
@@ -42,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // A new name for each input: QSettings caches a parsed file by name and
     // could otherwise hand back the previous input's values.
     static unsigned serial = 0;
-    const QString path = Home().filePath(u"installation-%1.ini"_qs.arg(++serial));
+    const QString path = Home().filePath(u"installation-%1.ini"_s.arg(++serial));
     {
         QFile file(path);
         ZANT_REQUIRE(file.open(QIODevice::WriteOnly));

@@ -8,6 +8,8 @@
 #include <QStringDecoder>
 #include <variant>
 
+using namespace Qt::StringLiterals;
+
 using namespace zant;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -36,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The content reads back: line 1 keeps one character per character of
     // the surname (a pair counting as one), the score and grade as written.
     const std::variant<ResultsRecord, QString> parsed =
-        ParseResultsFile(ResultsFileContent(surname, u"17"_qs, u"4"_qs));
+        ParseResultsFile(ResultsFileContent(surname, u"17"_s, u"4"_s));
     ZANT_REQUIRE(std::holds_alternative<ResultsRecord>(parsed));
     const ResultsRecord &record = std::get<ResultsRecord>(parsed);
     ZANT_REQUIRE(record.score == 17 && record.grade == 4);

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+using namespace Qt::StringLiterals;
+
 using namespace zant;
 
 namespace {
@@ -131,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         ZANT_REQUIRE(static_cast<double>(*limit) == rounded);
 
     // Blanks around the text and the other separator change nothing.
-    const QString padded = u" \t"_qs + text + QChar(0x00A0);
+    const QString padded = u" \t"_s + text + QChar(0x00A0);
     ZANT_REQUIRE(SameReading(ReadQuestionCount(padded), count));
     ZANT_REQUIRE(SameReading(ReadQuestionCount(SwapSeparator(text)), count));
 

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <bitset>
 
+using namespace Qt::StringLiterals;
+
 namespace zant {
 
 namespace {
@@ -148,8 +150,8 @@ bool IsValidUtf8(QByteArrayView bytes)
 
 QString CannotWrite(const QString &path, const QString &reason)
 {
-    return u"Не удалось записать файл результатов «%1»: %2."_qs.arg(QDir::toNativeSeparators(path),
-                                                                    reason);
+    return u"Не удалось записать файл результатов «%1»: %2."_s.arg(QDir::toNativeSeparators(path),
+                                                                   reason);
 }
 
 // Why opening failed, in words the person at the screen can act on.
@@ -157,9 +159,9 @@ QString OpenFailure(const QString &directory, const QSaveFile &file)
 {
     const QFileInfo folder(directory);
     if (!folder.exists())
-        return u"папки «%1» нет"_qs.arg(QDir::toNativeSeparators(directory));
+        return u"папки «%1» нет"_s.arg(QDir::toNativeSeparators(directory));
     if (!folder.isDir())
-        return u"«%1» — не папка"_qs.arg(QDir::toNativeSeparators(directory));
+        return u"«%1» — не папка"_s.arg(QDir::toNativeSeparators(directory));
     return file.errorString();
 }
 
@@ -190,7 +192,7 @@ WriteOutcome WriteResultsFile(const QString &directory, const QString &surname,
     WriteOutcome outcome;
     if (directory.isEmpty()) {
         outcome.path = ResultsFileName(surname);
-        outcome.error = CannotWrite(outcome.path, u"папка для результатов не задана"_qs);
+        outcome.error = CannotWrite(outcome.path, u"папка для результатов не задана"_s);
         return outcome;
     }
     outcome.path = QDir(directory).filePath(ResultsFileName(surname));
@@ -214,58 +216,58 @@ WriteOutcome WriteResultsFile(const QString &directory, const QString &surname,
 std::variant<ResultsRecord, QString> ParseResultsFile(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
-        return u"файл пуст"_qs;
+        return u"файл пуст"_s;
     // Line 2 in Windows-1251 is never valid UTF-8, so a file that is has been
     // saved again by an editor, and saying so is clearer than the first fault.
     const bool nonAscii = std::any_of(bytes.begin(), bytes.end(),
                                       [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
     if (nonAscii && IsValidUtf8(bytes))
-        return u"текст в UTF-8, а не в Windows-1251"_qs;
+        return u"текст в UTF-8, а не в Windows-1251"_s;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const char b = bytes[i];
         const bool loneLf = b == '\n' && (i == 0 || bytes[i - 1] != '\r');
         const bool loneCr = b == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n');
         if (loneLf || loneCr)
-            return u"строки оканчиваются не на CR LF"_qs;
+            return u"строки оканчиваются не на CR LF"_s;
         if (b == kUndefinedByte)
-            return u"байт 0x98 не определён в Windows-1251"_qs;
+            return u"байт 0x98 не определён в Windows-1251"_s;
     }
     if (!bytes.endsWith("\r\n"))
-        return u"последняя строка не оканчивается на CR LF"_qs;
+        return u"последняя строка не оканчивается на CR LF"_s;
 
     // Every byte is one character in this code page, and CR and LF stay
     // themselves, so the lines can be split after decoding.
     QStringDecoder decoder(kCodePage);
     const QString text = decoder.decode(bytes.chopped(2));
     if (decoder.hasError())
-        return u"текст не читается как Windows-1251"_qs;
-    const QStringList lines = text.split(u"\r\n"_qs);
+        return u"текст не читается как Windows-1251"_s;
+    const QStringList lines = text.split(u"\r\n"_s);
     if (lines.size() != 3)
-        return u"строк в файле %1, а должно быть три"_qs.arg(lines.size());
+        return u"строк в файле %1, а должно быть три"_s.arg(lines.size());
 
     ResultsRecord record;
     record.surname = lines.at(0);
 
     const QString &answers = lines.at(1);
     if (!answers.startsWith(kAnswersLabel))
-        return u"строка 2 не начинается с «%1»"_qs.arg(kAnswersLabel);
+        return u"строка 2 не начинается с «%1»"_s.arg(kAnswersLabel);
     const QStringView count = QStringView(answers).sliced(kAnswersLabel.size());
     const bool digitsOnly =
         !count.isEmpty() &&
         std::all_of(count.begin(), count.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (!digitsOnly)
-        return u"число ответов «%1» не целое неотрицательное число"_qs.arg(count);
+        return u"число ответов «%1» не целое неотрицательное число"_s.arg(count);
     bool fits = false;
     record.score = count.toInt(&fits);
     if (!fits)
-        return u"число ответов %1 слишком велико"_qs.arg(count);
+        return u"число ответов %1 слишком велико"_s.arg(count);
 
     const QString &grade = lines.at(2);
     if (!grade.startsWith(kGradeLabel))
-        return u"строка 3 не начинается с «%1»"_qs.arg(kGradeLabel);
+        return u"строка 3 не начинается с «%1»"_s.arg(kGradeLabel);
     const QStringView mark = QStringView(grade).sliced(kGradeLabel.size());
     if (mark.size() != 1 || mark.at(0) < u'2' || mark.at(0) > u'5')
-        return u"оценка «%1» не от 2 до 5"_qs.arg(mark);
+        return u"оценка «%1» не от 2 до 5"_s.arg(mark);
     record.grade = mark.at(0).unicode() - u'0';
 
     return record;

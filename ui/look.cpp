@@ -10,18 +10,20 @@
 #include <QStyleFactory>
 #include <QTranslator>
 
+using namespace Qt::StringLiterals;
+
 namespace zant::ui {
 
 namespace {
 
-const QString kFace = u"MS Sans Serif"_qs;
-const QString kSubstitute = u"Liberation Sans"_qs;
+const QString kFace = u"MS Sans Serif"_s;
+const QString kSubstitute = u"Liberation Sans"_s;
 
 class ProgramStyle final : public QProxyStyle
 {
 public:
     ProgramStyle()
-        : QProxyStyle(QStyleFactory::create(u"Fusion"_qs))
+        : QProxyStyle(QStyleFactory::create(u"Fusion"_s))
     {}
 
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
@@ -62,22 +64,22 @@ void PrepareApplication(QApplication &app)
     QApplication::setStyle(new ProgramStyle);
 
     auto *translator = new QTranslator(&app);
-    if (translator->load(u"qtbase_ru"_qs, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (translator->load(u"qtbase_ru"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
 }
 
 void ShowMessage(QWidget *parent, const QString &text)
 {
     QMessageBox box(QMessageBox::Warning, ProgramTitle(), text, QMessageBox::Ok, parent);
-    box.setObjectName(u"message"_qs);
+    box.setObjectName(u"message"_s);
     box.exec();
 }
 
 bool AskToLeave(QWidget *parent)
 {
-    QMessageBox box(QMessageBox::Warning, ProgramTitle(), u"Выйти из программы?"_qs,
+    QMessageBox box(QMessageBox::Warning, ProgramTitle(), u"Выйти из программы?"_s,
                     QMessageBox::Yes | QMessageBox::No, parent);
-    box.setObjectName(u"exitPrompt"_qs);
+    box.setObjectName(u"exitPrompt"_s);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QTextEdit>
 
+using namespace Qt::StringLiterals;
+
 namespace zant::ui {
 
 namespace {
@@ -57,7 +59,7 @@ const OptionRow kRows[4] = {
 };
 // clang-format on
 
-const QString kLetters[4] = {u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs};
+const QString kLetters[4] = {u"A"_s, u"B"_s, u"C"_s, u"D"_s};
 
 // An option button that Tab visits whether or not it is the selected one of
 // its group (Qt's own buttons leave the group after the first).
@@ -80,17 +82,17 @@ protected:
 } // namespace
 
 QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource> source)
-    : ProgramWindow(u"Тест", u"Вопрос"_qs, 10650, 7140, Border::Sizable)
+    : ProgramWindow(u"Тест", u"Вопрос"_s, 10650, 7140, Border::Sizable)
     , m_windows(windows)
     , m_source(std::move(source))
 {
     QIcon icon;
-    icon.addFile(u":/icons/zant-test-32.png"_qs, QSize(32, 32));
-    icon.addFile(u":/icons/zant-test-16.png"_qs, QSize(16, 16));
+    icon.addFile(u":/icons/zant-test-32.png"_s, QSize(32, 32));
+    icon.addFile(u":/icons/zant-test-16.png"_s, QSize(16, 16));
     setWindowIcon(icon);
 
     m_question = makeTextBox(this, {u"Вопрос1", 1320, 120, 9375, 1575}, 13.5, Qt::AlignHCenter);
-    m_question->setPlainText(u"Для начала теста нажмите ОК\r\n"_qs);
+    m_question->setPlainText(u"Для начала теста нажмите ОК\r\n"_s);
 
     m_group = new QButtonGroup(this);
     for (int i = 0; i < 4; ++i) {
@@ -109,11 +111,11 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
     }
 
     // The OK button keeps the toolkit's own font.
-    m_ok = new QPushButton(u"&OK"_qs, this);
+    m_ok = new QPushButton(u"&OK"_s, this);
     Put(m_ok, {u"CommandOK", 120, 6600, 975, 495});
     m_ok->setAutoDefault(false);
 
-    auto *clockCaption = new QLabel(u"Время до конца теста"_qs, this);
+    auto *clockCaption = new QLabel(u"Время до конца теста"_s, this);
     Put(clockCaption, {u"Label1", 3840, 6600, 3015, 375});
     clockCaption->setFont(WindowFont());
 

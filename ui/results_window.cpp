@@ -13,20 +13,22 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+using namespace Qt::StringLiterals;
+
 namespace zant::ui {
 
 ResultsWindow::ResultsWindow(WindowSet &windows)
-    : ProgramWindow(u"Сумма", u"Результат теста"_qs, 5625, 3225)
+    : ProgramWindow(u"Сумма", u"Результат теста"_s, 5625, 3225)
     , m_windows(windows)
 {
-    m_score = MakeEntry(this, {u"txtFullSumma", 4920, 1065, 615, 510}, Entry::Centred, u"0"_qs);
+    m_score = MakeEntry(this, {u"txtFullSumma", 4920, 1065, 615, 510}, Entry::Centred, u"0"_s);
     m_score->setReadOnly(true);
     m_score->setEnabled(false);
-    MakeLabel(this, {u"lblСумма", 120, 1080, 4695, 375}, u"Количество правильных ответов"_qs);
-    MakeLabel(this, {u"lblОценка", 120, 1800, 4695, 375}, u"Оценка"_qs);
+    MakeLabel(this, {u"lblСумма", 120, 1080, 4695, 375}, u"Количество правильных ответов"_s);
+    MakeLabel(this, {u"lblОценка", 120, 1800, 4695, 375}, u"Оценка"_s);
     QPushButton *ok =
-        MakeButton(this, {u"CommandOK", 2160, 2520, 1215, 495}, u"&OK"_qs, Default::No);
-    m_grade = MakeEntry(this, {u"Bals", 4920, 1800, 615, 510}, Entry::Centred, u"0"_qs);
+        MakeButton(this, {u"CommandOK", 2160, 2520, 1215, 495}, u"&OK"_s, Default::No);
+    m_grade = MakeEntry(this, {u"Bals", 4920, 1800, 615, 510}, Entry::Centred, u"0"_s);
     m_grade->setEnabled(false);
     ok->setFocus();
 

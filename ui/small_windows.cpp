@@ -15,11 +15,13 @@
 #include <QPushButton>
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 namespace zant::ui {
 
 namespace {
 
-const QString kOk = u"&OK"_qs;
+const QString kOk = u"&OK"_s;
 
 } // namespace
 
@@ -30,7 +32,7 @@ PasswordWindow::PasswordWindow(WindowSet &windows)
     , m_windows(windows)
 {
     m_entry = MakeEntry(this, {u"Text1", 2640, 120, 1695, 495}, Entry::Masked);
-    MakeLabel(this, {u"Label1", 120, 240, 2295, 375}, u"Введите пароль"_qs);
+    MakeLabel(this, {u"Label1", 120, 240, 2295, 375}, u"Введите пароль"_s);
     m_ok = MakeButton(this, {u"Command1", 1680, 960, 1215, 495}, kOk, Default::Yes);
     setTabOrder(m_entry, m_ok);
     m_entry->setFocus();
@@ -74,15 +76,15 @@ SettingsWindow::SettingsWindow(WindowSet &windows)
     : ProgramWindow(u"Коррекция", ProgramTitle(), 4665, 1905)
     , m_windows(windows)
 {
-    MakeLabel(this, {u"Label1", 120, 120, 3495, 495}, u"Количество вопросов"_qs);
-    MakeLabel(this, {u"Label2", 120, 720, 3495, 495}, u"Время на обдумывание, с"_qs);
-    m_count = MakeEntry(this, {u"txtКоличество", 3840, 120, 735, 495}, Entry::Centred, u"20"_qs);
-    m_time = MakeEntry(this, {u"txtВремя", 3840, 720, 735, 495}, Entry::Centred, u"900"_qs);
+    MakeLabel(this, {u"Label1", 120, 120, 3495, 495}, u"Количество вопросов"_s);
+    MakeLabel(this, {u"Label2", 120, 720, 3495, 495}, u"Время на обдумывание, с"_s);
+    m_count = MakeEntry(this, {u"txtКоличество", 3840, 120, 735, 495}, Entry::Centred, u"20"_s);
+    m_time = MakeEntry(this, {u"txtВремя", 3840, 720, 735, 495}, Entry::Centred, u"900"_s);
     QPushButton *ok = MakeButton(this, {u"cmdOK", 1725, 1320, 1215, 495}, kOk, Default::No);
     // Below the bottom edge of the client area: it cannot be seen or
     // clicked, only reached with Tab and pressed with Space.
     QPushButton *change =
-        MakeButton(this, {u"Command1", 120, 1920, 4455, 495}, u"Смена пароля"_qs, Default::No);
+        MakeButton(this, {u"Command1", 120, 1920, 4455, 495}, u"Смена пароля"_s, Default::No);
     setTabOrder(m_count, m_time);
     setTabOrder(m_time, ok);
     setTabOrder(ok, change);
@@ -136,7 +138,7 @@ NewPasswordWindow::NewPasswordWindow(WindowSet &windows)
 {
     m_entry = MakeEntry(this, {u"txtСмена", 2640, 120, 1695, 495}, Entry::Masked);
     QPushButton *ok = MakeButton(this, {u"Command1", 1680, 960, 1215, 495}, kOk, Default::Yes);
-    MakeLabel(this, {u"Label1", 120, 240, 2295, 375}, u"Введите пароль"_qs);
+    MakeLabel(this, {u"Label1", 120, 240, 2295, 375}, u"Введите пароль"_s);
     setTabOrder(m_entry, ok);
     m_entry->setFocus();
 
@@ -159,7 +161,7 @@ ConfirmationWindow::ConfirmationWindow(WindowSet &windows)
 {
     m_entry = MakeEntry(this, {u"Text1", 3000, 120, 1575, 495}, Entry::Masked);
     QPushButton *ok = MakeButton(this, {u"Command1", 1680, 960, 1215, 495}, kOk, Default::Yes);
-    MakeLabel(this, {u"Label1", 120, 240, 2895, 375}, u"Подвердите пароль"_qs);
+    MakeLabel(this, {u"Label1", 120, 240, 2895, 375}, u"Подвердите пароль"_s);
     setTabOrder(m_entry, ok);
     m_entry->setFocus();
 
@@ -184,7 +186,7 @@ IdentificationWindow::IdentificationWindow(WindowSet &windows)
     : ProgramWindow(u"Идентификация", ProgramTitle(), 4680, 2250)
     , m_windows(windows)
 {
-    MakeLabel(this, {u"lblФамилия", 120, 360, 4335, 495}, u"Введите Вашу фамилию"_qs,
+    MakeLabel(this, {u"lblФамилия", 120, 360, 4335, 495}, u"Введите Вашу фамилию"_s,
               Qt::AlignHCenter | Qt::AlignTop);
     m_surname = MakeEntry(this, {u"txtФамилия", 120, 1080, 4455, 495}, Entry::Centred);
     QPushButton *ok = MakeButton(this, {u"Command1", 1800, 1680, 1215, 495}, kOk, Default::Yes);

@@ -19,6 +19,8 @@
 #include <unistd.h>
 #include <utility>
 
+using namespace Qt::StringLiterals;
+
 using namespace zant;
 
 namespace {
@@ -46,7 +48,7 @@ void print(FILE *stream, const QString &text)
 
 int fail(ExitCode code, const QString &message)
 {
-    print(stderr, u"zant-test-setup: "_qs + message + u'\n');
+    print(stderr, u"zant-test-setup: "_s + message + u'\n');
     return code;
 }
 
@@ -89,7 +91,7 @@ QString usage()
            u"  --help                эта справка\n"
            u"\n"
            u"Недостающие папки создаются. Общий файл установки, если он есть, важнее\n"
-           u"файла пользователя: его может изменить только root.\n"_qs.arg(
+           u"файла пользователя: его может изменить только root.\n"_s.arg(
                shown(userInstallationPath()), shown(DefaultPasswordFilePath()),
                kSystemInstallationPath);
 }
@@ -129,7 +131,7 @@ std::optional<Options> parseArguments(const QStringList &arguments, QString *err
         for (const auto &option : valued) {
             if (argument == option.name) {
                 if (i + 1 >= arguments.size()) {
-                    *error = u"после %1 нужен путь"_qs.arg(option.name);
+                    *error = u"после %1 нужен путь"_s.arg(option.name);
                     return std::nullopt;
                 }
                 *option.value = arguments[++i];
@@ -139,14 +141,14 @@ std::optional<Options> parseArguments(const QStringList &arguments, QString *err
                 continue;
             }
             if (option.value->isEmpty()) {
-                *error = u"путь после %1 пуст"_qs.arg(option.name);
+                *error = u"путь после %1 пуст"_s.arg(option.name);
                 return std::nullopt;
             }
             known = true;
             break;
         }
         if (!known) {
-            *error = u"неизвестный параметр «%1»"_qs.arg(argument);
+            *error = u"неизвестный параметр «%1»"_s.arg(argument);
             return std::nullopt;
         }
     }
@@ -164,20 +166,20 @@ std::optional<QString> askSecret(const QString &name, const QString &hint, bool 
 {
     std::optional<QByteArray> line = setup::ReadSecretLine(name + hint + u": ", terminal);
     if (!line) {
-        *error = terminal ? u"ввод прерван"_qs
+        *error = terminal ? u"ввод прерван"_s
                           : u"на стандартном вводе ожидались три строки: пароль администратора, "
-                            u"код подтверждения, резервный пароль"_qs;
+                            u"код подтверждения, резервный пароль"_s;
         return std::nullopt;
     }
     if (terminal) {
         std::optional<QByteArray> again =
-            setup::ReadSecretLine(u"Повторите: "_qs + name.toLower() + u": ", terminal);
+            setup::ReadSecretLine(u"Повторите: "_s + name.toLower() + u": ", terminal);
         const bool same = again && *again == *line;
         if (again)
             WipeSecret(*again);
         if (!same) {
             WipeSecret(*line);
-            *error = u"%1: введённые значения не совпадают"_qs.arg(name.toLower());
+            *error = u"%1: введённые значения не совпадают"_s.arg(name.toLower());
             return std::nullopt;
         }
     }
@@ -186,7 +188,7 @@ std::optional<QString> askSecret(const QString &name, const QString &hint, bool 
     WipeSecret(*line);
     if (decoder.hasError()) {
         WipeSecret(text);
-        *error = u"%1: текст не в кодировке UTF-8"_qs.arg(name.toLower());
+        *error = u"%1: текст не в кодировке UTF-8"_s.arg(name.toLower());
         return std::nullopt;
     }
     return text;
@@ -208,7 +210,7 @@ int main(int argc, char *argv[])
         return Success;
     }
     if (options->system && geteuid() != 0)
-        return fail(Failure, u"для --system нужны права root"_qs);
+        return fail(Failure, u"для --system нужны права root"_s);
 
     const QString configPath =
         absolute(options->configPath.isEmpty()
@@ -224,23 +226,23 @@ int main(int argc, char *argv[])
         values.resultsDirectory.isEmpty() ? DefaultResultsDirectory() : values.resultsDirectory;
     if (QFileInfo(configPath).isDir())
         return fail(BadInput,
-                    u"%1 — папка, а нужен путь к файлу установки"_qs.arg(shown(configPath)));
+                    u"%1 — папка, а нужен путь к файлу установки"_s.arg(shown(configPath)));
     if (QFileInfo(passwordFile).isDir())
         return fail(BadInput,
-                    u"%1 — папка, а нужен путь к файлу пароля"_qs.arg(shown(passwordFile)));
+                    u"%1 — папка, а нужен путь к файлу пароля"_s.arg(shown(passwordFile)));
 
     const bool terminal = setup::InputIsTerminal();
     std::optional<QString> adminPassword =
-        askSecret(u"Пароль администратора"_qs, u" (от 1 до 10 символов)"_qs, terminal, &error);
+        askSecret(u"Пароль администратора"_s, u" (от 1 до 10 символов)"_s, terminal, &error);
     if (!adminPassword)
         return fail(BadInput, error);
     if (adminPassword->isEmpty() || adminPassword->size() > kAdminPasswordMaxLength) {
         WipeSecret(*adminPassword);
-        return fail(BadInput, u"пароль администратора должен содержать от 1 до 10 символов"_qs);
+        return fail(BadInput, u"пароль администратора должен содержать от 1 до 10 символов"_s);
     }
 
     std::optional<QString> code =
-        askSecret(u"Код подтверждения"_qs, u" (до 10 цифр)"_qs, terminal, &error);
+        askSecret(u"Код подтверждения"_s, u" (до 10 цифр)"_s, terminal, &error);
     std::optional<QString> codeDigits = code ? WholeNumberDigits(*code) : std::nullopt;
     if (code)
         WipeSecret(*code);
@@ -250,11 +252,11 @@ int main(int argc, char *argv[])
             WipeSecret(*codeDigits);
         return fail(BadInput, !code ? error
                                     : u"код подтверждения должен состоять только из десятичных "
-                                      u"цифр, не больше 10 без ведущих нулей"_qs);
+                                      u"цифр, не больше 10 без ведущих нулей"_s);
     }
 
     std::optional<QString> fallback =
-        askSecret(u"Резервный пароль"_qs, u" (только цифры)"_qs, terminal, &error);
+        askSecret(u"Резервный пароль"_s, u" (только цифры)"_s, terminal, &error);
     std::optional<QString> fallbackDigits = fallback ? WholeNumberDigits(*fallback) : std::nullopt;
     if (fallback)
         WipeSecret(*fallback);
@@ -263,7 +265,7 @@ int main(int argc, char *argv[])
         WipeSecret(*codeDigits);
         return fail(BadInput,
                     !fallback ? error
-                              : u"резервный пароль должен состоять только из десятичных цифр"_qs);
+                              : u"резервный пароль должен состоять только из десятичных цифр"_s);
     }
 
     // The folders the program needs. For the system-wide file only the ones
@@ -278,7 +280,7 @@ int main(int argc, char *argv[])
             WipeSecret(*adminPassword);
             WipeSecret(*codeDigits);
             WipeSecret(*fallbackDigits);
-            return fail(Failure, u"не удалось создать папку %1"_qs.arg(shown(folder)));
+            return fail(Failure, u"не удалось создать папку %1"_s.arg(shown(folder)));
         }
     }
 
@@ -296,7 +298,7 @@ int main(int argc, char *argv[])
     WipeSecret(codeBytes);
     WipeSecret(fallbackBytes);
     if (!adminRecord || !codeRecord || !fallbackRecord)
-        return fail(Failure, u"не удалось вычислить записи Argon2id: не хватает памяти"_qs);
+        return fail(Failure, u"не удалось вычислить записи Argon2id: не хватает памяти"_s);
     values.adminRecord = *adminRecord;
     values.confirmationRecord = *codeRecord;
     values.fallbackRecord = *fallbackRecord;
@@ -311,18 +313,18 @@ int main(int argc, char *argv[])
     if (!saved.written)
         return fail(Failure, saved.error);
 
-    QString summary = u"Файл установки записан: %1\n"_qs.arg(shown(configPath));
+    QString summary = u"Файл установки записан: %1\n"_s.arg(shown(configPath));
     if (options->system && values.passwordFilePath.isEmpty())
         summary += u"Файл пароля: у каждого пользователя свой, %1 (его папку программа не "
-                   u"создаёт)\n"_qs.arg(shown(DefaultPasswordFilePath()));
+                   u"создаёт)\n"_s.arg(shown(DefaultPasswordFilePath()));
     else
-        summary += u"Файл пароля: %1\n"_qs.arg(shown(passwordFile));
+        summary += u"Файл пароля: %1\n"_s.arg(shown(passwordFile));
     if (options->system && values.resultsDirectory.isEmpty())
-        summary += u"Папка результатов: домашняя папка каждого пользователя\n"_qs;
+        summary += u"Папка результатов: домашняя папка каждого пользователя\n"_s;
     else
-        summary += u"Папка результатов: %1\n"_qs.arg(shown(resultsDirectory));
+        summary += u"Папка результатов: %1\n"_s.arg(shown(resultsDirectory));
     if (options->system)
-        summary += u"Этот общий файл важнее файлов установки пользователей.\n"_qs;
+        summary += u"Этот общий файл важнее файлов установки пользователей.\n"_s;
     print(stdout, summary);
     return Success;
 }

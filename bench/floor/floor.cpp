@@ -10,17 +10,19 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+using namespace Qt::StringLiterals;
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
 
     QDialog dialog;
-    dialog.setWindowTitle(u"floor"_qs);
-    auto *label = new QLabel(u"Label"_qs, &dialog);
+    dialog.setWindowTitle(u"floor"_s);
+    auto *label = new QLabel(u"Label"_s, &dialog);
     label->setGeometry(8, 16, 153, 25);
     auto *entry = new QLineEdit(&dialog);
     entry->setGeometry(176, 8, 113, 33);
-    auto *button = new QPushButton(u"OK"_qs, &dialog);
+    auto *button = new QPushButton(u"OK"_s, &dialog);
     button->setGeometry(112, 64, 81, 33);
     dialog.setFixedSize(299, 108);
     dialog.show();

@@ -6,6 +6,8 @@
 #include <QTextStream>
 #include <array>
 
+using namespace Qt::StringLiterals;
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -14,12 +16,12 @@ int main(int argc, char *argv[])
     bool countRead = false;
     const int count = arguments.size() == 3 ? arguments.at(2).toInt(&countRead) : 0;
     if (!countRead || count < 0) {
-        err << u"Использование: zant-results-generate ПАПКА ЧИСЛО_ФАЙЛОВ\n"_qs;
+        err << u"Использование: zant-results-generate ПАПКА ЧИСЛО_ФАЙЛОВ\n"_s;
         return 2;
     }
-    static const std::array<QString, 8> stems = {u"Иванов"_qs,   u"Петрова"_qs,   u"Сидоренко"_qs,
-                                                 u"Ёлкин"_qs,    u"Кузнецова"_qs, u"Smith"_qs,
-                                                 u"Щербаков"_qs, u"Абрамян"_qs};
+    static const std::array<QString, 8> stems = {u"Иванов"_s,   u"Петрова"_s,   u"Сидоренко"_s,
+                                                 u"Ёлкин"_s,    u"Кузнецова"_s, u"Smith"_s,
+                                                 u"Щербаков"_s, u"Абрамян"_s};
     for (int i = 0; i < count; ++i) {
         const QString surname =
             stems[static_cast<std::size_t>(i) % stems.size()] % u' ' % QString::number(i);

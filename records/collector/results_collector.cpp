@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 
+using namespace Qt::StringLiterals;
+
 namespace zant {
 
 namespace {
@@ -18,8 +20,8 @@ constexpr QStringView kDateFormat = u"yyyy-MM-dd";
 
 const std::array<QString, 4> &Headings()
 {
-    static const std::array<QString, 4> headings = {u"Фамилия"_qs, u"Ответов"_qs, u"Оценка"_qs,
-                                                    u"Изменён"_qs};
+    static const std::array<QString, 4> headings = {u"Фамилия"_s, u"Ответов"_s, u"Оценка"_s,
+                                                    u"Изменён"_s};
     return headings;
 }
 
@@ -33,16 +35,16 @@ std::variant<ResultsRecord, QString> ReadOne(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return u"не открывается: %1"_qs.arg(file.errorString());
+        return u"не открывается: %1"_s.arg(file.errorString());
     // The size check comes first so that a stray large file is not read; the
     // read is still bounded should the file grow in between.
     if (file.size() > kMaxResultsFileBytes)
-        return u"больше %1 байт — это не файл результатов"_qs.arg(kMaxResultsFileBytes);
+        return u"больше %1 байт — это не файл результатов"_s.arg(kMaxResultsFileBytes);
     const QByteArray bytes = file.read(std::min(file.size(), kMaxResultsFileBytes) + 1);
     if (bytes.size() > kMaxResultsFileBytes)
-        return u"больше %1 байт — это не файл результатов"_qs.arg(kMaxResultsFileBytes);
+        return u"больше %1 байт — это не файл результатов"_s.arg(kMaxResultsFileBytes);
     if (file.error() != QFileDevice::NoError)
-        return u"не читается: %1"_qs.arg(file.errorString());
+        return u"не читается: %1"_s.arg(file.errorString());
     return ParseResultsFile(bytes);
 }
 
@@ -62,7 +64,7 @@ QString CsvField(const QString &value, QChar separator)
     if (!quote)
         return value;
     QString quoted = value;
-    quoted.replace(u'"', u"\"\""_qs);
+    quoted.replace(u'"', u"\"\""_s);
     return u'"' % quoted % u'"';
 }
 
@@ -87,11 +89,11 @@ std::variant<Collection, QString> CollectResults(const QString &directory,
     const QFileInfo folder(directory);
     const QString shown = QDir::toNativeSeparators(directory);
     if (!folder.exists())
-        return u"папки «%1» нет"_qs.arg(shown);
+        return u"папки «%1» нет"_s.arg(shown);
     if (!folder.isDir())
-        return u"«%1» — не папка"_qs.arg(shown);
+        return u"«%1» — не папка"_s.arg(shown);
     if (!folder.isReadable() || !folder.isExecutable())
-        return u"папку «%1» нельзя прочитать"_qs.arg(shown);
+        return u"папку «%1» нельзя прочитать"_s.arg(shown);
 
     Collection collection;
     const QFileInfoList entries = QDir(directory).entryInfoList(QDir::Files, QDir::Name);
@@ -160,17 +162,16 @@ QString FormatSummary(const QList<CollectedResult> &results)
         ofGrade[static_cast<std::size_t>(grade)] += 1;
         gradeSum += grade;
     }
-    QString summary = u"Экзаменуемых: %1\n"_qs.arg(results.size());
+    QString summary = u"Экзаменуемых: %1\n"_s.arg(results.size());
     for (int grade = 5; grade >= 2; --grade) {
-        summary +=
-            u"С оценкой %1: %2\n"_qs.arg(grade).arg(ofGrade[static_cast<std::size_t>(grade)]);
+        summary += u"С оценкой %1: %2\n"_s.arg(grade).arg(ofGrade[static_cast<std::size_t>(grade)]);
     }
-    QString mean = u"—"_qs;
+    QString mean = u"—"_s;
     if (!results.isEmpty()) {
         const double value = static_cast<double>(gradeSum) / static_cast<double>(results.size());
         mean = QString::number(value, 'f', 2).replace(u'.', u',');
     }
-    summary += u"Средняя оценка: %1\n"_qs.arg(mean);
+    summary += u"Средняя оценка: %1\n"_s.arg(mean);
     return summary;
 }
 
@@ -202,7 +203,7 @@ std::variant<CollectorOptions, QString> ParseCollectorArguments(const QStringLis
     const auto setSince = [&options](const QString &value) -> std::optional<QString> {
         const QDate date = QDate::fromString(value, kDateFormat);
         if (!date.isValid())
-            return u"дата «%1» для --since не в виде ГГГГ-ММ-ДД"_qs.arg(value);
+            return u"дата «%1» для --since не в виде ГГГГ-ММ-ДД"_s.arg(value);
         options.since = date;
         return std::nullopt;
     };
@@ -220,16 +221,16 @@ std::variant<CollectorOptions, QString> ParseCollectorArguments(const QStringLis
             options.excel = true;
         } else if (isOption && argument == u"--since") {
             if (i + 1 == arguments.size())
-                return u"после --since нужна дата ГГГГ-ММ-ДД"_qs;
+                return u"после --since нужна дата ГГГГ-ММ-ДД"_s;
             if (auto error = setSince(arguments.at(++i)))
                 return *error;
         } else if (isOption && argument.startsWith(u"--since=")) {
             if (auto error = setSince(argument.sliced(8)))
                 return *error;
         } else if (isOption) {
-            return u"неизвестный параметр «%1»"_qs.arg(argument);
+            return u"неизвестный параметр «%1»"_s.arg(argument);
         } else if (haveDirectory) {
-            return u"лишний аргумент «%1»: папка может быть только одна"_qs.arg(argument);
+            return u"лишний аргумент «%1»: папка может быть только одна"_s.arg(argument);
         } else {
             options.directory = argument;
             haveDirectory = true;
@@ -255,7 +256,7 @@ QString CollectorHelp()
            u"  -h, --help     показать эту справку\n"
            u"\n"
            u"Код выхода: 0 — прочитаны все файлы, 1 — какие-то файлы пропущены,\n"
-           u"2 — ошибка в аргументах или папку нельзя прочитать.\n"_qs;
+           u"2 — ошибка в аргументах или папку нельзя прочитать.\n"_s;
 }
 
 int RunCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
@@ -276,7 +277,7 @@ int RunCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
     if (options.directory.isEmpty() && defaultDirectory)
         options.directory = defaultDirectory();
     if (options.directory.isEmpty())
-        return fail(u"не указана папка с файлами результатов (справка: --help)"_qs);
+        return fail(u"не указана папка с файлами результатов (справка: --help)"_s);
 
     auto collected = CollectResults(options.directory, options.since);
     if (const auto *error = std::get_if<QString>(&collected))

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 struct RecordCost
 {
     qint64 memoryKiB = 0;
@@ -15,7 +17,7 @@ struct RecordCost
 
 inline std::optional<RecordCost> CostOf(const QByteArray &record)
 {
-    static const QRegularExpression pattern(uR"(^\$argon2id\$v=19\$m=(\d+),t=(\d+),p=\d+\$)"_qs);
+    static const QRegularExpression pattern(uR"(^\$argon2id\$v=19\$m=(\d+),t=(\d+),p=\d+\$)"_s);
     const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(record));
     if (!match.hasMatch())
         return std::nullopt;

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace zant;
 
 class TestAccessGate final : public QObject
@@ -41,14 +43,14 @@ void TestAccessGate::judgesTheEntryAsTyped_data()
 
     QTest::newRow("the password") << kPassword << GateOutcome::Administrator;
     QTest::newRow("empty") << QString() << GateOutcome::Examinee;
-    QTest::newRow("blank before") << u" "_qs + kPassword << GateOutcome::Refused;
-    QTest::newRow("blank after") << kPassword + u" "_qs << GateOutcome::Refused;
-    QTest::newRow("cyrillic letter lower case") << u"ключ7a"_qs << GateOutcome::Refused;
-    QTest::newRow("latin letter upper case") << u"Ключ7A"_qs << GateOutcome::Refused;
-    QTest::newRow("latin K for cyrillic К") << u"Kлюч7a"_qs << GateOutcome::Refused;
-    QTest::newRow("prefix") << u"Ключ7"_qs << GateOutcome::Refused;
-    QTest::newRow("one character more") << kPassword + u"a"_qs << GateOutcome::Refused;
-    QTest::newRow("a single blank") << u" "_qs << GateOutcome::Refused;
+    QTest::newRow("blank before") << u" "_s + kPassword << GateOutcome::Refused;
+    QTest::newRow("blank after") << kPassword + u" "_s << GateOutcome::Refused;
+    QTest::newRow("cyrillic letter lower case") << u"ключ7a"_s << GateOutcome::Refused;
+    QTest::newRow("latin letter upper case") << u"Ключ7A"_s << GateOutcome::Refused;
+    QTest::newRow("latin K for cyrillic К") << u"Kлюч7a"_s << GateOutcome::Refused;
+    QTest::newRow("prefix") << u"Ключ7"_s << GateOutcome::Refused;
+    QTest::newRow("one character more") << kPassword + u"a"_s << GateOutcome::Refused;
+    QTest::newRow("a single blank") << u" "_s << GateOutcome::Refused;
 }
 
 void TestAccessGate::judgesTheEntryAsTyped()
@@ -67,7 +69,7 @@ void TestAccessGate::withoutUsableRecordOnlyTheExamineeGetsIn_data()
     QTest::addColumn<QByteArray>("record");
 
     const QTemporaryDir folder;
-    const Installation none = LoadInstallationFrom(folder.filePath(u"installation.ini"_qs));
+    const Installation none = LoadInstallationFrom(folder.filePath(u"installation.ini"_s));
     QTest::newRow("no installation file") << none.adminRecord;
     QTest::newRow("empty record") << QByteArray();
     QTest::newRow("the password as plain text") << kPassword.toUtf8();
@@ -79,7 +81,7 @@ void TestAccessGate::withoutUsableRecordOnlyTheExamineeGetsIn()
     QFETCH(QByteArray, record);
 
     const AccessGate gate(record);
-    for (const QString &entry : {kPassword, u"x"_qs, u" "_qs, u"0"_qs})
+    for (const QString &entry : {kPassword, u"x"_s, u" "_s, u"0"_s})
         QCOMPARE(gate.judge(entry), GateOutcome::Refused);
     QCOMPARE(gate.judge(QString()), GateOutcome::Examinee);
 }
@@ -92,7 +94,7 @@ void TestAccessGate::emptyEntryNeverReachesTheHash()
     QVERIFY(emptyRecord);
     const AccessGate gate(*emptyRecord);
     QCOMPARE(gate.judge(QString()), GateOutcome::Examinee);
-    QCOMPARE(gate.judge(u" "_qs), GateOutcome::Refused);
+    QCOMPARE(gate.judge(u" "_s), GateOutcome::Refused);
 }
 
 QTEST_GUILESS_MAIN(TestAccessGate)

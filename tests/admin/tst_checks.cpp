@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace zant;
 
 class TestChecks final : public QObject
@@ -26,30 +28,30 @@ void TestChecks::settingsCheck_data()
     QTest::addColumn<QString>("message"); // empty when accepted
 
     const QString ok;
-    const QString tooMany = u"Количество вопросов не может быть больше 111"_qs;
+    const QString tooMany = u"Количество вопросов не может быть больше 111"_s;
     const QString notWhole = kQuestionCountNotWhole.toString();
     const QString badTime = kTimeLimitOutOfRange.toString();
 
-    QTest::newRow("defaults") << u"20"_qs << u"900"_qs << ok;
-    QTest::newRow("count 111") << u"111"_qs << u"900"_qs << ok;
-    QTest::newRow("count 112") << u"112"_qs << u"900"_qs << tooMany;
-    QTest::newRow("count 111.5") << u"111.5"_qs << u"900"_qs << tooMany;
-    QTest::newRow("count 111,5") << u"111,5"_qs << u"900"_qs << tooMany;
-    QTest::newRow("count 0, time 0") << u"0"_qs << u"0"_qs << ok;
-    QTest::newRow("count -0") << u"-0"_qs << u"900"_qs << ok;
-    QTest::newRow("count -3") << u"-3"_qs << u"900"_qs << notWhole;
-    QTest::newRow("count 5.5") << u"5.5"_qs << u"900"_qs << notWhole;
-    QTest::newRow("count abc") << u"abc"_qs << u"900"_qs << notWhole;
-    QTest::newRow("count empty") << QString() << u"900"_qs << notWhole;
-    QTest::newRow("time x") << u"20"_qs << u"x"_qs << badTime;
-    QTest::newRow("time empty") << u"20"_qs << QString() << badTime;
-    QTest::newRow("time -5") << u"20"_qs << u"-5"_qs << badTime;
-    QTest::newRow("time 2147483648") << u"20"_qs << u"2147483648"_qs << badTime;
-    QTest::newRow("time 2147483647") << u"20"_qs << u"2147483647"_qs << ok;
-    QTest::newRow("time 90.5 is rounded") << u"20"_qs << u"90.5"_qs << ok;
-    QTest::newRow("time -0.4 rounds to 0") << u"20"_qs << u"-0.4"_qs << ok;
-    QTest::newRow("count over 111 wins over time") << u"112"_qs << u"x"_qs << tooMany;
-    QTest::newRow("count not a number wins over time") << u"abc"_qs << u"-5"_qs << notWhole;
+    QTest::newRow("defaults") << u"20"_s << u"900"_s << ok;
+    QTest::newRow("count 111") << u"111"_s << u"900"_s << ok;
+    QTest::newRow("count 112") << u"112"_s << u"900"_s << tooMany;
+    QTest::newRow("count 111.5") << u"111.5"_s << u"900"_s << tooMany;
+    QTest::newRow("count 111,5") << u"111,5"_s << u"900"_s << tooMany;
+    QTest::newRow("count 0, time 0") << u"0"_s << u"0"_s << ok;
+    QTest::newRow("count -0") << u"-0"_s << u"900"_s << ok;
+    QTest::newRow("count -3") << u"-3"_s << u"900"_s << notWhole;
+    QTest::newRow("count 5.5") << u"5.5"_s << u"900"_s << notWhole;
+    QTest::newRow("count abc") << u"abc"_s << u"900"_s << notWhole;
+    QTest::newRow("count empty") << QString() << u"900"_s << notWhole;
+    QTest::newRow("time x") << u"20"_s << u"x"_s << badTime;
+    QTest::newRow("time empty") << u"20"_s << QString() << badTime;
+    QTest::newRow("time -5") << u"20"_s << u"-5"_s << badTime;
+    QTest::newRow("time 2147483648") << u"20"_s << u"2147483648"_s << badTime;
+    QTest::newRow("time 2147483647") << u"20"_s << u"2147483647"_s << ok;
+    QTest::newRow("time 90.5 is rounded") << u"20"_s << u"90.5"_s << ok;
+    QTest::newRow("time -0.4 rounds to 0") << u"20"_s << u"-0.4"_s << ok;
+    QTest::newRow("count over 111 wins over time") << u"112"_s << u"x"_s << tooMany;
+    QTest::newRow("count not a number wins over time") << u"abc"_s << u"-5"_s << notWhole;
 }
 
 void TestChecks::settingsCheck()
@@ -68,9 +70,9 @@ void TestChecks::surnameCheck_data()
     QTest::addColumn<QString>("surname");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("empty") << QString() << u"Введите фамилию!"_qs;
-    QTest::newRow("a single blank") << u" "_qs << QString();
-    QTest::newRow("a surname") << u"Иванов"_qs << QString();
+    QTest::newRow("empty") << QString() << u"Введите фамилию!"_s;
+    QTest::newRow("a single blank") << u" "_s << QString();
+    QTest::newRow("a surname") << u"Иванов"_s << QString();
 }
 
 void TestChecks::surnameCheck()
@@ -89,18 +91,18 @@ void TestChecks::wholeNumberDigits_data()
     QTest::addColumn<bool>("reads");
     QTest::addColumn<QString>("digits");
 
-    QTest::newRow("plain") << u"12345"_qs << true << u"12345"_qs;
-    QTest::newRow("leading zero") << u"012345"_qs << true << u"12345"_qs;
-    QTest::newRow("zero stays zero") << u"0"_qs << true << u"0"_qs;
-    QTest::newRow("zeros are zero") << u"000"_qs << true << u"0"_qs;
+    QTest::newRow("plain") << u"12345"_s << true << u"12345"_s;
+    QTest::newRow("leading zero") << u"012345"_s << true << u"12345"_s;
+    QTest::newRow("zero stays zero") << u"0"_s << true << u"0"_s;
+    QTest::newRow("zeros are zero") << u"000"_s << true << u"0"_s;
     QTest::newRow("empty") << QString() << false << QString();
-    QTest::newRow("minus") << u"-5"_qs << false << QString();
-    QTest::newRow("plus") << u"+5"_qs << false << QString();
-    QTest::newRow("fraction") << u"5.0"_qs << false << QString();
-    QTest::newRow("blank before") << u" 5"_qs << false << QString();
-    QTest::newRow("blank after") << u"5 "_qs << false << QString();
-    QTest::newRow("letter") << u"1a"_qs << false << QString();
-    QTest::newRow("arabic-indic digit") << u"\u0665"_qs << false << QString();
+    QTest::newRow("minus") << u"-5"_s << false << QString();
+    QTest::newRow("plus") << u"+5"_s << false << QString();
+    QTest::newRow("fraction") << u"5.0"_s << false << QString();
+    QTest::newRow("blank before") << u" 5"_s << false << QString();
+    QTest::newRow("blank after") << u"5 "_s << false << QString();
+    QTest::newRow("letter") << u"1a"_s << false << QString();
+    QTest::newRow("arabic-indic digit") << u"\u0665"_s << false << QString();
 }
 
 void TestChecks::wholeNumberDigits()

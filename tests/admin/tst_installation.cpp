@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace zant;
 
 class TestInstallation final : public QObject
@@ -53,10 +55,10 @@ void TestInstallation::initTestCase()
 {
     QVERIFY(m_root.isValid());
     // Every folder QStandardPaths hands out lies in the temporary folder.
-    m_home = path(u"home"_qs);
-    m_userConfig = path(u"home/config"_qs);
-    m_systemConfig = path(u"etc-xdg"_qs);
-    m_data = path(u"home/data"_qs);
+    m_home = path(u"home"_s);
+    m_userConfig = path(u"home/config"_s);
+    m_systemConfig = path(u"etc-xdg"_s);
+    m_data = path(u"home/data"_s);
     for (const QString &folder : {m_home, m_userConfig, m_systemConfig, m_data})
         QVERIFY(QDir().mkpath(folder));
     qputenv("HOME", QFile::encodeName(m_home));
@@ -75,8 +77,8 @@ void TestInstallation::initTestCase()
 
 void TestInstallation::cleanup()
 {
-    QFile::remove(m_userConfig + u"/zant-test/installation.ini"_qs);
-    QFile::remove(m_systemConfig + u"/zant-test/installation.ini"_qs);
+    QFile::remove(m_userConfig + u"/zant-test/installation.ini"_s);
+    QFile::remove(m_systemConfig + u"/zant-test/installation.ini"_s);
 }
 
 void TestInstallation::writeFile(const QString &filePath, const QByteArray &bytes)
@@ -126,7 +128,7 @@ void TestInstallation::brokenFilesCloseTheAdministratorsWay()
     QFETCH(bool, exists);
 
     const QString file =
-        path(u"broken/"_qs + QString::fromUtf8(QTest::currentDataTag()) + u"/installation.ini"_qs);
+        path(u"broken/"_s + QString::fromUtf8(QTest::currentDataTag()) + u"/installation.ini"_s);
     if (asFolder)
         QVERIFY(QDir().mkpath(file));
     else if (exists)
@@ -161,7 +163,7 @@ void TestInstallation::handWrittenFilesRead()
     QFETCH(QByteArray, content);
 
     const QString file =
-        path(u"hand/"_qs + QString::fromUtf8(QTest::currentDataTag()) + u"/installation.ini"_qs);
+        path(u"hand/"_s + QString::fromUtf8(QTest::currentDataTag()) + u"/installation.ini"_s);
     writeFile(file, content);
     const Installation installation = LoadInstallationFrom(file);
     QCOMPARE(installation.problem, QString());
@@ -171,7 +173,7 @@ void TestInstallation::handWrittenFilesRead()
 
 void TestInstallation::missingChangeRecordsAreWarnings()
 {
-    const QString file = path(u"only-admin.ini"_qs);
+    const QString file = path(u"only-admin.ini"_s);
     writeFile(file, "[General]\nAdminPassword=\"" + m_admin +
                         "\"\nConfirmationCode=\"$argon2id$broken\"\n");
     const Installation installation = LoadInstallationFrom(file);
@@ -186,18 +188,18 @@ void TestInstallation::missingChangeRecordsAreWarnings()
 
 void TestInstallation::pathsDefaultAndResolve()
 {
-    const QString file = path(u"paths.ini"_qs);
+    const QString file = path(u"paths.ini"_s);
     writeFile(file, "[General]\nAdminPassword=\"" + m_admin + "\"\n");
     const Installation defaults = LoadInstallationFrom(file);
-    QCOMPARE(defaults.passwordFilePath, m_data + u"/zant-test/Топ.txt"_qs);
+    QCOMPARE(defaults.passwordFilePath, m_data + u"/zant-test/Топ.txt"_s);
     QCOMPARE(defaults.resultsDirectory, m_home);
 
     writeFile(file,
               "[General]\nAdminPassword=\"" + m_admin +
                   "\"\nResultsDirectory=Результаты/2008\nPasswordFilePath=\"/srv/Топ.txt\"\n");
     const Installation named = LoadInstallationFrom(file);
-    QCOMPARE(named.resultsDirectory, m_home + u"/Результаты/2008"_qs);
-    QCOMPARE(named.passwordFilePath, u"/srv/Топ.txt"_qs);
+    QCOMPARE(named.resultsDirectory, m_home + u"/Результаты/2008"_s);
+    QCOMPARE(named.passwordFilePath, u"/srv/Топ.txt"_s);
 }
 
 void TestInstallation::savedFileReadsBack_data()
@@ -206,11 +208,11 @@ void TestInstallation::savedFileReadsBack_data()
     QTest::addColumn<QString>("results");
 
     QTest::newRow("defaults left out") << QString() << QString();
-    QTest::newRow("cyrillic") << u"/srv/Пароли/Топ.txt"_qs << u"/srv/Результаты"_qs;
-    QTest::newRow("quotes and backslashes") << u"/srv/\"Топ\"\\x.txt"_qs << u"/srv/a\\\\b\""_qs;
-    QTest::newRow("ini punctuation") << u"/srv/a,b;c#d=e.txt"_qs << u"/srv/[General]/x=y"_qs;
-    QTest::newRow("blanks at both ends") << u"/srv/ Топ.txt "_qs << u"/srv/ r "_qs;
-    QTest::newRow("at sign") << u"/srv/@Variant(x)"_qs << u"/@@"_qs;
+    QTest::newRow("cyrillic") << u"/srv/Пароли/Топ.txt"_s << u"/srv/Результаты"_s;
+    QTest::newRow("quotes and backslashes") << u"/srv/\"Топ\"\\x.txt"_s << u"/srv/a\\\\b\""_s;
+    QTest::newRow("ini punctuation") << u"/srv/a,b;c#d=e.txt"_s << u"/srv/[General]/x=y"_s;
+    QTest::newRow("blanks at both ends") << u"/srv/ Топ.txt "_s << u"/srv/ r "_s;
+    QTest::newRow("at sign") << u"/srv/@Variant(x)"_s << u"/@@"_s;
 }
 
 void TestInstallation::savedFileReadsBack()
@@ -224,9 +226,9 @@ void TestInstallation::savedFileReadsBack()
     values.fallbackRecord = m_fallback;
     values.passwordFilePath = passwordFile;
     values.resultsDirectory = results;
-    values.problem = u"not written"_qs;
+    values.problem = u"not written"_s;
 
-    const QString file = path(u"saved.ini"_qs);
+    const QString file = path(u"saved.ini"_s);
     const SaveResult saved =
         SaveInstallation(values, file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QVERIFY2(saved.written, qPrintable(saved.error));
@@ -240,7 +242,7 @@ void TestInstallation::savedFileReadsBack()
     QCOMPARE(read.confirmationRecord, m_confirmation);
     QCOMPARE(read.fallbackRecord, m_fallback);
     QCOMPARE(read.passwordFilePath,
-             passwordFile.isEmpty() ? m_data + u"/zant-test/Топ.txt"_qs : passwordFile);
+             passwordFile.isEmpty() ? m_data + u"/zant-test/Топ.txt"_s : passwordFile);
     QCOMPARE(read.resultsDirectory, results.isEmpty() ? m_home : results);
 }
 
@@ -250,10 +252,10 @@ void TestInstallation::saveRefusesWhatCannotBeReadBack_data()
     QTest::addColumn<QString>("results");
     QTest::addColumn<QString>("file");
 
-    QTest::newRow("damaged record") << m_admin.chopped(1) << QString() << u"a.ini"_qs;
-    QTest::newRow("relative path") << m_admin << u"results"_qs << u"b.ini"_qs;
-    QTest::newRow("line break in path") << m_admin << u"/srv/a\nb"_qs << u"c.ini"_qs;
-    QTest::newRow("missing folder") << m_admin << QString() << u"no-such-folder/d.ini"_qs;
+    QTest::newRow("damaged record") << m_admin.chopped(1) << QString() << u"a.ini"_s;
+    QTest::newRow("relative path") << m_admin << u"results"_s << u"b.ini"_s;
+    QTest::newRow("line break in path") << m_admin << u"/srv/a\nb"_s << u"c.ini"_s;
+    QTest::newRow("missing folder") << m_admin << QString() << u"no-such-folder/d.ini"_s;
 }
 
 void TestInstallation::saveRefusesWhatCannotBeReadBack()
@@ -265,8 +267,8 @@ void TestInstallation::saveRefusesWhatCannotBeReadBack()
     Installation values;
     values.adminRecord = adminRecord;
     values.resultsDirectory = results;
-    const QString target = path(u"refused/"_qs + file);
-    QVERIFY(QDir().mkpath(path(u"refused"_qs)));
+    const QString target = path(u"refused/"_s + file);
+    QVERIFY(QDir().mkpath(path(u"refused"_s)));
     const SaveResult saved = SaveInstallation(values, target, QFileDevice::ReadOwner);
     QVERIFY(!saved.written);
     QVERIFY(saved.error.contains(QDir::toNativeSeparators(target)));
@@ -292,10 +294,10 @@ void TestInstallation::systemFileComesBeforeUserFile()
     // The two files hold different records: the one read tells which file
     // counted.
     if (userFile)
-        writeFile(m_userConfig + u"/zant-test/installation.ini"_qs,
+        writeFile(m_userConfig + u"/zant-test/installation.ini"_s,
                   "[General]\nAdminPassword=\"" + m_admin + "\"\n");
     if (systemFile)
-        writeFile(m_systemConfig + u"/zant-test/installation.ini"_qs,
+        writeFile(m_systemConfig + u"/zant-test/installation.ini"_s,
                   "[General]\nAdminPassword=\"" + m_confirmation + "\"\n");
 
     // Only root writes the system-wide file; the user's own cannot override it.
@@ -306,8 +308,8 @@ void TestInstallation::systemFileComesBeforeUserFile()
         QCOMPARE(installation.adminRecord, m_admin);
     else {
         QVERIFY(installation.adminRecord.isEmpty());
-        QVERIFY(installation.problem.contains(m_userConfig + u"/zant-test/installation.ini"_qs));
-        QVERIFY(installation.problem.contains(m_systemConfig + u"/zant-test/installation.ini"_qs));
+        QVERIFY(installation.problem.contains(m_userConfig + u"/zant-test/installation.ini"_s));
+        QVERIFY(installation.problem.contains(m_systemConfig + u"/zant-test/installation.ini"_s));
     }
     QCOMPARE(installation.problem.isEmpty(), userFile || systemFile);
 }

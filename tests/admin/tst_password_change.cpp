@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace zant;
 
 class TestPasswordChange final : public QObject
@@ -61,7 +63,7 @@ void TestPasswordChange::init()
     static int run = 0;
     const QString folder = m_root.filePath(QString::number(++run));
     QVERIFY(QDir().mkpath(folder));
-    m_passwordFile = folder + u"/Топ.txt"_qs;
+    m_passwordFile = folder + u"/Топ.txt"_s;
 }
 
 Installation TestPasswordChange::installation(const QByteArray &confirmationRecord) const
@@ -88,21 +90,21 @@ void TestPasswordChange::storesNewPasswordOnlyForTheCode_data()
     QTest::addColumn<QString>("codeEntry");
     QTest::addColumn<bool>("newStored");
 
-    const QString code = u"12345"_qs;
-    QTest::newRow("right code") << code << kNewPassword << u"12345"_qs << true;
-    QTest::newRow("leading zero") << code << kNewPassword << u"012345"_qs << true;
-    QTest::newRow("leading zeros") << code << kNewPassword << u"00012345"_qs << true;
-    QTest::newRow("empty new password") << code << QString() << u"12345"_qs << true;
-    QTest::newRow("wrong code") << code << kNewPassword << u"12346"_qs << false;
-    QTest::newRow("not a number") << code << kNewPassword << u"12a45"_qs << false;
+    const QString code = u"12345"_s;
+    QTest::newRow("right code") << code << kNewPassword << u"12345"_s << true;
+    QTest::newRow("leading zero") << code << kNewPassword << u"012345"_s << true;
+    QTest::newRow("leading zeros") << code << kNewPassword << u"00012345"_s << true;
+    QTest::newRow("empty new password") << code << QString() << u"12345"_s << true;
+    QTest::newRow("wrong code") << code << kNewPassword << u"12346"_s << false;
+    QTest::newRow("not a number") << code << kNewPassword << u"12a45"_s << false;
     QTest::newRow("empty code") << code << kNewPassword << QString() << false;
-    QTest::newRow("blank before") << code << kNewPassword << u" 12345"_qs << false;
-    QTest::newRow("plus sign") << code << kNewPassword << u"+12345"_qs << false;
-    QTest::newRow("fraction") << code << kNewPassword << u"12345.0"_qs << false;
-    QTest::newRow("the fallback digits") << code << kNewPassword << u"4321"_qs << false;
-    QTest::newRow("code 0 as 0") << u"0"_qs << kNewPassword << u"0"_qs << true;
-    QTest::newRow("code 0 as 000") << u"0"_qs << kNewPassword << u"000"_qs << true;
-    QTest::newRow("code 0, empty entry") << u"0"_qs << kNewPassword << QString() << false;
+    QTest::newRow("blank before") << code << kNewPassword << u" 12345"_s << false;
+    QTest::newRow("plus sign") << code << kNewPassword << u"+12345"_s << false;
+    QTest::newRow("fraction") << code << kNewPassword << u"12345.0"_s << false;
+    QTest::newRow("the fallback digits") << code << kNewPassword << u"4321"_s << false;
+    QTest::newRow("code 0 as 0") << u"0"_s << kNewPassword << u"0"_s << true;
+    QTest::newRow("code 0 as 000") << u"0"_s << kNewPassword << u"000"_s << true;
+    QTest::newRow("code 0, empty entry") << u"0"_s << kNewPassword << QString() << false;
 }
 
 void TestPasswordChange::storesNewPasswordOnlyForTheCode()
@@ -143,7 +145,7 @@ void TestPasswordChange::replacesAnExistingFileWholly()
     QVERIFY(QFile::setPermissions(m_passwordFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                       QFileDevice::ReadGroup));
 
-    const ChangeResult result = PasswordChange(kNewPassword, u"999"_qs, installation(m_code12345));
+    const ChangeResult result = PasswordChange(kNewPassword, u"999"_s, installation(m_code12345));
     QVERIFY2(result.written, qPrintable(result.error));
     QCOMPARE(contents(m_passwordFile), m_fallback + "\r\n");
     // Whoever set the old file's mode meant it.
@@ -152,14 +154,14 @@ void TestPasswordChange::replacesAnExistingFileWholly()
 
 void TestPasswordChange::failedWriteKeepsTheEarlierLine()
 {
-    const ChangeResult first = PasswordChange(kNewPassword, u"12345"_qs, installation(m_code12345));
+    const ChangeResult first = PasswordChange(kNewPassword, u"12345"_s, installation(m_code12345));
     QVERIFY2(first.written, qPrintable(first.error));
     const QByteArray before = contents(m_passwordFile);
 
     // The buffered line only reaches the file at commit, where the limit
     // stops it part-way.
     const ChangeResult second = zant::test::WithFileSizeLimit(
-        16, [&] { return PasswordChange(u"другой"_qs, u"12345"_qs, installation(m_code12345)); });
+        16, [&] { return PasswordChange(u"другой"_s, u"12345"_s, installation(m_code12345)); });
     QVERIFY(!second.written);
     QVERIFY(!second.error.isEmpty());
     QCOMPARE(contents(m_passwordFile), before);
@@ -169,9 +171,9 @@ void TestPasswordChange::failuresWriteNothing_data()
 {
     QTest::addColumn<QString>("where");
 
-    QTest::newRow("missing folder") << u"нет такой папки/Топ.txt"_qs;
-    QTest::newRow("parent is a regular file") << u"обычный файл/Топ.txt"_qs;
-    QTest::newRow("path is a folder") << u"папка"_qs;
+    QTest::newRow("missing folder") << u"нет такой папки/Топ.txt"_s;
+    QTest::newRow("parent is a regular file") << u"обычный файл/Топ.txt"_s;
+    QTest::newRow("path is a folder") << u"папка"_s;
 }
 
 void TestPasswordChange::failuresWriteNothing()
@@ -181,16 +183,16 @@ void TestPasswordChange::failuresWriteNothing()
     // Root writes past permission bits, so the failures are made of paths.
     const QString base = QFileInfo(m_passwordFile).absolutePath();
     {
-        QFile plain(base + u"/обычный файл"_qs);
+        QFile plain(base + u"/обычный файл"_s);
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.write("kept\n");
     }
-    QVERIFY(QDir().mkpath(base + u"/папка"_qs));
+    QVERIFY(QDir().mkpath(base + u"/папка"_s));
     const QStringList before = QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
     Installation values = installation(m_code12345);
     values.passwordFilePath = base + u'/' + where;
-    const ChangeResult result = PasswordChange(kNewPassword, u"12345"_qs, values);
+    const ChangeResult result = PasswordChange(kNewPassword, u"12345"_s, values);
     QVERIFY(!result.written);
     QVERIFY(result.error.startsWith(u"Не удалось записать файл пароля"));
     QVERIFY(result.error.contains(values.passwordFilePath));
@@ -198,8 +200,8 @@ void TestPasswordChange::failuresWriteNothing()
     QVERIFY(!result.error.contains(u"12345"));
     // The folder is not created, and nothing else appears or changes.
     QCOMPARE(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
-    QCOMPARE(contents(base + u"/обычный файл"_qs), QByteArray("kept\n"));
-    QVERIFY(QDir(base + u"/папка"_qs).isEmpty());
+    QCOMPARE(contents(base + u"/обычный файл"_s), QByteArray("kept\n"));
+    QVERIFY(QDir(base + u"/папка"_s).isEmpty());
 }
 
 void TestPasswordChange::withoutFallbackNothingIsWrittenWhateverTheCode_data()
@@ -222,8 +224,8 @@ void TestPasswordChange::withoutFallbackNothingIsWrittenWhateverTheCode()
     Installation values = installation(m_code12345);
     values.fallbackRecord = fallback;
 
-    const ChangeResult right = PasswordChange(kNewPassword, u"12345"_qs, values);
-    const ChangeResult wrong = PasswordChange(kNewPassword, u"54321"_qs, values);
+    const ChangeResult right = PasswordChange(kNewPassword, u"12345"_s, values);
+    const ChangeResult wrong = PasswordChange(kNewPassword, u"54321"_s, values);
     QVERIFY(!right.written);
     QVERIFY(!wrong.written);
     QVERIFY(right.error.contains(u"FallbackPassword"));

@@ -18,6 +18,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace zant;
 
 class TestSetupTool final : public QObject
@@ -46,7 +48,7 @@ private:
     QProcessEnvironment environment() const;
     Run run(const QStringList &arguments, const QByteArray &input,
             const QString &workingDirectory = QString()) const;
-    QString userFile() const { return m_config + u"/zant-test/installation.ini"_qs; }
+    QString userFile() const { return m_config + u"/zant-test/installation.ini"_s; }
     static QByteArray contents(const QString &path);
 
     std::unique_ptr<QTemporaryDir> m_root;
@@ -80,9 +82,9 @@ void TestSetupTool::init()
     // A new home for every case, so that no run sees another's files.
     m_root = std::make_unique<QTemporaryDir>();
     QVERIFY(m_root->isValid());
-    m_home = m_root->filePath(u"home"_qs);
-    m_config = m_home + u"/.config"_qs;
-    m_data = m_home + u"/.local/share"_qs;
+    m_home = m_root->filePath(u"home"_s);
+    m_config = m_home + u"/.config"_s;
+    m_data = m_home + u"/.local/share"_s;
     QVERIFY(QDir().mkpath(m_home));
     // This process reads the tool's files with the program's own lookup.
     const QProcessEnvironment env = environment();
@@ -93,10 +95,10 @@ void TestSetupTool::init()
 QProcessEnvironment TestSetupTool::environment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"HOME"_qs, m_home);
-    env.insert(u"XDG_CONFIG_HOME"_qs, m_config);
-    env.insert(u"XDG_DATA_HOME"_qs, m_data);
-    env.insert(u"XDG_CONFIG_DIRS"_qs, m_root->filePath(u"etc-xdg"_qs));
+    env.insert(u"HOME"_s, m_home);
+    env.insert(u"XDG_CONFIG_HOME"_s, m_config);
+    env.insert(u"XDG_DATA_HOME"_s, m_data);
+    env.insert(u"XDG_CONFIG_DIRS"_s, m_root->filePath(u"etc-xdg"_s));
     return env;
 }
 
@@ -139,7 +141,7 @@ void TestSetupTool::writesWhatTheGateAccepts()
     QCOMPARE(installation.warnings, QStringList());
     const AccessGate gate(installation.adminRecord);
     QCOMPARE(gate.judge(kPassword), GateOutcome::Administrator);
-    QCOMPARE(gate.judge(u"ключ-тест"_qs), GateOutcome::Refused);
+    QCOMPARE(gate.judge(u"ключ-тест"_s), GateOutcome::Refused);
     // The code and the fallback are stored as numbers, without leading zeros.
     QVERIFY(VerifyPasswordRecord(installation.confirmationRecord, "97531"));
     QVERIFY(VerifyPasswordRecord(installation.fallbackRecord, "86420"));
@@ -148,10 +150,10 @@ void TestSetupTool::writesWhatTheGateAccepts()
         QVERIFY(AtLeastInteractive(record));
 
     // The folders the program needs are there, and the tool says where.
-    const QString passwordFile = m_data + u"/zant-test/Топ.txt"_qs;
+    const QString passwordFile = m_data + u"/zant-test/Топ.txt"_s;
     QCOMPARE(installation.passwordFilePath, passwordFile);
     QCOMPARE(installation.resultsDirectory, m_home);
-    QVERIFY(QFileInfo(m_data + u"/zant-test"_qs).isDir());
+    QVERIFY(QFileInfo(m_data + u"/zant-test"_s).isDir());
     const QString out = QString::fromUtf8(result.out);
     QVERIFY(out.contains(userFile()));
     QVERIFY(out.contains(passwordFile));
@@ -166,22 +168,22 @@ void TestSetupTool::writesWhatTheGateAccepts()
 
 void TestSetupTool::namedPathsAreStoredAndCreated()
 {
-    const QString work = m_root->filePath(u"work"_qs);
+    const QString work = m_root->filePath(u"work"_s);
     QVERIFY(QDir().mkpath(work));
-    const QString config = m_root->filePath(u"other/installation.ini"_qs);
+    const QString config = m_root->filePath(u"other/installation.ini"_s);
     // A relative path is taken from the working folder and stored in full.
-    const Run result = run({u"--config"_qs, config, u"--results-dir=Результаты/2008"_qs,
-                            u"--password-file"_qs, m_root->filePath(u"пароли/Топ.txt"_qs)},
+    const Run result = run({u"--config"_s, config, u"--results-dir=Результаты/2008"_s,
+                            u"--password-file"_s, m_root->filePath(u"пароли/Топ.txt"_s)},
                            kGoodInput, work);
     QVERIFY2(result.exitCode == 0, result.err.constData());
     QVERIFY(!QFileInfo::exists(userFile()));
 
     const Installation installation = LoadInstallationFrom(config);
     QCOMPARE(installation.problem, QString());
-    QCOMPARE(installation.resultsDirectory, work + u"/Результаты/2008"_qs);
-    QCOMPARE(installation.passwordFilePath, m_root->filePath(u"пароли/Топ.txt"_qs));
+    QCOMPARE(installation.resultsDirectory, work + u"/Результаты/2008"_s);
+    QCOMPARE(installation.passwordFilePath, m_root->filePath(u"пароли/Топ.txt"_s));
     QVERIFY(QFileInfo(installation.resultsDirectory).isDir());
-    QVERIFY(QFileInfo(m_root->filePath(u"пароли"_qs)).isDir());
+    QVERIFY(QFileInfo(m_root->filePath(u"пароли"_s)).isDir());
     QVERIFY(!QFileInfo::exists(installation.passwordFilePath));
     const QString out = QString::fromUtf8(result.out);
     QVERIFY(out.contains(config));
@@ -214,11 +216,11 @@ void TestSetupTool::badInputWritesNothing_data()
     QTest::newRow("two lines only") << none << QByteArray("Secret-pw\n97531\n") << false;
     QTest::newRow("no input") << none << QByteArray() << false;
     QTest::newRow("not UTF-8") << none << QByteArray("\xff\xfe\xfd\n97531\n86420\n") << false;
-    QTest::newRow("unknown option") << QStringList{u"--bogus"_qs} << kGoodInput << false;
-    QTest::newRow("option without its path") << QStringList{u"--config"_qs} << kGoodInput << false;
-    QTest::newRow("empty path") << QStringList{u"--results-dir="_qs} << kGoodInput << false;
+    QTest::newRow("unknown option") << QStringList{u"--bogus"_s} << kGoodInput << false;
+    QTest::newRow("option without its path") << QStringList{u"--config"_s} << kGoodInput << false;
+    QTest::newRow("empty path") << QStringList{u"--results-dir="_s} << kGoodInput << false;
     QTest::newRow("password file is a folder")
-        << QStringList{u"--password-file"_qs, u"/tmp"_qs} << kGoodInput << false;
+        << QStringList{u"--password-file"_s, u"/tmp"_s} << kGoodInput << false;
 }
 
 void TestSetupTool::badInputWritesNothing()
@@ -231,7 +233,7 @@ void TestSetupTool::badInputWritesNothing()
     if (accepted) {
         QVERIFY2(result.exitCode == 0, result.err.constData());
         const Installation installation = LoadInstallationFrom(userFile());
-        QCOMPARE(AccessGate(installation.adminRecord).judge(u"абвгдежзий"_qs),
+        QCOMPARE(AccessGate(installation.adminRecord).judge(u"абвгдежзий"_s),
                  GateOutcome::Administrator);
         QVERIFY(VerifyPasswordRecord(installation.confirmationRecord, "1234567890"));
         return;
@@ -250,11 +252,11 @@ void TestSetupTool::badInputWritesNothing()
 
 void TestSetupTool::helpTellsTheOptions()
 {
-    const Run result = run({u"--help"_qs}, QByteArray());
+    const Run result = run({u"--help"_s}, QByteArray());
     QCOMPARE(result.exitCode, 0);
     const QString out = QString::fromUtf8(result.out);
     for (const QString &option :
-         {u"--config"_qs, u"--results-dir"_qs, u"--password-file"_qs, u"--system"_qs, u"--help"_qs})
+         {u"--config"_s, u"--results-dir"_s, u"--password-file"_s, u"--system"_s, u"--help"_s})
         QVERIFY2(out.contains(option), qPrintable(option));
     QVERIFY(out.contains(userFile()));
     QVERIFY(!QFileInfo::exists(userFile()));
@@ -262,8 +264,8 @@ void TestSetupTool::helpTellsTheOptions()
 
 void TestSetupTool::systemFileIsReadableByAll()
 {
-    const QString config = m_root->filePath(u"etc-xdg/zant-test/installation.ini"_qs);
-    const Run result = run({u"--system"_qs, u"--config"_qs, config}, kGoodInput);
+    const QString config = m_root->filePath(u"etc-xdg/zant-test/installation.ini"_s);
+    const Run result = run({u"--system"_s, u"--config"_s, config}, kGoodInput);
     if (geteuid() != 0) {
         QVERIFY(result.exitCode > 0);
         QVERIFY(!QFileInfo::exists(config));
@@ -279,7 +281,7 @@ void TestSetupTool::systemFileIsReadableByAll()
     const Installation installation = LoadInstallationFrom(config);
     QCOMPARE(installation.problem, QString());
     QCOMPARE(AccessGate(installation.adminRecord).judge(kPassword), GateOutcome::Administrator);
-    QVERIFY(!QFileInfo::exists(m_data + u"/zant-test"_qs));
+    QVERIFY(!QFileInfo::exists(m_data + u"/zant-test"_s));
 }
 
 void TestSetupTool::terminalInputIsNotEchoed_data()

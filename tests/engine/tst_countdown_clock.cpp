@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace zant;
 
 class TestCountdownClock final : public QObject
@@ -25,11 +27,11 @@ void TestCountdownClock::setUp_data()
     QTest::addColumn<qint32>("minutes");
     QTest::addColumn<QString>("seconds");
 
-    QTest::newRow("900") << 900 << 15 << u"0"_qs;
-    QTest::newRow("90") << 90 << 1 << u"30"_qs;
-    QTest::newRow("59") << 59 << 0 << u"59"_qs;
-    QTest::newRow("0") << 0 << 0 << u"0"_qs;
-    QTest::newRow("-100 keeps the sign") << -100 << -1 << u"-40"_qs;
+    QTest::newRow("900") << 900 << 15 << u"0"_s;
+    QTest::newRow("90") << 90 << 1 << u"30"_s;
+    QTest::newRow("59") << 59 << 0 << u"59"_s;
+    QTest::newRow("0") << 0 << 0 << u"0"_s;
+    QTest::newRow("-100 keeps the sign") << -100 << -1 << u"-40"_s;
 }
 
 void TestCountdownClock::setUp()
@@ -52,23 +54,23 @@ void TestCountdownClock::timeline_data()
     QTest::addColumn<qint32>("minutesAfter");
     QTest::addColumn<QString>("secondsAfter");
 
-    QTest::newRow("900 tick 1") << 900 << 1 << u"15:00"_qs << 14 << u"59"_qs;
-    QTest::newRow("900 tick 2") << 900 << 2 << u"14:59"_qs << 14 << u"58"_qs;
-    QTest::newRow("900 tick 60") << 900 << 60 << u"14:01"_qs << 14 << u"0"_qs;
-    QTest::newRow("900 tick 61") << 900 << 61 << u"14:00"_qs << 13 << u"59"_qs;
-    QTest::newRow("900 tick 900") << 900 << 900 << u"00:01"_qs << 0 << u"0"_qs;
-    QTest::newRow("900 tick 901") << 900 << 901 << u"00:00"_qs << -1 << u"59"_qs;
-    QTest::newRow("90 tick 1") << 90 << 1 << u"01:30"_qs << 1 << u"29"_qs;
-    QTest::newRow("90 tick 31") << 90 << 31 << u"01:00"_qs << 0 << u"59"_qs;
-    QTest::newRow("90 tick 32") << 90 << 32 << u"00:59"_qs << 0 << u"58"_qs;
-    QTest::newRow("90 tick 91") << 90 << 91 << u"00:00"_qs << -1 << u"59"_qs;
-    QTest::newRow("0 tick 1") << 0 << 1 << u"00:00"_qs << -1 << u"59"_qs;
-    QTest::newRow("59 tick 1") << 59 << 1 << u"00:59"_qs << 0 << u"58"_qs;
-    QTest::newRow("59 tick 60") << 59 << 60 << u"00:00"_qs << -1 << u"59"_qs;
-    QTest::newRow("60 tick 1") << 60 << 1 << u"01:00"_qs << 0 << u"59"_qs;
-    QTest::newRow("60 tick 2") << 60 << 2 << u"00:59"_qs << 0 << u"58"_qs;
-    QTest::newRow("6000 tick 1") << 6000 << 1 << u"100:00"_qs << 99 << u"59"_qs;
-    QTest::newRow("6000 tick 2") << 6000 << 2 << u"99:59"_qs << 99 << u"58"_qs;
+    QTest::newRow("900 tick 1") << 900 << 1 << u"15:00"_s << 14 << u"59"_s;
+    QTest::newRow("900 tick 2") << 900 << 2 << u"14:59"_s << 14 << u"58"_s;
+    QTest::newRow("900 tick 60") << 900 << 60 << u"14:01"_s << 14 << u"0"_s;
+    QTest::newRow("900 tick 61") << 900 << 61 << u"14:00"_s << 13 << u"59"_s;
+    QTest::newRow("900 tick 900") << 900 << 900 << u"00:01"_s << 0 << u"0"_s;
+    QTest::newRow("900 tick 901") << 900 << 901 << u"00:00"_s << -1 << u"59"_s;
+    QTest::newRow("90 tick 1") << 90 << 1 << u"01:30"_s << 1 << u"29"_s;
+    QTest::newRow("90 tick 31") << 90 << 31 << u"01:00"_s << 0 << u"59"_s;
+    QTest::newRow("90 tick 32") << 90 << 32 << u"00:59"_s << 0 << u"58"_s;
+    QTest::newRow("90 tick 91") << 90 << 91 << u"00:00"_s << -1 << u"59"_s;
+    QTest::newRow("0 tick 1") << 0 << 1 << u"00:00"_s << -1 << u"59"_s;
+    QTest::newRow("59 tick 1") << 59 << 1 << u"00:59"_s << 0 << u"58"_s;
+    QTest::newRow("59 tick 60") << 59 << 60 << u"00:00"_s << -1 << u"59"_s;
+    QTest::newRow("60 tick 1") << 60 << 1 << u"01:00"_s << 0 << u"59"_s;
+    QTest::newRow("60 tick 2") << 60 << 2 << u"00:59"_s << 0 << u"58"_s;
+    QTest::newRow("6000 tick 1") << 6000 << 1 << u"100:00"_s << 99 << u"59"_s;
+    QTest::newRow("6000 tick 2") << 6000 << 2 << u"99:59"_s << 99 << u"58"_s;
 }
 
 void TestCountdownClock::timeline()
@@ -105,7 +107,7 @@ void TestCountdownClock::endsExactlyAtTickAfterLimit()
         QVERIFY2(!clock.Tick().timeUp, qPrintable(QString::number(n)));
     const TickOutcome last = clock.Tick();
     QVERIFY(last.timeUp);
-    QCOMPARE(last.label, u"00:00"_qs);
+    QCOMPARE(last.label, u"00:00"_s);
 }
 
 void TestCountdownClock::endStepRepeatsForOneMinuteOnly()
@@ -126,7 +128,7 @@ void TestCountdownClock::negativeLimits()
     // From -119 to -61 the first tick ends the test; other negative limits never.
     CountdownClock ends(-100);
     const TickOutcome first = ends.Tick();
-    QCOMPARE(first.label, u"-01:-40"_qs);
+    QCOMPARE(first.label, u"-01:-40"_s);
     QVERIFY(first.timeUp);
 
     CountdownClock never(-5);

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace zant;
 
 class TestGrading final : public QObject
@@ -39,13 +41,13 @@ void TestGrading::telling()
 
     const int topOf[] = {top2, std::max(top2, top3), std::max({top2, top3, top4})};
     for (int score = 0; score <= static_cast<int>(count); ++score) {
-        QString expected = u"5"_qs;
+        QString expected = u"5"_s;
         if (score <= topOf[0])
-            expected = u"2"_qs;
+            expected = u"2"_s;
         else if (score <= topOf[1])
-            expected = u"3"_qs;
+            expected = u"3"_s;
         else if (score <= topOf[2])
-            expected = u"4"_qs;
+            expected = u"4"_s;
         QCOMPARE(GradeFor(score, count), expected);
     }
 }
@@ -54,18 +56,18 @@ void TestGrading::wholeCountsAgreeWithIntegerComparison()
 {
     for (int count = 0; count <= 111; ++count) {
         for (int score = 0; score <= count; ++score) {
-            const QString expected = 100 * score > 91 * count   ? u"5"_qs
-                                     : 100 * score > 81 * count ? u"4"_qs
-                                     : 100 * score > 71 * count ? u"3"_qs
-                                                                : u"2"_qs;
+            const QString expected = 100 * score > 91 * count   ? u"5"_s
+                                     : 100 * score > 81 * count ? u"4"_s
+                                     : 100 * score > 71 * count ? u"3"_s
+                                                                : u"2"_s;
             QCOMPARE(GradeFor(score, count), expected);
         }
     }
     // Zero questions: 0 does not exceed 0. A negative count gives 5 to any score.
-    QCOMPARE(GradeFor(0, 0), u"2"_qs);
-    QCOMPARE(GradeFor(0, -3), u"5"_qs);
+    QCOMPARE(GradeFor(0, 0), u"2"_s);
+    QCOMPARE(GradeFor(0, -3), u"5"_s);
     // The clock ended a test of 20 after 10 right answers.
-    QCOMPARE(GradeFor(10, 20), u"2"_qs);
+    QCOMPARE(GradeFor(10, 20), u"2"_s);
 }
 
 QTEST_GUILESS_MAIN(TestGrading)

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace zant;
 
 namespace {
@@ -9,8 +11,7 @@ namespace {
 BankEntry entry(int index)
 {
     const QString n = QString::number(index);
-    return BankEntry{u"вопрос "_qs + n, u"А"_qs + n, u"Б"_qs + n,
-                     u"В"_qs + n,       u"Г"_qs + n, u"Б"_qs + n};
+    return BankEntry{u"вопрос "_s + n, u"А"_s + n, u"Б"_s + n, u"В"_s + n, u"Г"_s + n, u"Б"_s + n};
 }
 
 QuestionBank bankOf(int count)
@@ -52,7 +53,7 @@ void TestQuestionBank::appendKeepsIndexOrder()
     for (int i = 0; i < 112; ++i)
         all << i;
     verifyHolds(bank, all);
-    QCOMPARE(bank.list(QuestionBank::List::Answer).front(), u"Б0"_qs);
+    QCOMPARE(bank.list(QuestionBank::List::Answer).front(), u"Б0"_s);
 }
 
 void TestQuestionBank::removeMovesLaterEntriesUp_data()
@@ -87,10 +88,10 @@ void TestQuestionBank::removingEveryEntryEmptiesAllLists()
 void TestQuestionBank::sharedQuestionTextsStaySeparateEntries()
 {
     QuestionBank bank;
-    const BankEntry first{u"Каков срок?"_qs, u"5 лет"_qs,  u"10 лет"_qs,
-                          u"15 лет"_qs,      u"20 лет"_qs, u"20 лет"_qs};
-    const BankEntry second{u"Каков срок?"_qs, u"1 год"_qs,  u"2 года"_qs,
-                           u"3 года"_qs,      u"4 года"_qs, u"3 года"_qs};
+    const BankEntry first{u"Каков срок?"_s, u"5 лет"_s,  u"10 лет"_s,
+                          u"15 лет"_s,      u"20 лет"_s, u"20 лет"_s};
+    const BankEntry second{u"Каков срок?"_s, u"1 год"_s,  u"2 года"_s,
+                           u"3 года"_s,      u"4 года"_s, u"3 года"_s};
     bank.AppendEntry(first);
     bank.AppendEntry(second);
     bank.RemoveEntryAt(0);

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 using namespace zant;
 
 namespace {
@@ -41,9 +43,9 @@ QuestionBank syntheticBank()
     QuestionBank bank;
     for (int i = 0; i < 112; ++i) {
         const QString n = QString::number(i);
-        const QString options[4] = {u"А"_qs + n, u"Б"_qs + n, u"В"_qs + n, u"Г"_qs + n};
+        const QString options[4] = {u"А"_s + n, u"Б"_s + n, u"В"_s + n, u"Г"_s + n};
         bank.AppendEntry(
-            {u"вопрос "_qs + n, options[0], options[1], options[2], options[3], options[i % 4]});
+            {u"вопрос "_s + n, options[0], options[1], options[2], options[3], options[i % 4]});
     }
     return bank;
 }
@@ -114,7 +116,7 @@ void TestTestRun::wholeTest()
     int expectedScore = 0;
     for (int press = 1; press <= questions; ++press) {
         const PressOutcome outcome = window.press(run, count);
-        QCOMPARE(outcome.caption, u"Вопрос № "_qs + QString::number(press));
+        QCOMPARE(outcome.caption, u"Вопрос № "_s + QString::number(press));
         QVERIFY(!outcome.testEnded);
         QVERIFY(outcome.shown);
         QVERIFY(outcome.switchClockOn);
@@ -136,7 +138,7 @@ void TestTestRun::wholeTest()
     }
 
     const PressOutcome last = window.press(run, count);
-    QCOMPARE(last.caption, u"Вопрос № "_qs + QString::number(questions + 1));
+    QCOMPARE(last.caption, u"Вопрос № "_s + QString::number(questions + 1));
     QVERIFY(last.testEnded);
     QVERIFY(!last.shown);
     QVERIFY(run.HasEnded());
@@ -187,7 +189,7 @@ void TestTestRun::countThatIsNeverReached()
     const PressOutcome past = window.press(run, count);
     QVERIFY(past.testEnded);
     QVERIFY(!past.shown);
-    QCOMPARE(past.caption, u"Вопрос № 113"_qs);
+    QCOMPARE(past.caption, u"Вопрос № 113"_s);
     QCOMPARE(past.scoreText, QString::number(run.Score()));
 }
 
@@ -200,7 +202,7 @@ void TestTestRun::firstPressScoresNothing()
     // Nothing is on display, so the empty option text would equal the empty
     // answer; the first press still scores nothing.
     const PressOutcome first = run.Press({Letter::A, {}, 20.0});
-    QCOMPARE(first.scoreText, u"0"_qs);
+    QCOMPARE(first.scoreText, u"0"_s);
     QCOMPARE(run.ChosenAnswer(), std::nullopt);
     QVERIFY(first.shown);
 }
@@ -284,7 +286,7 @@ void TestTestRun::endPositionsDrawnHalfAsOften()
     for (int p = 0; p <= counter; ++p) {
         const double expected = (p == 0 || p == counter) ? inner / 2 : inner;
         QVERIFY2(std::abs(hits[p] - expected) < 0.03 * expected,
-                 qPrintable(u"position %1 drawn %2 times"_qs.arg(p).arg(hits[p])));
+                 qPrintable(u"position %1 drawn %2 times"_s.arg(p).arg(hits[p])));
     }
 }
 

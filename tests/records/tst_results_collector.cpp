@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace zant;
 
 namespace {
@@ -77,7 +79,7 @@ QStringList Surnames(const QList<CollectedResult> &results)
 
 CollectedResult Result(const QString &surname, int score, int grade, const QDateTime &when = kMay1)
 {
-    return {u"/x/"_qs + surname, {surname, score, grade}, when};
+    return {u"/x/"_s + surname, {surname, score, grade}, when};
 }
 
 } // namespace
@@ -107,17 +109,17 @@ void TestResultsCollector::readsBackWhatWasWritten()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QStringList written = {
-        Write(dir.path(), u"Иванов"_qs, 15, 3), Write(dir.path(), u" Петров "_qs, 20, 5),
-        Write(dir.path(), u"a/b:c"_qs, 0, 2),   Write(dir.path(), u"Жуков😀"_qs, 17, 4),
-        Write(dir.path(), u"Ёлкин"_qs, 16, 3),  Write(dir.path(), u"Абрамов"_qs, 9, 2),
-        Write(dir.path(), u"Smith"_qs, 111, 5), Write(dir.path(), u"Ежов"_qs, 1, 2),
+        Write(dir.path(), u"Иванов"_s, 15, 3), Write(dir.path(), u" Петров "_s, 20, 5),
+        Write(dir.path(), u"a/b:c"_s, 0, 2),   Write(dir.path(), u"Жуков😀"_s, 17, 4),
+        Write(dir.path(), u"Ёлкин"_s, 16, 3),  Write(dir.path(), u"Абрамов"_s, 9, 2),
+        Write(dir.path(), u"Smith"_s, 111, 5), Write(dir.path(), u"Ежов"_s, 1, 2),
     };
     QVERIFY(!written.contains(QString()));
     // Not results files: passed over without a word.
-    QVERIFY(WriteBytes(dir.filePath(u"заметки.txt"_qs), "x"));
-    QVERIFY(WriteBytes(dir.filePath(u"Тест ЗАНТ 2008 Иванов.doc"_qs), "x"));
-    QVERIFY(WriteBytes(dir.filePath(u"Тест ЗАНТ 2008Иванов.txt"_qs), "x"));
-    QVERIFY(QDir(dir.path()).mkdir(u"Тест ЗАНТ 2008 папка.txt"_qs));
+    QVERIFY(WriteBytes(dir.filePath(u"заметки.txt"_s), "x"));
+    QVERIFY(WriteBytes(dir.filePath(u"Тест ЗАНТ 2008 Иванов.doc"_s), "x"));
+    QVERIFY(WriteBytes(dir.filePath(u"Тест ЗАНТ 2008Иванов.txt"_s), "x"));
+    QVERIFY(QDir(dir.path()).mkdir(u"Тест ЗАНТ 2008 папка.txt"_s));
 
     auto collected = CollectResults(dir.path());
     QVERIFY(std::holds_alternative<Collection>(collected));
@@ -127,15 +129,15 @@ void TestResultsCollector::readsBackWhatWasWritten()
 
     // Russian order: Ё between Е and Ж, Latin after Cyrillic, a leading blank first.
     QCOMPARE(Surnames(collection.results),
-             (QStringList{u" Петров "_qs, u"Абрамов"_qs, u"Ежов"_qs, u"Ёлкин"_qs, u"Жуков?"_qs,
-                          u"Иванов"_qs, u"a/b:c"_qs, u"Smith"_qs}));
+             (QStringList{u" Петров "_s, u"Абрамов"_s, u"Ежов"_s, u"Ёлкин"_s, u"Жуков?"_s,
+                          u"Иванов"_s, u"a/b:c"_s, u"Smith"_s}));
     const CollectedResult &ivanov = collection.results.at(5);
     QCOMPARE(ivanov.path, written.at(0));
     QCOMPARE(ivanov.record.score, 15);
     QCOMPARE(ivanov.record.grade, 3);
     QCOMPARE(ivanov.modified, kMay1);
     const CollectedResult &replaced = collection.results.at(6);
-    QCOMPARE(replaced.path, dir.filePath(u"Тест ЗАНТ 2008 a_b_c.txt"_qs));
+    QCOMPARE(replaced.path, dir.filePath(u"Тест ЗАНТ 2008 a_b_c.txt"_s));
     QCOMPARE(replaced.record.score, 0);
     QCOMPARE(replaced.record.grade, 2);
 }
@@ -146,18 +148,18 @@ void TestResultsCollector::leavesOutMalformed_data()
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("wrong line count")
-        << Cp1251(u"Иванов\r\nОтветов 15\r\n"_qs) << u"строк в файле 2"_qs;
-    QTest::newRow("not CR LF") << Cp1251(u"Иванов\nОтветов 15\nОценка 3\n"_qs) << u"не на CR LF"_qs;
+        << Cp1251(u"Иванов\r\nОтветов 15\r\n"_s) << u"строк в файле 2"_s;
+    QTest::newRow("not CR LF") << Cp1251(u"Иванов\nОтветов 15\nОценка 3\n"_s) << u"не на CR LF"_s;
     QTest::newRow("count not a number")
-        << Cp1251(u"Иванов\r\nОтветов 1a\r\nОценка 3\r\n"_qs) << u"число ответов «1a»"_qs;
+        << Cp1251(u"Иванов\r\nОтветов 1a\r\nОценка 3\r\n"_s) << u"число ответов «1a»"_s;
     QTest::newRow("grade outside 2 to 5")
-        << Cp1251(u"Иванов\r\nОтветов 15\r\nОценка 7\r\n"_qs) << u"оценка «7»"_qs;
+        << Cp1251(u"Иванов\r\nОтветов 15\r\nОценка 7\r\n"_s) << u"оценка «7»"_s;
     QTest::newRow("undecodable byte")
-        << QByteArray("\xC8\x98\r\n") + Cp1251(u"Ответов 15\r\nОценка 3\r\n"_qs) << u"0x98"_qs;
+        << QByteArray("\xC8\x98\r\n") + Cp1251(u"Ответов 15\r\nОценка 3\r\n"_s) << u"0x98"_s;
     QTest::newRow("saved as UTF-8")
-        << u"Иванов\r\nОтветов 15\r\nОценка 3\r\n"_qs.toUtf8() << u"UTF-8"_qs;
-    QTest::newRow("far too large") << QByteArray(kMaxResultsFileBytes + 1, 'x') << u"больше"_qs;
-    QTest::newRow("empty") << QByteArray() << u"пуст"_qs;
+        << u"Иванов\r\nОтветов 15\r\nОценка 3\r\n"_s.toUtf8() << u"UTF-8"_s;
+    QTest::newRow("far too large") << QByteArray(kMaxResultsFileBytes + 1, 'x') << u"больше"_s;
+    QTest::newRow("empty") << QByteArray() << u"пуст"_s;
 }
 
 void TestResultsCollector::leavesOutMalformed()
@@ -167,14 +169,14 @@ void TestResultsCollector::leavesOutMalformed()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(!Write(dir.path(), u"Петров"_qs, 20, 5).isEmpty());
-    const QString bad = dir.filePath(u"Тест ЗАНТ 2008 Испорченный.txt"_qs);
+    QVERIFY(!Write(dir.path(), u"Петров"_s, 20, 5).isEmpty());
+    const QString bad = dir.filePath(u"Тест ЗАНТ 2008 Испорченный.txt"_s);
     QVERIFY(WriteBytes(bad, bytes));
 
     const auto collected = CollectResults(dir.path());
     QVERIFY(std::holds_alternative<Collection>(collected));
     const Collection &collection = std::get<Collection>(collected);
-    QCOMPARE(Surnames(collection.results), QStringList{u"Петров"_qs});
+    QCOMPARE(Surnames(collection.results), QStringList{u"Петров"_s});
     QCOMPARE(collection.leftOut.size(), 1);
     QCOMPARE(collection.leftOut.at(0).path, bad);
     QVERIFY2(collection.leftOut.at(0).reason.contains(reason),
@@ -182,10 +184,10 @@ void TestResultsCollector::leavesOutMalformed()
 
     const Run run = RunTool({dir.path()});
     QCOMPARE(run.status, 1);
-    QVERIFY2(run.err.contains(u"«"_qs + bad + u"»"_qs), qPrintable(run.err));
+    QVERIFY2(run.err.contains(u"«"_s + bad + u"»"_s), qPrintable(run.err));
     QVERIFY2(run.err.contains(reason), qPrintable(run.err));
-    QVERIFY(QString::fromUtf8(run.out).contains(u"Петров"_qs));
-    QVERIFY(QString::fromUtf8(run.out).contains(u"Экзаменуемых: 1\n"_qs));
+    QVERIFY(QString::fromUtf8(run.out).contains(u"Петров"_s));
+    QVERIFY(QString::fromUtf8(run.out).contains(u"Экзаменуемых: 1\n"_s));
 }
 
 void TestResultsCollector::since_data()
@@ -193,12 +195,12 @@ void TestResultsCollector::since_data()
     QTest::addColumn<QString>("since");
     QTest::addColumn<QStringList>("kept");
 
-    QTest::newRow("before all") << u"2024-04-01"_qs
-                                << QStringList{u"Апрелев"_qs, u"Майский"_qs, u"Полночный"_qs};
+    QTest::newRow("before all") << u"2024-04-01"_s
+                                << QStringList{u"Апрелев"_s, u"Майский"_s, u"Полночный"_s};
     QTest::newRow("the day itself from midnight")
-        << u"2024-05-01"_qs << QStringList{u"Майский"_qs, u"Полночный"_qs};
-    QTest::newRow("a day later") << u"2024-05-02"_qs << QStringList{u"Майский"_qs};
-    QTest::newRow("after all") << u"2024-05-03"_qs << QStringList{};
+        << u"2024-05-01"_s << QStringList{u"Майский"_s, u"Полночный"_s};
+    QTest::newRow("a day later") << u"2024-05-02"_s << QStringList{u"Майский"_s};
+    QTest::newRow("after all") << u"2024-05-03"_s << QStringList{};
 }
 
 void TestResultsCollector::since()
@@ -208,15 +210,15 @@ void TestResultsCollector::since()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(!Write(dir.path(), u"Апрелев"_qs, 1, 2, QDateTime(QDate(2024, 4, 30), QTime(23, 59)))
+    QVERIFY(!Write(dir.path(), u"Апрелев"_s, 1, 2, QDateTime(QDate(2024, 4, 30), QTime(23, 59)))
                  .isEmpty());
-    QVERIFY(!Write(dir.path(), u"Полночный"_qs, 2, 2, QDateTime(QDate(2024, 5, 1), QTime(0, 0)))
+    QVERIFY(!Write(dir.path(), u"Полночный"_s, 2, 2, QDateTime(QDate(2024, 5, 1), QTime(0, 0)))
                  .isEmpty());
-    QVERIFY(!Write(dir.path(), u"Майский"_qs, 3, 2, QDateTime(QDate(2024, 5, 2), QTime(12, 0)))
+    QVERIFY(!Write(dir.path(), u"Майский"_s, 3, 2, QDateTime(QDate(2024, 5, 2), QTime(12, 0)))
                  .isEmpty());
     // Left out by date, so never read and never reported.
-    QVERIFY(WriteBytes(dir.filePath(u"Тест ЗАНТ 2008 Старый.txt"_qs), "broken"));
-    QVERIFY(SetModified(dir.filePath(u"Тест ЗАНТ 2008 Старый.txt"_qs),
+    QVERIFY(WriteBytes(dir.filePath(u"Тест ЗАНТ 2008 Старый.txt"_s), "broken"));
+    QVERIFY(SetModified(dir.filePath(u"Тест ЗАНТ 2008 Старый.txt"_s),
                         QDateTime(QDate(2023, 1, 1), QTime(9, 0))));
 
     auto collected = CollectResults(dir.path(), QDate::fromString(since, u"yyyy-MM-dd"));
@@ -226,20 +228,20 @@ void TestResultsCollector::since()
     SortBySurname(collection.results);
     QCOMPARE(Surnames(collection.results), kept);
 
-    const Run run = RunTool({u"--since"_qs, since, dir.path()});
+    const Run run = RunTool({u"--since"_s, since, dir.path()});
     QCOMPARE(run.status, 0);
     const QString out = QString::fromUtf8(run.out);
-    QVERIFY(out.contains(u"Экзаменуемых: %1\n"_qs.arg(kept.size())));
-    for (const QString &surname : {u"Апрелев"_qs, u"Майский"_qs, u"Полночный"_qs})
+    QVERIFY(out.contains(u"Экзаменуемых: %1\n"_s.arg(kept.size())));
+    for (const QString &surname : {u"Апрелев"_s, u"Майский"_s, u"Полночный"_s})
         QCOMPARE(out.contains(surname), kept.contains(surname));
 }
 
 void TestResultsCollector::tableAndSummary()
 {
     const QList<CollectedResult> results = {
-        Result(u"Ли"_qs, 19, 5, QDateTime(QDate(2024, 5, 1), QTime(9, 5))),
-        Result(u"Константинопольский"_qs, 7, 2, QDateTime(QDate(2024, 12, 31), QTime(23, 59))),
-        Result(u" Ив\x1b[2J"_qs, 111, 4),
+        Result(u"Ли"_s, 19, 5, QDateTime(QDate(2024, 5, 1), QTime(9, 5))),
+        Result(u"Константинопольский"_s, 7, 2, QDateTime(QDate(2024, 12, 31), QTime(23, 59))),
+        Result(u" Ив\x1b[2J"_s, 111, 4),
     };
     QCOMPARE(FormatTable(results), u"Фамилия              Ответов  Оценка  Изменён\n"
                                    u"Ли                        19       5  2024-05-01 09:05\n"
@@ -251,13 +253,13 @@ void TestResultsCollector::tableAndSummary()
                                    u"С оценкой 4: 1\n"
                                    u"С оценкой 3: 0\n"
                                    u"С оценкой 2: 1\n"
-                                   u"Средняя оценка: 3,67\n"_qs);
+                                   u"Средняя оценка: 3,67\n"_s);
     QCOMPARE(FormatSummary({}), u"Экзаменуемых: 0\n"
                                 u"С оценкой 5: 0\n"
                                 u"С оценкой 4: 0\n"
                                 u"С оценкой 3: 0\n"
                                 u"С оценкой 2: 0\n"
-                                u"Средняя оценка: —\n"_qs);
+                                u"Средняя оценка: —\n"_s);
 }
 
 void TestResultsCollector::csv_data()
@@ -266,12 +268,12 @@ void TestResultsCollector::csv_data()
     QTest::addColumn<QString>("plain");
     QTest::addColumn<QString>("excel");
 
-    QTest::newRow("plain surname") << u"Иванов"_qs << u"Иванов"_qs << u"Иванов"_qs;
-    QTest::newRow("semicolon") << u"Ив;ан"_qs << u"Ив;ан"_qs << u"\"Ив;ан\""_qs;
-    QTest::newRow("comma") << u"Ив,ан"_qs << u"\"Ив,ан\""_qs << u"Ив,ан"_qs;
-    QTest::newRow("quote") << u"Ив\"ан"_qs << u"\"Ив\"\"ан\""_qs << u"\"Ив\"\"ан\""_qs;
-    QTest::newRow("blanks around") << u" Иванов "_qs << u"\" Иванов \""_qs << u"\" Иванов \""_qs;
-    QTest::newRow("formula") << u"=1+1"_qs << u"=1+1"_qs << u"'=1+1"_qs;
+    QTest::newRow("plain surname") << u"Иванов"_s << u"Иванов"_s << u"Иванов"_s;
+    QTest::newRow("semicolon") << u"Ив;ан"_s << u"Ив;ан"_s << u"\"Ив;ан\""_s;
+    QTest::newRow("comma") << u"Ив,ан"_s << u"\"Ив,ан\""_s << u"Ив,ан"_s;
+    QTest::newRow("quote") << u"Ив\"ан"_s << u"\"Ив\"\"ан\""_s << u"\"Ив\"\"ан\""_s;
+    QTest::newRow("blanks around") << u" Иванов "_s << u"\" Иванов \""_s << u"\" Иванов \""_s;
+    QTest::newRow("formula") << u"=1+1"_s << u"=1+1"_s << u"'=1+1"_s;
 }
 
 void TestResultsCollector::csv()
@@ -282,20 +284,20 @@ void TestResultsCollector::csv()
 
     const QList<CollectedResult> results = {Result(surname, 15, 3)};
     QCOMPARE(FormatCsv(results, CsvDialect::Plain),
-             (u"Фамилия,Ответов,Оценка,Изменён\r\n"_qs + plain + u",15,3,2024-05-01 10:15\r\n"_qs)
+             (u"Фамилия,Ответов,Оценка,Изменён\r\n"_s + plain + u",15,3,2024-05-01 10:15\r\n"_s)
                  .toUtf8());
     QCOMPARE(FormatCsv(results, CsvDialect::Excel),
-             "\xEF\xBB\xBF" + (u"Фамилия;Ответов;Оценка;Изменён\r\n"_qs + excel +
-                               u";15;3;2024-05-01 10:15\r\n"_qs)
-                                  .toUtf8());
+             "\xEF\xBB\xBF" +
+                 (u"Фамилия;Ответов;Оценка;Изменён\r\n"_s + excel + u";15;3;2024-05-01 10:15\r\n"_s)
+                     .toUtf8());
 }
 
 void TestResultsCollector::commandLine()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(!Write(dir.path(), u"Петров"_qs, 20, 5).isEmpty());
-    QVERIFY(!Write(dir.path(), u"Ив\"ан;ов"_qs, 15, 3).isEmpty());
+    QVERIFY(!Write(dir.path(), u"Петров"_s, 20, 5).isEmpty());
+    QVERIFY(!Write(dir.path(), u"Ив\"ан;ов"_s, 15, 3).isEmpty());
 
     const Run table = RunTool({dir.path()});
     QCOMPARE(table.status, 0);
@@ -309,19 +311,19 @@ void TestResultsCollector::commandLine()
                                            u"С оценкой 4: 0\n"
                                            u"С оценкой 3: 1\n"
                                            u"С оценкой 2: 0\n"
-                                           u"Средняя оценка: 4,00\n"_qs);
+                                           u"Средняя оценка: 4,00\n"_s);
 
-    const Run csv = RunTool({u"--csv"_qs, dir.path()});
+    const Run csv = RunTool({u"--csv"_s, dir.path()});
     QCOMPARE(csv.status, 0);
     QCOMPARE(csv.out, u"Фамилия,Ответов,Оценка,Изменён\r\n"
                       u"\"Ив\"\"ан;ов\",15,3,2024-05-01 10:15\r\n"
-                      u"Петров,20,5,2024-05-01 10:15\r\n"_qs.toUtf8());
+                      u"Петров,20,5,2024-05-01 10:15\r\n"_s.toUtf8());
 
-    const Run excel = RunTool({dir.path(), u"--excel"_qs});
+    const Run excel = RunTool({dir.path(), u"--excel"_s});
     QCOMPARE(excel.status, 0);
     QCOMPARE(excel.out, "\xEF\xBB\xBF" + u"Фамилия;Ответов;Оценка;Изменён\r\n"
                                          u"\"Ив\"\"ан;ов\";15;3;2024-05-01 10:15\r\n"
-                                         u"Петров;20;5;2024-05-01 10:15\r\n"_qs.toUtf8());
+                                         u"Петров;20;5;2024-05-01 10:15\r\n"_s.toUtf8());
 }
 
 void TestResultsCollector::commandLineStatus_data()
@@ -332,21 +334,21 @@ void TestResultsCollector::commandLineStatus_data()
 
     // "<dir>" stands for a folder with one good results file, "<file>" for a
     // regular file beside it.
-    QTest::newRow("help") << QStringList{u"--help"_qs} << 0 << u"Использование"_qs;
-    QTest::newRow("empty folder read") << QStringList{u"<empty>"_qs} << 0 << u"Экзаменуемых: 0"_qs;
-    QTest::newRow("missing folder") << QStringList{u"<dir>/нет"_qs} << 2 << u"папки «"_qs;
-    QTest::newRow("a regular file") << QStringList{u"<file>"_qs} << 2 << u"не папка"_qs;
-    QTest::newRow("two folders") << QStringList{u"<dir>"_qs, u"<dir>"_qs} << 2 << u"лишний"_qs;
+    QTest::newRow("help") << QStringList{u"--help"_s} << 0 << u"Использование"_s;
+    QTest::newRow("empty folder read") << QStringList{u"<empty>"_s} << 0 << u"Экзаменуемых: 0"_s;
+    QTest::newRow("missing folder") << QStringList{u"<dir>/нет"_s} << 2 << u"папки «"_s;
+    QTest::newRow("a regular file") << QStringList{u"<file>"_s} << 2 << u"не папка"_s;
+    QTest::newRow("two folders") << QStringList{u"<dir>"_s, u"<dir>"_s} << 2 << u"лишний"_s;
     QTest::newRow("unknown option")
-        << QStringList{u"--tsv"_qs, u"<dir>"_qs} << 2 << u"неизвестный параметр «--tsv»"_qs;
+        << QStringList{u"--tsv"_s, u"<dir>"_s} << 2 << u"неизвестный параметр «--tsv»"_s;
     QTest::newRow("since without a date")
-        << QStringList{u"<dir>"_qs, u"--since"_qs} << 2 << u"после --since"_qs;
+        << QStringList{u"<dir>"_s, u"--since"_s} << 2 << u"после --since"_s;
     QTest::newRow("since not a date")
-        << QStringList{u"--since=2024-13-01"_qs, u"<dir>"_qs} << 2 << u"2024-13-01"_qs;
+        << QStringList{u"--since=2024-13-01"_s, u"<dir>"_s} << 2 << u"2024-13-01"_s;
     QTest::newRow("since written with =")
-        << QStringList{u"--since=2024-05-01"_qs, u"<dir>"_qs} << 0 << u"Экзаменуемых: 1"_qs;
+        << QStringList{u"--since=2024-05-01"_s, u"<dir>"_s} << 0 << u"Экзаменуемых: 1"_s;
     QTest::newRow("a folder after --")
-        << QStringList{u"--"_qs, u"<dir>"_qs} << 0 << u"Экзаменуемых: 1"_qs;
+        << QStringList{u"--"_s, u"<dir>"_s} << 0 << u"Экзаменуемых: 1"_s;
 }
 
 void TestResultsCollector::commandLineStatus()
@@ -357,12 +359,12 @@ void TestResultsCollector::commandLineStatus()
 
     QTemporaryDir root;
     QVERIFY(root.isValid());
-    QDir(root.path()).mkdir(u"dir"_qs);
-    QDir(root.path()).mkdir(u"empty"_qs);
-    QVERIFY(!Write(root.filePath(u"dir"_qs), u"Петров"_qs, 20, 5).isEmpty());
-    QVERIFY(WriteBytes(root.filePath(u"file"_qs), "x"));
+    QDir(root.path()).mkdir(u"dir"_s);
+    QDir(root.path()).mkdir(u"empty"_s);
+    QVERIFY(!Write(root.filePath(u"dir"_s), u"Петров"_s, 20, 5).isEmpty());
+    QVERIFY(WriteBytes(root.filePath(u"file"_s), "x"));
     for (QString &argument : arguments) {
-        for (const QString &name : {u"dir"_qs, u"empty"_qs, u"file"_qs})
+        for (const QString &name : {u"dir"_s, u"empty"_s, u"file"_s})
             argument.replace(u'<' + name + u'>', root.filePath(name));
     }
 
@@ -379,8 +381,8 @@ void TestResultsCollector::defaultFolder_data()
     QTest::addColumn<bool>("installed");
     QTest::addColumn<QString>("found");
 
-    QTest::newRow("no installation file: the home folder") << false << u"Домашний"_qs;
-    QTest::newRow("the installation's results folder") << true << u"Назначенный"_qs;
+    QTest::newRow("no installation file: the home folder") << false << u"Домашний"_s;
+    QTest::newRow("the installation's results folder") << true << u"Назначенный"_s;
 }
 
 void TestResultsCollector::defaultFolder()
@@ -390,29 +392,29 @@ void TestResultsCollector::defaultFolder()
 
     QTemporaryDir root;
     QVERIFY(root.isValid());
-    for (const QString &folder : {u"home"_qs, u"config/zant-test"_qs, u"xdg"_qs, u"results"_qs})
+    for (const QString &folder : {u"home"_s, u"config/zant-test"_s, u"xdg"_s, u"results"_s})
         QVERIFY(QDir(root.path()).mkpath(folder));
-    QVERIFY(!Write(root.filePath(u"home"_qs), u"Домашний"_qs, 10, 2).isEmpty());
-    QVERIFY(!Write(root.filePath(u"results"_qs), u"Назначенный"_qs, 20, 5).isEmpty());
+    QVERIFY(!Write(root.filePath(u"home"_s), u"Домашний"_s, 10, 2).isEmpty());
+    QVERIFY(!Write(root.filePath(u"results"_s), u"Назначенный"_s, 20, 5).isEmpty());
     if (installed) {
         Installation values;
-        values.resultsDirectory = root.filePath(u"results"_qs);
+        values.resultsDirectory = root.filePath(u"results"_s);
         const SaveResult saved =
-            SaveInstallation(values, root.filePath(u"config/zant-test/installation.ini"_qs),
+            SaveInstallation(values, root.filePath(u"config/zant-test/installation.ini"_s),
                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QVERIFY2(saved.written, qPrintable(saved.error));
     }
 
     // The machine's own installation files stay out of reach.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"HOME"_qs, root.filePath(u"home"_qs));
-    environment.insert(u"XDG_CONFIG_HOME"_qs, root.filePath(u"config"_qs));
-    environment.insert(u"XDG_CONFIG_DIRS"_qs, root.filePath(u"xdg"_qs));
+    environment.insert(u"HOME"_s, root.filePath(u"home"_s));
+    environment.insert(u"XDG_CONFIG_HOME"_s, root.filePath(u"config"_s));
+    environment.insert(u"XDG_CONFIG_DIRS"_s, root.filePath(u"xdg"_s));
     const Run run = RunTool({}, environment);
     QCOMPARE(run.status, 0);
     const QString out = QString::fromUtf8(run.out);
     QVERIFY2(out.contains(found), qPrintable(out));
-    QVERIFY2(out.contains(u"Экзаменуемых: 1\n"_qs), qPrintable(out));
+    QVERIFY2(out.contains(u"Экзаменуемых: 1\n"_s), qPrintable(out));
 }
 
 QTEST_GUILESS_MAIN(TestResultsCollector)

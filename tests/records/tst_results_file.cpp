@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace zant;
 
 namespace {
@@ -72,13 +74,13 @@ void TestResultsFile::exampleIsByteForByte()
     const QByteArray expected =
         QByteArray::fromHex("C8E2E0EDEEE20D0ACEF2E2E5F2EEE22031350D0ACEF6E5EDEAE020330D0A");
     QCOMPARE(expected.size(), 30);
-    QCOMPARE(ResultsFileContent(u"Иванов"_qs, u"15"_qs, u"3"_qs), expected);
+    QCOMPARE(ResultsFileContent(u"Иванов"_s, u"15"_s, u"3"_s), expected);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const WriteOutcome outcome = WriteResultsFile(dir.path(), u"Иванов"_qs, u"15"_qs, u"3"_qs);
+    const WriteOutcome outcome = WriteResultsFile(dir.path(), u"Иванов"_s, u"15"_s, u"3"_s);
     QVERIFY2(outcome.written, qPrintable(outcome.error));
-    QCOMPARE(outcome.path, dir.filePath(u"Тест ЗАНТ 2008 Иванов.txt"_qs));
+    QCOMPARE(outcome.path, dir.filePath(u"Тест ЗАНТ 2008 Иванов.txt"_s));
     QCOMPARE(ReadAll(outcome.path), expected);
 }
 
@@ -87,23 +89,23 @@ void TestResultsFile::firstLine_data()
     QTest::addColumn<QString>("surname");
     QTest::addColumn<QByteArray>("line");
 
-    QTest::newRow("blanks kept") << u" Иванов "_qs << QByteArray::fromHex("20C8E2E0EDEEE220");
-    QTest::newRow("Ё, ё, № and the euro sign") << u"Ёё№€"_qs << QByteArray::fromHex("A8B8B988");
-    QTest::newRow("path characters kept") << u"a/b\\c:d"_qs << QByteArray("a/b\\c:d");
-    QTest::newRow("tab kept") << u"Ив\tан"_qs << QByteArray("\xC8\xE2\t\xE0\xED");
-    QTest::newRow("emoji, one ? for the pair") << u"Ив😀ан"_qs << QByteArray("\xC8\xE2?\xE0\xED");
-    QTest::newRow("CJK") << u"中文"_qs << QByteArray("??");
+    QTest::newRow("blanks kept") << u" Иванов "_s << QByteArray::fromHex("20C8E2E0EDEEE220");
+    QTest::newRow("Ё, ё, № and the euro sign") << u"Ёё№€"_s << QByteArray::fromHex("A8B8B988");
+    QTest::newRow("path characters kept") << u"a/b\\c:d"_s << QByteArray("a/b\\c:d");
+    QTest::newRow("tab kept") << u"Ив\tан"_s << QByteArray("\xC8\xE2\t\xE0\xED");
+    QTest::newRow("emoji, one ? for the pair") << u"Ив😀ан"_s << QByteArray("\xC8\xE2?\xE0\xED");
+    QTest::newRow("CJK") << u"中文"_s << QByteArray("??");
     QTest::newRow("U+0098, undefined byte 0x98") << QString(QChar(0x0098)) << QByteArray("?");
-    QTest::newRow("lone surrogate") << (u"a"_qs + QChar(0xD800) + u"b"_qs) << QByteArray("a?b");
-    QTest::newRow("CR and LF cannot break the lines") << u"a\r\nb\nc"_qs << QByteArray("a??b?c");
-    QTest::newRow("question mark itself") << u"Кто?"_qs << QByteArray("\xCA\xF2\xEE?");
+    QTest::newRow("lone surrogate") << (u"a"_s + QChar(0xD800) + u"b"_s) << QByteArray("a?b");
+    QTest::newRow("CR and LF cannot break the lines") << u"a\r\nb\nc"_s << QByteArray("a??b?c");
+    QTest::newRow("question mark itself") << u"Кто?"_s << QByteArray("\xCA\xF2\xEE?");
 }
 
 void TestResultsFile::firstLine()
 {
     QFETCH(QString, surname);
     QFETCH(QByteArray, line);
-    QCOMPARE(ResultsFileContent(surname, u"15"_qs, u"3"_qs), line + "\r\n" + kTail15And3);
+    QCOMPARE(ResultsFileContent(surname, u"15"_s, u"3"_s), line + "\r\n" + kTail15And3);
 }
 
 void TestResultsFile::fileName_data()
@@ -112,18 +114,18 @@ void TestResultsFile::fileName_data()
     QTest::addColumn<QString>("expected");
 
     const QString p = kResultsPrefix.toString();
-    QTest::newRow("plain") << u"Иванов"_qs << p + u"Иванов.txt"_qs;
-    QTest::newRow("blank before and after") << u" Иванов "_qs << p + u" Иванов .txt"_qs;
-    QTest::newRow("slash") << u"a/b"_qs << p + u"a_b.txt"_qs;
-    QTest::newRow("climbing out") << u"../../etc/passwd"_qs << p + u".._.._etc_passwd.txt"_qs;
-    QTest::newRow("dot dot") << u".."_qs << p + u"...txt"_qs;
-    QTest::newRow("backslash and drive") << u"C:\\Windows"_qs << p + u"C__Windows.txt"_qs;
-    QTest::newRow("refused by Windows") << u"<>:\"|?*"_qs << p + u"_______.txt"_qs;
+    QTest::newRow("plain") << u"Иванов"_s << p + u"Иванов.txt"_s;
+    QTest::newRow("blank before and after") << u" Иванов "_s << p + u" Иванов .txt"_s;
+    QTest::newRow("slash") << u"a/b"_s << p + u"a_b.txt"_s;
+    QTest::newRow("climbing out") << u"../../etc/passwd"_s << p + u".._.._etc_passwd.txt"_s;
+    QTest::newRow("dot dot") << u".."_s << p + u"...txt"_s;
+    QTest::newRow("backslash and drive") << u"C:\\Windows"_s << p + u"C__Windows.txt"_s;
+    QTest::newRow("refused by Windows") << u"<>:\"|?*"_s << p + u"_______.txt"_s;
     QTest::newRow("NUL and control characters")
-        << (QChar(0) + u"\x01\t\n\r\x1f\x7f"_qs + u"x"_qs) << p + u"_______x.txt"_qs;
-    QTest::newRow("emoji stays") << u"Ив😀"_qs << p + u"Ив😀.txt"_qs;
-    QTest::newRow("lone surrogate") << (u"a"_qs + QChar(0xDC00)) << p + u"a_.txt"_qs;
-    QTest::newRow("empty") << QString() << p + u".txt"_qs;
+        << (QChar(0) + u"\x01\t\n\r\x1f\x7f"_s + u"x"_s) << p + u"_______x.txt"_s;
+    QTest::newRow("emoji stays") << u"Ив😀"_s << p + u"Ив😀.txt"_s;
+    QTest::newRow("lone surrogate") << (u"a"_s + QChar(0xDC00)) << p + u"a_.txt"_s;
+    QTest::newRow("empty") << QString() << p + u".txt"_s;
 }
 
 void TestResultsFile::fileName()
@@ -138,7 +140,7 @@ void TestResultsFile::fileName()
     // The file lands in the folder under that name and nowhere else.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const WriteOutcome outcome = WriteResultsFile(dir.path(), surname, u"1"_qs, u"2"_qs);
+    const WriteOutcome outcome = WriteResultsFile(dir.path(), surname, u"1"_s, u"2"_s);
     QVERIFY2(outcome.written, qPrintable(outcome.error));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{expected});
@@ -151,20 +153,18 @@ void TestResultsFile::longSurnameIsShortened_data()
     QTest::addColumn<QString>("kept");
 
     // 255 bytes less 23 for the prefix and 4 for ".txt" leave 228.
-    const QString zhe = u"Ж"_qs;
-    const QString emoji = u"😀"_qs;
-    const QString shortI = u"и\u0306"_qs; // и and a combining breve: 4 bytes, one character
+    const QString zhe = u"Ж"_s;
+    const QString emoji = u"😀"_s;
+    const QString shortI = u"и\u0306"_s; // и and a combining breve: 4 bytes, one character
     QTest::newRow("200 Cyrillic letters") << zhe.repeated(200) << zhe.repeated(114);
-    QTest::newRow("odd byte left over")
-        << u"a"_qs + zhe.repeated(200) << u"a"_qs + zhe.repeated(113);
-    QTest::newRow("300 ASCII letters") << u"a"_qs.repeated(300) << u"a"_qs.repeated(228);
+    QTest::newRow("odd byte left over") << u"a"_s + zhe.repeated(200) << u"a"_s + zhe.repeated(113);
+    QTest::newRow("300 ASCII letters") << u"a"_s.repeated(300) << u"a"_s.repeated(228);
     QTest::newRow("emoji not split")
-        << u"ab"_qs + emoji.repeated(100) << u"ab"_qs + emoji.repeated(56);
+        << u"ab"_s + emoji.repeated(100) << u"ab"_s + emoji.repeated(56);
     QTest::newRow("accent not split")
-        << u"a"_qs + shortI.repeated(100) << u"a"_qs + shortI.repeated(56);
+        << u"a"_s + shortI.repeated(100) << u"a"_s + shortI.repeated(56);
     QTest::newRow("exactly at the limit") << zhe.repeated(114) << zhe.repeated(114);
-    QTest::newRow("replacements count as one byte")
-        << u"/"_qs.repeated(300) << u"_"_qs.repeated(228);
+    QTest::newRow("replacements count as one byte") << u"/"_s.repeated(300) << u"_"_s.repeated(228);
 }
 
 void TestResultsFile::longSurnameIsShortened()
@@ -180,10 +180,10 @@ void TestResultsFile::longSurnameIsShortened()
     // The file system takes the name, and line 1 still has the whole surname.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const WriteOutcome outcome = WriteResultsFile(dir.path(), surname, u"15"_qs, u"3"_qs);
+    const WriteOutcome outcome = WriteResultsFile(dir.path(), surname, u"15"_s, u"3"_s);
     QVERIFY2(outcome.written, qPrintable(outcome.error));
     QCOMPARE(QFileInfo(outcome.path).fileName(), name);
-    QCOMPARE(ReadAll(outcome.path), ResultsFileContent(surname, u"15"_qs, u"3"_qs));
+    QCOMPARE(ReadAll(outcome.path), ResultsFileContent(surname, u"15"_s, u"3"_s));
     QCOMPARE(ReadAll(outcome.path).indexOf("\r\n"), surname.toUcs4().size());
 }
 
@@ -191,9 +191,9 @@ void TestResultsFile::secondWriteReplacesFirst()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const WriteOutcome first = WriteResultsFile(dir.path(), u"Иванов"_qs, u"111"_qs, u"5"_qs);
+    const WriteOutcome first = WriteResultsFile(dir.path(), u"Иванов"_s, u"111"_s, u"5"_s);
     QVERIFY2(first.written, qPrintable(first.error));
-    const WriteOutcome second = WriteResultsFile(dir.path(), u"Иванов"_qs, u"0"_qs, u"2"_qs);
+    const WriteOutcome second = WriteResultsFile(dir.path(), u"Иванов"_s, u"0"_s, u"2"_s);
     QVERIFY2(second.written, qPrintable(second.error));
 
     QCOMPARE(second.path, first.path);
@@ -202,7 +202,7 @@ void TestResultsFile::secondWriteReplacesFirst()
                                                        "CEF6E5EDEAE020320D0A"));
     // No temporary file is left beside it.
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{u"Тест ЗАНТ 2008 Иванов.txt"_qs});
+             QStringList{u"Тест ЗАНТ 2008 Иванов.txt"_s});
 }
 
 void TestResultsFile::writeFailure_data()
@@ -210,11 +210,11 @@ void TestResultsFile::writeFailure_data()
     QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("missing folder") << u"missing"_qs << u"папки «"_qs;
-    QTest::newRow("folder below a regular file") << u"file/sub"_qs << u"папки «"_qs;
-    QTest::newRow("regular file as the folder") << u"file"_qs << u"не папка"_qs;
-    QTest::newRow("a folder holds the name") << u"taken"_qs << u"director"_qs;
-    QTest::newRow("no folder set") << QString() << u"папка для результатов не задана"_qs;
+    QTest::newRow("missing folder") << u"missing"_s << u"папки «"_s;
+    QTest::newRow("folder below a regular file") << u"file/sub"_s << u"папки «"_s;
+    QTest::newRow("regular file as the folder") << u"file"_s << u"не папка"_s;
+    QTest::newRow("a folder holds the name") << u"taken"_s << u"director"_s;
+    QTest::newRow("no folder set") << QString() << u"папка для результатов не задана"_s;
 }
 
 void TestResultsFile::writeFailure()
@@ -224,45 +224,45 @@ void TestResultsFile::writeFailure()
 
     QTemporaryDir root;
     QVERIFY(root.isValid());
-    QFile plain(root.filePath(u"file"_qs));
+    QFile plain(root.filePath(u"file"_s));
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.close();
-    QVERIFY(QDir(root.path()).mkpath(u"taken/Тест ЗАНТ 2008 Иванов.txt"_qs));
+    QVERIFY(QDir(root.path()).mkpath(u"taken/Тест ЗАНТ 2008 Иванов.txt"_s));
 
     const QString directory = where.isEmpty() ? QString() : root.filePath(where);
-    const WriteOutcome outcome = WriteResultsFile(directory, u"Иванов"_qs, u"15"_qs, u"3"_qs);
+    const WriteOutcome outcome = WriteResultsFile(directory, u"Иванов"_s, u"15"_s, u"3"_s);
     QVERIFY(!outcome.written);
-    QVERIFY2(outcome.error.startsWith(u"Не удалось записать файл результатов «"_qs),
+    QVERIFY2(outcome.error.startsWith(u"Не удалось записать файл результатов «"_s),
              qPrintable(outcome.error));
-    QVERIFY2(outcome.error.contains(u"Тест ЗАНТ 2008 Иванов.txt"_qs), qPrintable(outcome.error));
+    QVERIFY2(outcome.error.contains(u"Тест ЗАНТ 2008 Иванов.txt"_s), qPrintable(outcome.error));
     QVERIFY2(outcome.error.contains(reason), qPrintable(outcome.error));
 
     // Nothing was created: not the folder, not a stray file.
     QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             (QStringList{u"file"_qs, u"taken"_qs}));
-    QCOMPARE(QFileInfo(root.filePath(u"file"_qs)).size(), 0);
-    QVERIFY(QFileInfo(root.filePath(u"taken/Тест ЗАНТ 2008 Иванов.txt"_qs)).isDir());
+             (QStringList{u"file"_s, u"taken"_s}));
+    QCOMPARE(QFileInfo(root.filePath(u"file"_s)).size(), 0);
+    QVERIFY(QFileInfo(root.filePath(u"taken/Тест ЗАНТ 2008 Иванов.txt"_s)).isDir());
 }
 
 void TestResultsFile::failedWriteKeepsTheEarlierFile()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const WriteOutcome first = WriteResultsFile(dir.path(), u"Иванов"_qs, u"15"_qs, u"3"_qs);
+    const WriteOutcome first = WriteResultsFile(dir.path(), u"Иванов"_s, u"15"_s, u"3"_s);
     QVERIFY2(first.written, qPrintable(first.error));
     const QByteArray before = ReadAll(first.path);
 
     // The buffered bytes only reach the file at commit, where the limit
     // stops them part-way.
     const WriteOutcome second = zant::test::WithFileSizeLimit(
-        10, [&] { return WriteResultsFile(dir.path(), u"Иванов"_qs, u"0"_qs, u"2"_qs); });
+        10, [&] { return WriteResultsFile(dir.path(), u"Иванов"_s, u"0"_s, u"2"_s); });
 
     QVERIFY(!second.written);
-    QVERIFY2(second.error.startsWith(u"Не удалось записать файл результатов «"_qs),
+    QVERIFY2(second.error.startsWith(u"Не удалось записать файл результатов «"_s),
              qPrintable(second.error));
     QCOMPARE(ReadAll(first.path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{u"Тест ЗАНТ 2008 Иванов.txt"_qs});
+             QStringList{u"Тест ЗАНТ 2008 Иванов.txt"_s});
 }
 
 void TestResultsFile::readsBackWhatWasWritten_data()
@@ -272,12 +272,12 @@ void TestResultsFile::readsBackWhatWasWritten_data()
     QTest::addColumn<QString>("grade");
     QTest::addColumn<QString>("line1");
 
-    QTest::newRow("example") << u"Иванов"_qs << u"15"_qs << u"3"_qs << u"Иванов"_qs;
-    QTest::newRow("no right answers") << u"Петров"_qs << u"0"_qs << u"2"_qs << u"Петров"_qs;
+    QTest::newRow("example") << u"Иванов"_s << u"15"_s << u"3"_s << u"Иванов"_s;
+    QTest::newRow("no right answers") << u"Петров"_s << u"0"_s << u"2"_s << u"Петров"_s;
     QTest::newRow("blanks and punctuation")
-        << u" Ив\"ан;ов "_qs << u"111"_qs << u"5"_qs << u" Ив\"ан;ов "_qs;
-    QTest::newRow("unencodable") << u"Ли😀中"_qs << u"7"_qs << u"4"_qs << u"Ли??"_qs;
-    QTest::newRow("empty surname") << QString() << u"1"_qs << u"2"_qs << QString();
+        << u" Ив\"ан;ов "_s << u"111"_s << u"5"_s << u" Ив\"ан;ов "_s;
+    QTest::newRow("unencodable") << u"Ли😀中"_s << u"7"_s << u"4"_s << u"Ли??"_s;
+    QTest::newRow("empty surname") << QString() << u"1"_s << u"2"_s << QString();
 }
 
 void TestResultsFile::readsBackWhatWasWritten()
@@ -301,47 +301,45 @@ void TestResultsFile::refusesMalformed_data()
     QTest::addColumn<QString>("reason");
 
     const auto file = [](const QString &text) { return Cp1251(text); };
-    QTest::newRow("empty") << QByteArray() << u"файл пуст"_qs;
-    QTest::newRow("LF only") << file(u"Иванов\nОтветов 15\nОценка 3\n"_qs) << u"не на CR LF"_qs;
-    QTest::newRow("CR only") << file(u"Иванов\rОтветов 15\rОценка 3\r"_qs) << u"не на CR LF"_qs;
+    QTest::newRow("empty") << QByteArray() << u"файл пуст"_s;
+    QTest::newRow("LF only") << file(u"Иванов\nОтветов 15\nОценка 3\n"_s) << u"не на CR LF"_s;
+    QTest::newRow("CR only") << file(u"Иванов\rОтветов 15\rОценка 3\r"_s) << u"не на CR LF"_s;
     QTest::newRow("one LF among CR LF")
-        << file(u"Иванов\r\nОтветов 15\nОценка 3\r\n"_qs) << u"не на CR LF"_qs;
+        << file(u"Иванов\r\nОтветов 15\nОценка 3\r\n"_s) << u"не на CR LF"_s;
     QTest::newRow("last line unended")
-        << file(u"Иванов\r\nОтветов 15\r\nОценка 3"_qs) << u"последняя строка"_qs;
-    QTest::newRow("two lines") << file(u"Ответов 15\r\nОценка 3\r\n"_qs) << u"строк в файле 2"_qs;
-    QTest::newRow("four lines") << file(u"Иванов\r\nОтветов 15\r\nОценка 3\r\n\r\n"_qs)
-                                << u"строк в файле 4"_qs;
-    QTest::newRow("UTF-8") << u"Иванов\r\nОтветов 15\r\nОценка 3\r\n"_qs.toUtf8() << u"UTF-8"_qs;
+        << file(u"Иванов\r\nОтветов 15\r\nОценка 3"_s) << u"последняя строка"_s;
+    QTest::newRow("two lines") << file(u"Ответов 15\r\nОценка 3\r\n"_s) << u"строк в файле 2"_s;
+    QTest::newRow("four lines") << file(u"Иванов\r\nОтветов 15\r\nОценка 3\r\n\r\n"_s)
+                                << u"строк в файле 4"_s;
+    QTest::newRow("UTF-8") << u"Иванов\r\nОтветов 15\r\nОценка 3\r\n"_s.toUtf8() << u"UTF-8"_s;
     QTest::newRow("UTF-8 with a byte-order mark")
-        << "\xEF\xBB\xBF" + u"Иванов\r\nОтветов 15\r\nОценка 3\r\n"_qs.toUtf8() << u"UTF-8"_qs;
-    QTest::newRow("byte 0x98") << QByteArray("\x98\r\n") + file(u"Ответов 15\r\nОценка 3\r\n"_qs)
-                               << u"0x98"_qs;
+        << "\xEF\xBB\xBF" + u"Иванов\r\nОтветов 15\r\nОценка 3\r\n"_s.toUtf8() << u"UTF-8"_s;
+    QTest::newRow("byte 0x98") << QByteArray("\x98\r\n") + file(u"Ответов 15\r\nОценка 3\r\n"_s)
+                               << u"0x98"_s;
     QTest::newRow("word misspelt")
-        << file(u"Иванов\r\nОтветы 15\r\nОценка 3\r\n"_qs) << u"строка 2 не начинается"_qs;
-    QTest::newRow("count a word") << file(u"Иванов\r\nОтветов пять\r\nОценка 3\r\n"_qs)
-                                  << u"число ответов «пять»"_qs;
+        << file(u"Иванов\r\nОтветы 15\r\nОценка 3\r\n"_s) << u"строка 2 не начинается"_s;
+    QTest::newRow("count a word") << file(u"Иванов\r\nОтветов пять\r\nОценка 3\r\n"_s)
+                                  << u"число ответов «пять»"_s;
     QTest::newRow("count negative")
-        << file(u"Иванов\r\nОтветов -1\r\nОценка 3\r\n"_qs) << u"число ответов «-1»"_qs;
+        << file(u"Иванов\r\nОтветов -1\r\nОценка 3\r\n"_s) << u"число ответов «-1»"_s;
     QTest::newRow("count with a plus")
-        << file(u"Иванов\r\nОтветов +1\r\nОценка 3\r\n"_qs) << u"число ответов «+1»"_qs;
+        << file(u"Иванов\r\nОтветов +1\r\nОценка 3\r\n"_s) << u"число ответов «+1»"_s;
     QTest::newRow("count fractional")
-        << file(u"Иванов\r\nОтветов 1.5\r\nОценка 3\r\n"_qs) << u"число ответов «1.5»"_qs;
+        << file(u"Иванов\r\nОтветов 1.5\r\nОценка 3\r\n"_s) << u"число ответов «1.5»"_s;
     QTest::newRow("count missing")
-        << file(u"Иванов\r\nОтветов \r\nОценка 3\r\n"_qs) << u"число ответов «»"_qs;
-    QTest::newRow("two blanks") << file(u"Иванов\r\nОтветов  15\r\nОценка 3\r\n"_qs)
-                                << u"число ответов « 15»"_qs;
+        << file(u"Иванов\r\nОтветов \r\nОценка 3\r\n"_s) << u"число ответов «»"_s;
+    QTest::newRow("two blanks") << file(u"Иванов\r\nОтветов  15\r\nОценка 3\r\n"_s)
+                                << u"число ответов « 15»"_s;
     QTest::newRow("count too large")
-        << file(u"Иванов\r\nОтветов 99999999999\r\nОценка 3\r\n"_qs) << u"слишком велико"_qs;
+        << file(u"Иванов\r\nОтветов 99999999999\r\nОценка 3\r\n"_s) << u"слишком велико"_s;
     QTest::newRow("grade word missing")
-        << file(u"Иванов\r\nОтветов 15\r\n3\r\n"_qs) << u"строка 3 не начинается"_qs;
-    QTest::newRow("grade 1") << file(u"Иванов\r\nОтветов 15\r\nОценка 1\r\n"_qs)
-                             << u"оценка «1»"_qs;
-    QTest::newRow("grade 6") << file(u"Иванов\r\nОтветов 15\r\nОценка 6\r\n"_qs)
-                             << u"оценка «6»"_qs;
-    QTest::newRow("grade 33") << file(u"Иванов\r\nОтветов 15\r\nОценка 33\r\n"_qs)
-                              << u"оценка «33»"_qs;
+        << file(u"Иванов\r\nОтветов 15\r\n3\r\n"_s) << u"строка 3 не начинается"_s;
+    QTest::newRow("grade 1") << file(u"Иванов\r\nОтветов 15\r\nОценка 1\r\n"_s) << u"оценка «1»"_s;
+    QTest::newRow("grade 6") << file(u"Иванов\r\nОтветов 15\r\nОценка 6\r\n"_s) << u"оценка «6»"_s;
+    QTest::newRow("grade 33") << file(u"Иванов\r\nОтветов 15\r\nОценка 33\r\n"_s)
+                              << u"оценка «33»"_s;
     QTest::newRow("grade trailing blank")
-        << file(u"Иванов\r\nОтветов 15\r\nОценка 3 \r\n"_qs) << u"оценка «3 »"_qs;
+        << file(u"Иванов\r\nОтветов 15\r\nОценка 3 \r\n"_s) << u"оценка «3 »"_s;
 }
 
 void TestResultsFile::refusesMalformed()

@@ -14,6 +14,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace zant::test {
 
 enum class Fault
@@ -48,11 +50,11 @@ public:
     {
         m_fault = fault;
         if (!QDir().mkpath(m_path))
-            return u"cannot create %1"_qs.arg(m_path);
+            return u"cannot create %1"_s.arg(m_path);
         if (fault == Fault::ReadOnlyMount)
             return mount(m_path, m_path, nullptr, MS_BIND, nullptr);
         if (fault == Fault::FullDisk)
-            return mount(u"tmpfs"_qs, m_path, "tmpfs", 0, "size=64k");
+            return mount(u"tmpfs"_s, m_path, "tmpfs", 0, "size=64k");
         return {};
     }
 
@@ -109,7 +111,7 @@ public:
     }
 
 private:
-    static QString fillerName() { return u".filler"_qs; }
+    static QString fillerName() { return u".filler"_s; }
     QString fillerPath() const { return QDir(m_path).filePath(fillerName()); }
 
     QString mount(const QString &source, const QString &target, const char *type,
@@ -117,7 +119,7 @@ private:
     {
         if (::mount(QFile::encodeName(source).constData(), QFile::encodeName(target).constData(),
                     type, flags, data) != 0)
-            return u"mount refused: %1"_qs.arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return u"mount refused: %1"_s.arg(QString::fromLocal8Bit(std::strerror(errno)));
         m_mounts << target;
         return {};
     }

@@ -18,15 +18,17 @@
 #include <QFile>
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 using namespace zant;
 using namespace zant::ui;
 using namespace zant::test;
 
 namespace {
 
-const QString kNotWhole = u"Количество вопросов должно быть целым числом от 0 до 111"_qs;
-const QString kTooMany = u"Количество вопросов не может быть больше 111"_qs;
-const QString kTime = u"Время на обдумывание должно быть числом секунд от 0 до 2147483647"_qs;
+const QString kNotWhole = u"Количество вопросов должно быть целым числом от 0 до 111"_s;
+const QString kTooMany = u"Количество вопросов не может быть больше 111"_s;
+const QString kTime = u"Время на обдумывание должно быть числом секунд от 0 до 2147483647"_s;
 
 QString ControlCharacters()
 {
@@ -56,17 +58,17 @@ const QList<Nasty> &NastyTexts()
         {"10,000 digits, zeros first", QString(9998, u'0') + u"20", true, {}, {}},
         {"10,000 blanks", QString(10000, u' '), true, kNotWhole, kTime},
         {"control characters typed", ControlCharacters(), false, kNotWhole, kTime},
-        {"control characters pasted", u"Ив"_qs + ControlCharacters() + u"ов"_qs, true, kNotWhole,
+        {"control characters pasted", u"Ив"_s + ControlCharacters() + u"ов"_s, true, kNotWhole,
          kTime},
-        {"mixed scripts", u"Ivanov Иванов Ἀλέξανδρος 李小龍"_qs, false, kNotWhole, kTime},
-        {"emoji", u"Смирнова 👩‍🏫🎓"_qs, false, kNotWhole, kTime},
-        {"right to left", u"כהן محمد \u202Etxt.exe"_qs, false, kNotWhole, kTime},
-        {"twenty digits", u"99999999999999999999"_qs, false, kTooMany, kTime},
-        {"one past 32 bits", u"2147483648"_qs, false, kTooMany, kTime},
-        {"32-bit edge and a half", u"2147483647,5"_qs, false, kTooMany, kTime},
-        {"largest time", u"2147483647"_qs, false, kTooMany, {}},
-        {"twenty digits, negative", u"-99999999999999999999"_qs, false, kNotWhole, kTime},
-        {"minus zero", u"-0"_qs, false, {}, {}},
+        {"mixed scripts", u"Ivanov Иванов Ἀλέξανδρος 李小龍"_s, false, kNotWhole, kTime},
+        {"emoji", u"Смирнова 👩‍🏫🎓"_s, false, kNotWhole, kTime},
+        {"right to left", u"כהן محمد \u202Etxt.exe"_s, false, kNotWhole, kTime},
+        {"twenty digits", u"99999999999999999999"_s, false, kTooMany, kTime},
+        {"one past 32 bits", u"2147483648"_s, false, kTooMany, kTime},
+        {"32-bit edge and a half", u"2147483647,5"_s, false, kTooMany, kTime},
+        {"largest time", u"2147483647"_s, false, kTooMany, {}},
+        {"twenty digits, negative", u"-99999999999999999999"_s, false, kNotWhole, kTime},
+        {"minus zero", u"-0"_s, false, {}, {}},
     };
     return texts;
 }
@@ -144,7 +146,7 @@ private:
 void TestBadInput::init()
 {
     m_home = std::make_unique<PrivateHome>();
-    m_home->writeInstallation(u"4321"_qs, u"12345"_qs, u"7777"_qs);
+    m_home->writeInstallation(u"4321"_s, u"12345"_s, u"7777"_s);
 }
 
 void TestBadInput::cleanup()
@@ -155,8 +157,8 @@ void TestBadInput::cleanup()
 void TestBadInput::toSettings(WindowSet &windows)
 {
     windows.start();
-    auto *entry = Find<QLineEdit>(&windows.password(), u"Text1"_qs);
-    Type(entry, u"4321"_qs);
+    auto *entry = Find<QLineEdit>(&windows.password(), u"Text1"_s);
+    Type(entry, u"4321"_s);
     QTest::keyClick(entry, Qt::Key_Return);
     QVERIFY(windows.settings().isVisible());
 }
@@ -175,7 +177,7 @@ void TestBadInput::passwordBox()
 
     WindowSet windows;
     windows.start();
-    auto *entry = Find<QLineEdit>(&windows.password(), u"Text1"_qs);
+    auto *entry = Find<QLineEdit>(&windows.password(), u"Text1"_s);
     Enter(entry, text, pasted);
     QVERIFY(entry->text().size() <= 10);
 
@@ -187,7 +189,7 @@ void TestBadInput::passwordBox()
         return;
     }
     QVERIFY(box.seen);
-    QCOMPARE(box.text, u"Неверный пароль!"_qs);
+    QCOMPARE(box.text, u"Неверный пароль!"_s);
     QVERIFY(windows.password().isVisible());
     QVERIFY(!windows.settingsExists());
 }
@@ -216,11 +218,11 @@ void TestBadInput::settingsBoxes()
     toSettings(windows);
     SettingsWindow &settings = windows.settings();
     // The other box keeps its default.
-    auto *box = Find<QLineEdit>(&settings, asCount ? u"txtКоличество"_qs : u"txtВремя"_qs);
+    auto *box = Find<QLineEdit>(&settings, asCount ? u"txtКоличество"_s : u"txtВремя"_s);
     Enter(box, text, pasted);
 
     const SeenBox seen = PressAnswering(
-        [&] { QTest::mouseClick(Find<QPushButton>(&settings, u"cmdOK"_qs), Qt::LeftButton); });
+        [&] { QTest::mouseClick(Find<QPushButton>(&settings, u"cmdOK"_s), Qt::LeftButton); });
     if (message.isEmpty()) {
         QVERIFY(!seen.seen);
         QVERIFY(windows.identification().isVisible());
@@ -253,11 +255,11 @@ void TestBadInput::passwordChangeBoxes()
             QTest::keyClick(settings.focusWidget(), Qt::Key_Tab);
         QTest::keyClick(settings.focusWidget(), Qt::Key_Space);
 
-        auto *newPassword = Find<QLineEdit>(&windows.newPassword(), u"txtСмена"_qs);
-        Enter(newPassword, asCode ? u"новый1"_qs : text, asCode ? false : pasted);
+        auto *newPassword = Find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s);
+        Enter(newPassword, asCode ? u"новый1"_s : text, asCode ? false : pasted);
         QTest::keyClick(newPassword, Qt::Key_Return);
-        auto *code = Find<QLineEdit>(&windows.confirmation(), u"Text1"_qs);
-        Enter(code, asCode ? text : u"12345"_qs, asCode ? pasted : false);
+        auto *code = Find<QLineEdit>(&windows.confirmation(), u"Text1"_s);
+        Enter(code, asCode ? text : u"12345"_s, asCode ? pasted : false);
         QVERIFY(newPassword->text().size() <= 10 && code->text().size() <= 10);
 
         const SeenBox box = PressAnswering([&] { QTest::keyClick(code, Qt::Key_Return); });
@@ -294,27 +296,27 @@ void TestBadInput::surnameBox()
 
     WindowSet windows;
     windows.start();
-    QTest::keyClick(Find<QLineEdit>(&windows.password(), u"Text1"_qs), Qt::Key_Return);
-    auto *surname = Find<QLineEdit>(&windows.identification(), u"txtФамилия"_qs);
+    QTest::keyClick(Find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
+    auto *surname = Find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
     Enter(surname, text, pasted);
     const QString taken = surname->text();
 
     const SeenBox refusal = PressAnswering([&] { QTest::keyClick(surname, Qt::Key_Return); });
     if (taken.isEmpty()) {
-        QCOMPARE(refusal.text, u"Введите фамилию!"_qs);
+        QCOMPARE(refusal.text, u"Введите фамилию!"_s);
         QVERIFY(windows.identification().isVisible());
         return;
     }
     QVERIFY(!refusal.seen);
 
-    auto *ok = Find<QPushButton>(&windows.question(), u"CommandOK"_qs);
+    auto *ok = Find<QPushButton>(&windows.question(), u"CommandOK"_s);
     for (int n = 0; n <= 20; ++n)
         ok->click();
     ResultsWindow &results = windows.results();
     SeenBox prompt;
     AnswerNextBox(prompt, QMessageBox::Yes);
-    QTest::mouseClick(Find<QPushButton>(&results, u"CommandOK"_qs), Qt::LeftButton);
-    QVERIFY2(prompt.text == u"Выйти из программы?"_qs, qPrintable(prompt.text));
+    QTest::mouseClick(Find<QPushButton>(&results, u"CommandOK"_s), Qt::LeftButton);
+    QVERIFY2(prompt.text == u"Выйти из программы?"_s, qPrintable(prompt.text));
     QVERIFY(windows.hasEnded());
 
     // One file, named safely, right in the results folder.
@@ -322,8 +324,8 @@ void TestBadInput::surnameBox()
         QDir(m_home->resultsDirectory()).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(files.size(), 1);
     const QString name = files.first();
-    QVERIFY(name.startsWith(u"Тест ЗАНТ 2008 "_qs));
-    QVERIFY(name.endsWith(u".txt"_qs));
+    QVERIFY(name.startsWith(u"Тест ЗАНТ 2008 "_s));
+    QVERIFY(name.endsWith(u".txt"_s));
     QVERIFY(name.toUtf8().size() <= 255);
     for (const QChar c : name)
         QVERIFY2(c.unicode() >= 32 && c != QChar(0x7F) && c != u'/' && c != u'\\',
@@ -336,7 +338,7 @@ void TestBadInput::surnameBox()
     QVERIFY(std::holds_alternative<ResultsRecord>(parsed));
     const ResultsRecord &record = std::get<ResultsRecord>(parsed);
     QCOMPARE(record.surname.size(), CodePoints(taken));
-    QCOMPARE(QString::number(record.score), Find<QLineEdit>(&results, u"txtFullSumma"_qs)->text());
+    QCOMPARE(QString::number(record.score), Find<QLineEdit>(&results, u"txtFullSumma"_s)->text());
 }
 
 int main(int argc, char *argv[])

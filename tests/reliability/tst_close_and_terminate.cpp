@@ -18,6 +18,8 @@
 #include <QWindow>
 #include <csignal>
 
+using namespace Qt::StringLiterals;
+
 using namespace zant;
 using namespace zant::ui;
 using namespace zant::test;
@@ -27,12 +29,12 @@ namespace {
 QuestionWindow &StartTest(WindowSet &windows, const QString &surname)
 {
     windows.start();
-    QTest::keyClick(Find<QLineEdit>(&windows.password(), u"Text1"_qs), Qt::Key_Return);
-    auto *box = Find<QLineEdit>(&windows.identification(), u"txtФамилия"_qs);
+    QTest::keyClick(Find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
+    auto *box = Find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
     Type(box, surname);
     QTest::keyClick(box, Qt::Key_Return);
     QuestionWindow &question = windows.question();
-    Find<QPushButton>(&question, u"CommandOK"_qs)->click();
+    Find<QPushButton>(&question, u"CommandOK"_s)->click();
     return question;
 }
 
@@ -91,7 +93,7 @@ private:
 void TestCloseAndTerminate::init()
 {
     m_home = std::make_unique<PrivateHome>();
-    m_home->writeInstallation(u"4321"_qs, u"12345"_qs, u"7777"_qs);
+    m_home->writeInstallation(u"4321"_s, u"12345"_s, u"7777"_s);
 }
 
 void TestCloseAndTerminate::cleanup()
@@ -102,7 +104,7 @@ void TestCloseAndTerminate::cleanup()
 void TestCloseAndTerminate::onlyTheExitPromptEndsTheTest()
 {
     WindowSet windows;
-    QuestionWindow &question = StartTest(windows, u"Орлов"_qs);
+    QuestionWindow &question = StartTest(windows, u"Орлов"_s);
     QVERIFY(question.timer().isActive());
     const QString caption = question.windowTitle();
 
@@ -127,7 +129,7 @@ void TestCloseAndTerminate::onlyTheExitPromptEndsTheTest()
 
     // To the results; No at the prompt keeps the program, then Yes ends the
     // loop with status 0.
-    auto *ok = Find<QPushButton>(&question, u"CommandOK"_qs);
+    auto *ok = Find<QPushButton>(&question, u"CommandOK"_s);
     for (int n = 1; n <= 20; ++n)
         ok->click();
     ResultsWindow &results = windows.results();
@@ -135,10 +137,10 @@ void TestCloseAndTerminate::onlyTheExitPromptEndsTheTest()
     SeenBox yes;
     QTimer::singleShot(0, [&] {
         AnswerNextBox(no, QMessageBox::No);
-        Find<QPushButton>(&results, u"CommandOK"_qs)->click();
+        Find<QPushButton>(&results, u"CommandOK"_s)->click();
         QTimer::singleShot(0, [&] {
             AnswerNextBox(yes, QMessageBox::Yes);
-            Find<QPushButton>(&results, u"CommandOK"_qs)->click();
+            Find<QPushButton>(&results, u"CommandOK"_s)->click();
         });
     });
     const LoopGuard guard;
@@ -161,10 +163,10 @@ void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop()
 
     WindowSet windows;
     windows.endOnTerminationSignal();
-    QuestionWindow &question = StartTest(windows, u"Орлова"_qs);
+    QuestionWindow &question = StartTest(windows, u"Орлова"_s);
     if (atResults) {
         for (int n = 1; n <= 20; ++n)
-            Find<QPushButton>(&question, u"CommandOK"_qs)->click();
+            Find<QPushButton>(&question, u"CommandOK"_s)->click();
         QVERIFY(windows.results().isVisible());
     }
 
@@ -180,9 +182,9 @@ void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop()
     const QMap<QString, QByteArray> files = FilesBelow(m_home->resultsDirectory());
     if (atResults) {
         QCOMPARE(files.size(), 1);
-        const auto *score = Find<QLineEdit>(&windows.results(), u"txtFullSumma"_qs);
-        const auto *grade = Find<QLineEdit>(&windows.results(), u"Bals"_qs);
-        QCOMPARE(files.first(), ResultsFileContent(u"Орлова"_qs, score->text(), grade->text()));
+        const auto *score = Find<QLineEdit>(&windows.results(), u"txtFullSumma"_s);
+        const auto *grade = Find<QLineEdit>(&windows.results(), u"Bals"_s);
+        QCOMPARE(files.first(), ResultsFileContent(u"Орлова"_s, score->text(), grade->text()));
     } else {
         QCOMPARE(files.size(), 0);
     }
@@ -194,18 +196,18 @@ void TestCloseAndTerminate::terminationEndsARealProgram()
     // standard error that the administrator's way is closed: it says so
     // after its SIGTERM handler is in place.
     m_home->removeInstallation();
-    const QString earlier = m_home->resultsDirectory() + u"/Тест ЗАНТ 2008 Орлов.txt"_qs;
+    const QString earlier = m_home->resultsDirectory() + u"/Тест ЗАНТ 2008 Орлов.txt"_s;
     {
         QFile file(earlier);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(ResultsFileContent(u"Орлов"_qs, u"3"_qs, u"2"_qs));
+        file.write(ResultsFileContent(u"Орлов"_s, u"3"_s, u"2"_s));
     }
     const QMap<QString, QByteArray> before = FilesBelow(m_home->path());
 
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
-    environment.insert(u"XDG_CACHE_HOME"_qs, m_home->path() + u"/cache"_qs);
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    environment.insert(u"XDG_CACHE_HOME"_s, m_home->path() + u"/cache"_s);
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::SeparateChannels);
     program.start(QStringLiteral(ZANT_TEST_PROGRAM), {});
@@ -225,7 +227,7 @@ void TestCloseAndTerminate::terminationEndsARealProgram()
 
     // Nothing new and nothing changed in the program's places.
     QMap<QString, QByteArray> after = FilesBelow(m_home->path());
-    const QString cache = m_home->path() + u"/cache/"_qs;
+    const QString cache = m_home->path() + u"/cache/"_s;
     for (auto it = after.begin(); it != after.end();) {
         // Font caches are the toolkit's, written whole by fontconfig.
         it = it.key().startsWith(cache) ? after.erase(it) : std::next(it);

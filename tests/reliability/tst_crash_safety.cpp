@@ -23,6 +23,8 @@
 #include <unistd.h>
 #include <variant>
 
+using namespace Qt::StringLiterals;
+
 using namespace zant;
 
 namespace {
@@ -102,7 +104,7 @@ Tally KillWhileWriting(const QStringList &folders, const QString &fileName,
                     write(w, static_cast<int>(n % 2));
             }
             if (pid < 0) {
-                tally.fault = u"fork failed"_qs;
+                tally.fault = u"fork failed"_s;
                 break;
             }
             children.push_back(pid);
@@ -123,7 +125,7 @@ Tally KillWhileWriting(const QStringList &folders, const QString &fileName,
             int status = 0;
             ::waitpid(children[c], &status, 0);
             if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
-                tally.fault = u"a writer ended by itself (status %1)"_qs.arg(status);
+                tally.fault = u"a writer ended by itself (status %1)"_s.arg(status);
             ++tally.kills;
 
             const QString folder = folders[static_cast<qsizetype>(c)];
@@ -131,7 +133,7 @@ Tally KillWhileWriting(const QStringList &folders, const QString &fileName,
             const QByteArray now = ReadAll(QDir(folder).filePath(fileName), &exists);
             if (!exists) {
                 if (everWritten[c])
-                    tally.fault = u"the file vanished after kill %1"_qs.arg(tally.kills);
+                    tally.fault = u"the file vanished after kill %1"_s.arg(tally.kills);
                 ++tally.absent;
             } else if (now == contents[0] || now == contents[1]) {
                 ++tally.seen[now == contents[0] ? 0 : 1];
@@ -140,10 +142,9 @@ Tally KillWhileWriting(const QStringList &folders, const QString &fileName,
                 everWritten[c] = true;
                 last[c] = now;
             } else {
-                tally.fault =
-                    u"after kill %1 the file holds %2 bytes of neither content: %3"_qs.arg(
-                        QString::number(tally.kills), QString::number(now.size()),
-                        QString::fromLatin1(now.toHex()));
+                tally.fault = u"after kill %1 the file holds %2 bytes of neither content: %3"_s.arg(
+                    QString::number(tally.kills), QString::number(now.size()),
+                    QString::fromLatin1(now.toHex()));
             }
         }
     }
@@ -193,19 +194,19 @@ void TestCrashSafety::initTestCase()
 {
     QVERIFY(m_root.isValid());
     qputenv("HOME", QFile::encodeName(m_root.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_root.filePath(u"config"_qs)));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root.filePath(u"data"_qs)));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_root.filePath(u"etc-xdg"_qs)));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_root.filePath(u"config"_s)));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root.filePath(u"data"_s)));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_root.filePath(u"etc-xdg"_s)));
     SetApplicationIdentity();
 }
 
 void TestCrashSafety::resultsFileIsOldOrNew()
 {
-    const QString folder = m_root.filePath(u"results"_qs);
+    const QString folder = m_root.filePath(u"results"_s);
     QVERIFY(QDir().mkpath(folder));
-    const QString surname = u"Иванов"_qs;
-    const std::array<QString, 2> scores{u"17"_qs, u"3"_qs};
-    const std::array<QString, 2> grades{u"4"_qs, u"2"_qs};
+    const QString surname = u"Иванов"_s;
+    const std::array<QString, 2> scores{u"17"_s, u"3"_s};
+    const std::array<QString, 2> grades{u"4"_s, u"2"_s};
     const std::array<QByteArray, 2> contents{ResultsFileContent(surname, scores[0], grades[0]),
                                              ResultsFileContent(surname, scores[1], grades[1])};
     const Write write = [&](int, int c) {
@@ -261,14 +262,14 @@ void TestCrashSafety::passwordFileIsOldOrNew()
     // load: before the first write, during it and the ones after.
     QStringList folders;
     for (int w = 0; w < 6; ++w) {
-        folders << m_root.filePath(u"password-%1"_qs.arg(w));
+        folders << m_root.filePath(u"password-%1"_s.arg(w));
         QVERIFY(QDir().mkpath(folders.last()));
     }
-    const QString fileName = u"Топ.txt"_qs;
+    const QString fileName = u"Топ.txt"_s;
     const Write write = [&](int w, int c) {
         Installation installation = installations[static_cast<std::size_t>(c)];
         installation.passwordFilePath = QDir(folders[w]).filePath(fileName);
-        if (!PasswordChange(u"новый"_qs, u"1"_qs, installation).written)
+        if (!PasswordChange(u"новый"_s, u"1"_s, installation).written)
             ::_exit(3);
     };
     const auto oneChange = OneWrite(static_cast<int>(folders.size()), write);

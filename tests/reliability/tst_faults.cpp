@@ -20,6 +20,8 @@
 #include <cerrno>
 #include <cstring>
 
+using namespace Qt::StringLiterals;
+
 using namespace zant;
 using namespace zant::ui;
 using namespace zant::test;
@@ -50,7 +52,7 @@ QString Reason(QString reason, int error, const QString &folder, const QString &
 {
     if (reason.isEmpty())
         return SystemReason(error);
-    return reason.replace(u"%1"_qs, Shown(folder)).replace(u"%2"_qs, Shown(file));
+    return reason.replace(u"%1"_s, Shown(folder)).replace(u"%2"_s, Shown(file));
 }
 
 } // namespace
@@ -91,7 +93,7 @@ void TestFaults::initTestCase()
 void TestFaults::init()
 {
     m_home = std::make_unique<PrivateHome>();
-    m_home->writeInstallation(u"4321"_qs, u"12345"_qs, u"7777"_qs);
+    m_home->writeInstallation(u"4321"_s, u"12345"_s, u"7777"_s);
 }
 
 void TestFaults::cleanup()
@@ -104,11 +106,11 @@ void TestFaults::cleanup()
 ResultsWindow &TestFaults::examineeToResults(WindowSet &windows, const QString &surname)
 {
     windows.start();
-    QTest::keyClick(Find<QLineEdit>(&windows.password(), u"Text1"_qs), Qt::Key_Return);
-    auto *box = Find<QLineEdit>(&windows.identification(), u"txtФамилия"_qs);
+    QTest::keyClick(Find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
+    auto *box = Find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
     Type(box, surname);
     QTest::keyClick(box, Qt::Key_Return);
-    auto *ok = Find<QPushButton>(&windows.question(), u"CommandOK"_qs);
+    auto *ok = Find<QPushButton>(&windows.question(), u"CommandOK"_s);
     // The default twenty questions, each left at the option the window chose.
     for (int n = 0; n <= 20; ++n)
         ok->click();
@@ -127,16 +129,16 @@ void TestFaults::writersSayWhyAndKeepTheEarlierFile_data()
     for (const bool results : {true, false}) {
         const char *writer = results ? "results file" : "password file";
         QTest::addRow("%s, folder missing", writer)
-            << Fault::MissingFolder << results << true << u"папки «%1» нет"_qs << 0;
+            << Fault::MissingFolder << results << true << u"папки «%1» нет"_s << 0;
         QTest::addRow("%s, a regular file in the folder's place", writer)
-            << Fault::FolderIsAFile << results << true << u"«%1» — не папка"_qs << 0;
+            << Fault::FolderIsAFile << results << true << u"«%1» — не папка"_s << 0;
         QTest::addRow("%s, read-only mount over an earlier file", writer)
             << Fault::ReadOnlyMount << results << true
-            << u"Существующий файл «%2» защищён от записи"_qs << 0;
+            << u"Существующий файл «%2» защищён от записи"_s << 0;
         QTest::addRow("%s, read-only mount, no earlier file", writer)
             << Fault::ReadOnlyMount << results << false << QString() << EROFS;
         QTest::addRow("%s, full disk", writer)
-            << Fault::FullDisk << results << true << u"Нет свободного места на устройстве"_qs << 0;
+            << Fault::FullDisk << results << true << u"Нет свободного места на устройстве"_s << 0;
     }
 }
 
@@ -148,25 +150,25 @@ void TestFaults::writersSayWhyAndKeepTheEarlierFile()
     QFETCH(QString, reason);
     QFETCH(int, error);
 
-    const QString folder = m_home->path() + u"/faulty"_qs;
+    const QString folder = m_home->path() + u"/faulty"_s;
     m_folder = std::make_unique<FaultyFolder>(folder);
     if (const QString refused = m_folder->prepare(fault); !refused.isEmpty())
         QSKIP(qPrintable(refused));
 
-    const QString surname = u"Иванов"_qs;
+    const QString surname = u"Иванов"_s;
     const QString target =
-        resultsFile ? QDir(folder).filePath(ResultsFileName(surname)) : folder + u"/Топ.txt"_qs;
+        resultsFile ? QDir(folder).filePath(ResultsFileName(surname)) : folder + u"/Топ.txt"_s;
     // Two different contents: the earlier file and the one that fails.
     const auto write = [&](bool earlier) {
         if (resultsFile) {
             const WriteOutcome outcome =
-                WriteResultsFile(folder, surname, earlier ? u"5"_qs : u"7"_qs, u"2"_qs);
+                WriteResultsFile(folder, surname, earlier ? u"5"_s : u"7"_s, u"2"_s);
             return std::pair(outcome.written, outcome.error);
         }
         Installation installation;
         installation.passwordFilePath = target;
         installation.fallbackRecord = earlier ? m_fallbackA : m_fallbackB;
-        const ChangeResult change = PasswordChange(u"новый"_qs, u"1"_qs, installation);
+        const ChangeResult change = PasswordChange(u"новый"_s, u"1"_s, installation);
         return std::pair(change.written, change.error);
     };
 
@@ -183,8 +185,8 @@ void TestFaults::writersSayWhyAndKeepTheEarlierFile()
     QVERIFY(!written);
     const QString why = Reason(reason, error, folder, target);
     const QString expected =
-        resultsFile ? u"Не удалось записать файл результатов «%1»: %2."_qs.arg(Shown(target), why)
-                    : u"Не удалось записать файл пароля %1: %2"_qs.arg(Shown(target), why);
+        resultsFile ? u"Не удалось записать файл результатов «%1»: %2."_s.arg(Shown(target), why)
+                    : u"Не удалось записать файл пароля %1: %2"_s.arg(Shown(target), why);
     QCOMPARE(message, expected);
 
     // Where the folder is still there, the earlier file (or none) is as it
@@ -212,9 +214,9 @@ void TestFaults::resultsWindowSaysWhyAndWritesOnceMended_data()
 
     // A missing folder is tried through the window in tst_navigation.
     QTest::newRow("a regular file in the folder's place")
-        << Fault::FolderIsAFile << u"«%1» — не папка"_qs << 0;
+        << Fault::FolderIsAFile << u"«%1» — не папка"_s << 0;
     QTest::newRow("read-only mount") << Fault::ReadOnlyMount << QString() << EROFS;
-    QTest::newRow("full disk") << Fault::FullDisk << u"Нет свободного места на устройстве"_qs << 0;
+    QTest::newRow("full disk") << Fault::FullDisk << u"Нет свободного места на устройстве"_s << 0;
 }
 
 void TestFaults::resultsWindowSaysWhyAndWritesOnceMended()
@@ -229,20 +231,20 @@ void TestFaults::resultsWindowSaysWhyAndWritesOnceMended()
         QSKIP(qPrintable(refused));
 
     WindowSet windows;
-    ResultsWindow &results = examineeToResults(windows, u"Кузнецова"_qs);
+    ResultsWindow &results = examineeToResults(windows, u"Кузнецова"_s);
     QVERIFY(m_folder->break_());
-    const QString file = QDir(folder).filePath(u"Тест ЗАНТ 2008 Кузнецова.txt"_qs);
+    const QString file = QDir(folder).filePath(u"Тест ЗАНТ 2008 Кузнецова.txt"_s);
 
     // Twice: the message comes again as long as the fault is there.
     for (int attempt = 0; attempt < 2; ++attempt) {
         SeenBox failure;
         AnswerNextBox(failure, QMessageBox::Ok);
-        QTest::mouseClick(Find<QPushButton>(&results, u"CommandOK"_qs), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(&results, u"CommandOK"_s), Qt::LeftButton);
         QVERIFY(failure.seen);
         const QString why = Reason(reason, error, folder, file);
         QCOMPARE(failure.text,
-                 u"Не удалось записать файл результатов «%1»: %2."_qs.arg(Shown(file), why));
-        QCOMPARE(failure.title, u"Тест ЗАНТ 2008"_qs);
+                 u"Не удалось записать файл результатов «%1»: %2."_s.arg(Shown(file), why));
+        QCOMPARE(failure.title, u"Тест ЗАНТ 2008"_s);
         QCOMPARE(failure.buttons.size(), 1);
         QVERIFY(results.isVisible());
         QVERIFY(!windows.hasEnded());
@@ -252,16 +254,16 @@ void TestFaults::resultsWindowSaysWhyAndWritesOnceMended()
     QVERIFY(m_folder->mend());
     SeenBox prompt;
     AnswerNextBox(prompt, QMessageBox::Yes);
-    QTest::mouseClick(Find<QPushButton>(&results, u"CommandOK"_qs), Qt::LeftButton);
-    QCOMPARE(prompt.text, u"Выйти из программы?"_qs);
+    QTest::mouseClick(Find<QPushButton>(&results, u"CommandOK"_s), Qt::LeftButton);
+    QCOMPARE(prompt.text, u"Выйти из программы?"_s);
     QVERIFY(windows.hasEnded());
     // The result on screen is the one in the file.
     const auto parsed = ParseResultsFile(ReadAll(file));
     QVERIFY(std::holds_alternative<ResultsRecord>(parsed));
     const ResultsRecord &record = std::get<ResultsRecord>(parsed);
-    QCOMPARE(record.surname, u"Кузнецова"_qs);
-    QCOMPARE(QString::number(record.score), Find<QLineEdit>(&results, u"txtFullSumma"_qs)->text());
-    QCOMPARE(QString::number(record.grade), Find<QLineEdit>(&results, u"Bals"_qs)->text());
+    QCOMPARE(record.surname, u"Кузнецова"_s);
+    QCOMPARE(QString::number(record.score), Find<QLineEdit>(&results, u"txtFullSumma"_s)->text());
+    QCOMPARE(QString::number(record.grade), Find<QLineEdit>(&results, u"Bals"_s)->text());
     QCOMPARE(m_folder->othersThan({QFileInfo(file).fileName()}), QStringList());
 }
 
@@ -272,23 +274,23 @@ void TestFaults::passwordChangeWithoutItsFolderGoesOn()
 
     WindowSet windows;
     windows.start();
-    Type(Find<QLineEdit>(&windows.password(), u"Text1"_qs), u"4321"_qs);
-    QTest::keyClick(Find<QLineEdit>(&windows.password(), u"Text1"_qs), Qt::Key_Return);
+    Type(Find<QLineEdit>(&windows.password(), u"Text1"_s), u"4321"_s);
+    QTest::keyClick(Find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
     SettingsWindow &settings = windows.settings();
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(settings.focusWidget(), Qt::Key_Tab);
     QTest::keyClick(settings.focusWidget(), Qt::Key_Space);
-    auto *newPassword = Find<QLineEdit>(&windows.newPassword(), u"txtСмена"_qs);
-    Type(newPassword, u"новый1"_qs);
+    auto *newPassword = Find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s);
+    Type(newPassword, u"новый1"_s);
     QTest::keyClick(newPassword, Qt::Key_Return);
-    auto *code = Find<QLineEdit>(&windows.confirmation(), u"Text1"_qs);
-    Type(code, u"12345"_qs);
+    auto *code = Find<QLineEdit>(&windows.confirmation(), u"Text1"_s);
+    Type(code, u"12345"_s);
 
     SeenBox failure;
     AnswerNextBox(failure, QMessageBox::Ok);
     QTest::keyClick(code, Qt::Key_Return);
     QVERIFY(failure.seen);
-    QCOMPARE(failure.text, u"Не удалось записать файл пароля %1: папки «%2» нет"_qs.arg(
+    QCOMPARE(failure.text, u"Не удалось записать файл пароля %1: папки «%2» нет"_s.arg(
                                Shown(m_home->passwordFile()), Shown(folder)));
     // The way goes on to the surname; the folder is not made behind the
     // administrator's back.
@@ -307,7 +309,7 @@ void TestFaults::damagedInstallationKeepsTheAdministratorOut_data()
     Installation values;
     values.adminRecord = MakePasswordRecord("4321", kMinimumCost).value_or(QByteArray());
     values.fallbackRecord = m_fallbackA;
-    const QString goodPath = scratch.filePath(u"installation.ini"_qs);
+    const QString goodPath = scratch.filePath(u"installation.ini"_s);
     QVERIFY(SaveInstallation(values, goodPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
                 .written);
     const QByteArray good = ReadAll(goodPath);
@@ -327,7 +329,7 @@ void TestFaults::damagedInstallationKeepsTheAdministratorOut()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, folder);
 
-    const QString path = m_home->path() + u"/config/zant-test/installation.ini"_qs;
+    const QString path = m_home->path() + u"/config/zant-test/installation.ini"_s;
     QVERIFY(QFile::remove(path));
     if (folder) {
         QVERIFY(QDir().mkpath(path));
@@ -339,13 +341,13 @@ void TestFaults::damagedInstallationKeepsTheAdministratorOut()
 
     WindowSet windows;
     windows.start();
-    auto *entry = Find<QLineEdit>(&windows.password(), u"Text1"_qs);
-    Type(entry, u"4321"_qs);
+    auto *entry = Find<QLineEdit>(&windows.password(), u"Text1"_s);
+    Type(entry, u"4321"_s);
     SeenBox box;
     AnswerNextBox(box, QMessageBox::Ok);
     QTest::keyClick(entry, Qt::Key_Return);
     QVERIFY(box.seen);
-    QCOMPARE(box.text, u"Неверный пароль!"_qs);
+    QCOMPARE(box.text, u"Неверный пароль!"_s);
     QVERIFY(windows.password().isVisible());
     QVERIFY(!windows.settingsExists());
 

@@ -21,6 +21,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace zant;
 using namespace zant::ui;
 using namespace zant::test;
@@ -28,10 +30,10 @@ using namespace zant::test;
 namespace {
 
 // This test's own values; nothing in the programs knows them.
-const QString kAdminPassword = u"Тайна-42Жx"_qs;
-const QString kCode = u"7319046285"_qs;
-const QString kFallback = u"86420975311"_qs;
-const QString kNewPassword = u"Новый-7Щq"_qs;
+const QString kAdminPassword = u"Тайна-42Жx"_s;
+const QString kCode = u"7319046285"_s;
+const QString kFallback = u"86420975311"_s;
+const QString kNewPassword = u"Новый-7Щq"_s;
 
 // Each secret in every form a program might write it: UTF-8, UTF-16 and
 // Windows-1251 (the results file's code page).
@@ -100,13 +102,13 @@ QString InstallationFault(const QByteArray &text, bool pathsAllowed)
         if (records.contains(key)) {
             if (value.size() < 2 || !value.startsWith('"') || !value.endsWith('"') ||
                 !IsPasswordRecord(value.sliced(1, value.size() - 2)))
-                return u"not a record: "_qs + QString::fromUtf8(line);
+                return u"not a record: "_s + QString::fromUtf8(line);
             ++found;
         } else if (!(pathsAllowed && paths.contains(key))) {
-            return u"unexpected line: "_qs + QString::fromUtf8(line);
+            return u"unexpected line: "_s + QString::fromUtf8(line);
         }
     }
-    return found == 3 ? QString() : u"%1 records instead of 3"_qs.arg(found);
+    return found == 3 ? QString() : u"%1 records instead of 3"_s.arg(found);
 }
 
 } // namespace
@@ -141,12 +143,12 @@ void TestSecrets::cleanup()
 void TestSecrets::noSecretLeavesTheAdministratorsWay()
 {
     // The teacher's own account: the file where the program looks for it.
-    const Run setup = RunSetup({u"--results-dir"_qs, m_home->resultsDirectory(),
-                                u"--password-file"_qs, m_home->passwordFile()});
+    const Run setup = RunSetup({u"--results-dir"_s, m_home->resultsDirectory(),
+                                u"--password-file"_s, m_home->passwordFile()});
     QVERIFY2(setup.exitCode == 0, setup.err.constData());
     QCOMPARE(SecretIn(setup.out), QString());
     QCOMPARE(SecretIn(setup.err), QString());
-    const QString installation = m_home->path() + u"/config/zant-test/installation.ini"_qs;
+    const QString installation = m_home->path() + u"/config/zant-test/installation.ini"_s;
     QCOMPARE(FileMode(installation), 0600);
     QCOMPARE(InstallationFault(ReadAll(installation), true), QString());
 
@@ -155,33 +157,33 @@ void TestSecrets::noSecretLeavesTheAdministratorsWay()
     {
         WindowSet windows;
         windows.start();
-        auto *entry = Find<QLineEdit>(&windows.password(), u"Text1"_qs);
+        auto *entry = Find<QLineEdit>(&windows.password(), u"Text1"_s);
         Type(entry, kAdminPassword);
         QTest::keyClick(entry, Qt::Key_Return);
         QVERIFY(windows.settings().isVisible());
-        auto *count = Find<QLineEdit>(&windows.settings(), u"txtКоличество"_qs);
+        auto *count = Find<QLineEdit>(&windows.settings(), u"txtКоличество"_s);
         count->selectAll();
-        Type(count, u"1"_qs);
+        Type(count, u"1"_s);
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(windows.settings().focusWidget(), Qt::Key_Tab);
         QTest::keyClick(windows.settings().focusWidget(), Qt::Key_Space);
-        auto *newPassword = Find<QLineEdit>(&windows.newPassword(), u"txtСмена"_qs);
+        auto *newPassword = Find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s);
         Type(newPassword, kNewPassword);
         QTest::keyClick(newPassword, Qt::Key_Return);
-        auto *code = Find<QLineEdit>(&windows.confirmation(), u"Text1"_qs);
+        auto *code = Find<QLineEdit>(&windows.confirmation(), u"Text1"_s);
         Type(code, kCode);
         QTest::keyClick(code, Qt::Key_Return);
         QVERIFY(windows.identification().isVisible());
 
-        auto *surname = Find<QLineEdit>(&windows.identification(), u"txtФамилия"_qs);
-        Type(surname, u"Лебедев"_qs);
+        auto *surname = Find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
+        Type(surname, u"Лебедев"_s);
         QTest::keyClick(surname, Qt::Key_Return);
-        auto *ok = Find<QPushButton>(&windows.question(), u"CommandOK"_qs);
+        auto *ok = Find<QPushButton>(&windows.question(), u"CommandOK"_s);
         ok->click();
         ok->click();
         SeenBox prompt;
         AnswerNextBox(prompt, QMessageBox::Yes);
-        QTest::mouseClick(Find<QPushButton>(&windows.results(), u"CommandOK"_qs), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(&windows.results(), u"CommandOK"_s), Qt::LeftButton);
         QVERIFY(windows.hasEnded());
     }
 
@@ -190,7 +192,7 @@ void TestSecrets::noSecretLeavesTheAdministratorsWay()
     QVERIFY(line.endsWith("\r\n"));
     QVERIFY(VerifyPasswordRecord(line.chopped(2), kNewPassword.toUtf8()));
     QCOMPARE(FileMode(m_home->passwordFile()), 0600);
-    QVERIFY(QFile::exists(m_home->resultsDirectory() + u"/Тест ЗАНТ 2008 Лебедев.txt"_qs));
+    QVERIFY(QFile::exists(m_home->resultsDirectory() + u"/Тест ЗАНТ 2008 Лебедев.txt"_s));
 
     // No file anywhere in the home holds a secret in any form.
     QDirIterator it(m_home->path(), QDir::Files | QDir::Hidden | QDir::System,
@@ -208,8 +210,8 @@ void TestSecrets::systemInstallationHoldsOnlyRecords()
 {
     if (::geteuid() != 0)
         QSKIP("--system needs root");
-    const QString path = m_home->path() + u"/etc-xdg/zant-test/installation.ini"_qs;
-    const Run setup = RunSetup({u"--system"_qs, u"--config"_qs, path});
+    const QString path = m_home->path() + u"/etc-xdg/zant-test/installation.ini"_s;
+    const Run setup = RunSetup({u"--system"_s, u"--config"_s, path});
     QVERIFY2(setup.exitCode == 0, setup.err.constData());
     QCOMPARE(SecretIn(setup.out), QString());
     QCOMPARE(SecretIn(setup.err), QString());

@@ -18,6 +18,8 @@
 #include <QTextEdit>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace zant;
 using namespace zant::ui;
 using namespace zant::test;
@@ -38,7 +40,7 @@ namespace {
 // Resident pages of this process, from /proc/self/statm.
 qint64 ResidentBytes()
 {
-    QFile statm(u"/proc/self/statm"_qs);
+    QFile statm(u"/proc/self/statm"_s);
     if (!statm.open(QIODevice::ReadOnly))
         return -1;
     const QList<QByteArray> fields = statm.readAll().split(' ');
@@ -58,28 +60,28 @@ private slots:
 void TestSoak::wholeTestThenAMillionTicks()
 {
     PrivateHome home;
-    home.writeInstallation(u"4321"_qs, u"12345"_qs, u"7777"_qs);
+    home.writeInstallation(u"4321"_s, u"12345"_s, u"7777"_s);
     WindowSet windows;
     windows.start();
-    auto *password = Find<QLineEdit>(&windows.password(), u"Text1"_qs);
-    Type(password, u"4321"_qs);
+    auto *password = Find<QLineEdit>(&windows.password(), u"Text1"_s);
+    Type(password, u"4321"_s);
     QTest::keyClick(password, Qt::Key_Return);
-    auto *count = Find<QLineEdit>(&windows.settings(), u"txtКоличество"_qs);
+    auto *count = Find<QLineEdit>(&windows.settings(), u"txtКоличество"_s);
     count->selectAll();
-    Type(count, u"111"_qs);
-    QTest::mouseClick(Find<QPushButton>(&windows.settings(), u"cmdOK"_qs), Qt::LeftButton);
-    auto *surname = Find<QLineEdit>(&windows.identification(), u"txtФамилия"_qs);
-    Type(surname, u"Соколова"_qs);
+    Type(count, u"111"_s);
+    QTest::mouseClick(Find<QPushButton>(&windows.settings(), u"cmdOK"_s), Qt::LeftButton);
+    auto *surname = Find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
+    Type(surname, u"Соколова"_s);
     QTest::keyClick(surname, Qt::Key_Return);
 
     QuestionWindow &question = windows.question();
-    auto *ok = Find<QPushButton>(&question, u"CommandOK"_qs);
-    const QString options[4] = {u"OptionA"_qs, u"OptionB"_qs, u"OptionC"_qs, u"OptionD"_qs};
+    auto *ok = Find<QPushButton>(&question, u"CommandOK"_s);
+    const QString options[4] = {u"OptionA"_s, u"OptionB"_s, u"OptionC"_s, u"OptionD"_s};
     // Every tenth answer wrong: 100 of 111 right, grade 4.
     int right = 0;
     for (int n = 1; n <= 111; ++n) {
         QTest::keyClick(ok, Qt::Key_Space);
-        QCOMPARE(question.windowTitle(), u"Вопрос № "_qs + QString::number(n));
+        QCOMPARE(question.windowTitle(), u"Вопрос № "_s + QString::number(n));
         const int letter = RightOption(&question);
         const int chosen = n % 10 == 0 ? (letter + 1) % 4 : letter;
         Find<QRadioButton>(&question, options[chosen])->setChecked(true);
@@ -92,10 +94,10 @@ void TestSoak::wholeTestThenAMillionTicks()
     QVERIFY(!question.isVisible());
     ResultsWindow &results = windows.results();
     QVERIFY(results.isVisible());
-    auto *score = Find<QLineEdit>(&results, u"txtFullSumma"_qs);
-    auto *grade = Find<QLineEdit>(&results, u"Bals"_qs);
-    QCOMPARE(score->text(), u"100"_qs);
-    QCOMPARE(grade->text(), u"4"_qs);
+    auto *score = Find<QLineEdit>(&results, u"txtFullSumma"_s);
+    auto *grade = Find<QLineEdit>(&results, u"Bals"_s);
+    QCOMPARE(score->text(), u"100"_s);
+    QCOMPARE(grade->text(), u"4"_s);
 
     // Past the end: the hidden window's OK and its clock, again and again.
     for (int i = 0; i < 1000; ++i) {
@@ -104,14 +106,14 @@ void TestSoak::wholeTestThenAMillionTicks()
     }
     QVERIFY(!question.isVisible());
     QVERIFY(results.isVisible());
-    QCOMPARE(score->text(), u"100"_qs);
-    QCOMPARE(grade->text(), u"4"_qs);
+    QCOMPARE(score->text(), u"100"_s);
+    QCOMPARE(grade->text(), u"4"_s);
 
     // A million more ticks, counting far below zero. Memory must not grow
     // with them: each tick's strings are let go. It is compared from the
     // 100,000th tick on, once the allocator has settled (under ASan its
     // quarantine and size classes fill first, by about 5 MiB).
-    auto *clock = Find<QLabel>(&question, u"Label2"_qs);
+    auto *clock = Find<QLabel>(&question, u"Label2"_s);
     const qint64 before = ResidentBytes();
     qint64 settled = -1;
     for (int i = 0; i < 1000000; ++i) {
@@ -126,22 +128,22 @@ void TestSoak::wholeTestThenAMillionTicks()
     QVERIFY(before > 0 && settled > 0);
     // A leak of even a few bytes a tick would show here.
     QVERIFY2(after - settled < 1024 * 1024,
-             qPrintable(u"grew by %1 KiB"_qs.arg((after - settled) / 1024)));
+             qPrintable(u"grew by %1 KiB"_s.arg((after - settled) / 1024)));
     QVERIFY2(after - before < 8 * 1024 * 1024,
-             qPrintable(u"grew by %1 KiB in all"_qs.arg((after - before) / 1024)));
+             qPrintable(u"grew by %1 KiB in all"_s.arg((after - before) / 1024)));
     // 900 s less a million and a thousand and 111 ticks: about -16699 minutes.
-    QVERIFY(clock->text().startsWith(u"-16"_qs));
+    QVERIFY(clock->text().startsWith(u"-16"_s));
     QVERIFY(!question.isVisible());
     QVERIFY(results.isVisible());
-    QCOMPARE(score->text(), u"100"_qs);
-    QCOMPARE(grade->text(), u"4"_qs);
+    QCOMPARE(score->text(), u"100"_s);
+    QCOMPARE(grade->text(), u"4"_s);
 
     // The result still goes into the file as earned.
     SeenBox prompt;
     AnswerNextBox(prompt, QMessageBox::Yes);
-    QTest::mouseClick(Find<QPushButton>(&results, u"CommandOK"_qs), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(&results, u"CommandOK"_s), Qt::LeftButton);
     QVERIFY(windows.hasEnded());
-    QFile file(home.resultsDirectory() + u"/Тест ЗАНТ 2008 Соколова.txt"_qs);
+    QFile file(home.resultsDirectory() + u"/Тест ЗАНТ 2008 Соколова.txt"_s);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const auto parsed = ParseResultsFile(file.readAll());
     QVERIFY(std::holds_alternative<ResultsRecord>(parsed));

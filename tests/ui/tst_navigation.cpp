@@ -14,6 +14,8 @@
 #include <QStringDecoder>
 #include <QTextEdit>
 
+using namespace Qt::StringLiterals;
+
 using namespace zant;
 using namespace zant::ui;
 using namespace zant::test;
@@ -32,16 +34,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Show)
-            events << u"show "_qs + watched->objectName();
+            events << u"show "_s + watched->objectName();
         else if (event->type() == QEvent::Hide)
-            events << u"hide "_qs + watched->objectName();
+            events << u"hide "_s + watched->objectName();
         return false;
     }
 };
 
 QRadioButton *Option(QWidget *question, int i)
 {
-    static const QString names[4] = {u"OptionA"_qs, u"OptionB"_qs, u"OptionC"_qs, u"OptionD"_qs};
+    static const QString names[4] = {u"OptionA"_s, u"OptionB"_s, u"OptionC"_s, u"OptionD"_s};
     return Find<QRadioButton>(question, names[i]);
 }
 
@@ -74,7 +76,7 @@ private slots:
     void withoutInstallationAdministratorIsRefused();
 
 private:
-    void pressOk(QWidget *window, const QString &button = u"Command1"_qs);
+    void pressOk(QWidget *window, const QString &button = u"Command1"_s);
     void enterSurname(WindowSet &windows, const QString &surname);
 
     std::unique_ptr<PrivateHome> m_home;
@@ -83,7 +85,7 @@ private:
 void TestNavigation::init()
 {
     m_home = std::make_unique<PrivateHome>();
-    m_home->writeInstallation(u"4321"_qs, u"12345"_qs, u"7777"_qs);
+    m_home->writeInstallation(u"4321"_s, u"12345"_s, u"7777"_s);
 }
 
 void TestNavigation::cleanup()
@@ -99,8 +101,8 @@ void TestNavigation::pressOk(QWidget *window, const QString &button)
 void TestNavigation::enterSurname(WindowSet &windows, const QString &surname)
 {
     QWidget &identification = windows.identification();
-    Type(Find<QLineEdit>(&identification, u"txtФамилия"_qs), surname);
-    QTest::keyClick(Find<QLineEdit>(&identification, u"txtФамилия"_qs), Qt::Key_Return);
+    Type(Find<QLineEdit>(&identification, u"txtФамилия"_s), surname);
+    QTest::keyClick(Find<QLineEdit>(&identification, u"txtФамилия"_s), Qt::Key_Return);
 }
 
 void TestNavigation::examineeWayWithDefaults()
@@ -111,12 +113,12 @@ void TestNavigation::examineeWayWithDefaults()
     QVERIFY(windows.password().isVisible());
 
     // Enter at once: the empty entry is the examinee's way.
-    QTest::keyClick(Find<QLineEdit>(&windows.password(), u"Text1"_qs), Qt::Key_Return);
+    QTest::keyClick(Find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
     QVERIFY(!windows.password().isVisible());
     QVERIFY(windows.identification().isVisible());
     QVERIFY(!windows.settingsExists());
 
-    enterSurname(windows, u" Иванов "_qs);
+    enterSurname(windows, u" Иванов "_s);
     QuestionWindow &question = windows.question();
     log.watch(&question);
     QVERIFY(question.isVisible());
@@ -124,14 +126,14 @@ void TestNavigation::examineeWayWithDefaults()
     // The settings window was created unseen by the question window's load.
     QVERIFY(windows.settingsExists());
     QVERIFY(!windows.settings().isVisible());
-    QCOMPARE(question.windowTitle(), u"Вопрос"_qs);
-    QCOMPARE(question.focusWidget()->objectName(), u"CommandOK"_qs);
+    QCOMPARE(question.windowTitle(), u"Вопрос"_s);
+    QCOMPARE(question.focusWidget()->objectName(), u"CommandOK"_s);
 
     // Twenty questions: answer the odd ones right and the even ones wrong.
     int right = 0;
     for (int n = 1; n <= 20; ++n) {
-        QTest::keyClick(Find<QPushButton>(&question, u"CommandOK"_qs), Qt::Key_Space);
-        QCOMPARE(question.windowTitle(), u"Вопрос № "_qs + QString::number(n));
+        QTest::keyClick(Find<QPushButton>(&question, u"CommandOK"_s), Qt::Key_Space);
+        QCOMPARE(question.windowTitle(), u"Вопрос № "_s + QString::number(n));
         if (n == 1)
             QVERIFY(Option(&question, 0)->isChecked());
         QVERIFY(question.timer().isActive());
@@ -143,44 +145,44 @@ void TestNavigation::examineeWayWithDefaults()
     ResultsWindow *results = nullptr;
     {
         log.events.clear();
-        QTest::keyClick(Find<QPushButton>(&question, u"CommandOK"_qs), Qt::Key_Space);
+        QTest::keyClick(Find<QPushButton>(&question, u"CommandOK"_s), Qt::Key_Space);
         QVERIFY(windows.resultsExists());
         results = &windows.results();
         log.watch(results);
     }
     QVERIFY(results->isVisible());
     QVERIFY(!question.isVisible());
-    QCOMPARE(Find<QLineEdit>(results, u"txtFullSumma"_qs)->text(), QString::number(right));
-    QCOMPARE(Find<QLineEdit>(results, u"Bals"_qs)->text(), u"2"_qs); // 10 of 20
-    QCOMPARE(results->focusWidget()->objectName(), u"CommandOK"_qs);
+    QCOMPARE(Find<QLineEdit>(results, u"txtFullSumma"_s)->text(), QString::number(right));
+    QCOMPARE(Find<QLineEdit>(results, u"Bals"_s)->text(), u"2"_s); // 10 of 20
+    QCOMPARE(results->focusWidget()->objectName(), u"CommandOK"_s);
 
     // OK writes the file, then asks; No keeps the window as it was.
     SeenBox prompt;
     AnswerNextBox(prompt, QMessageBox::No);
-    pressOk(results, u"CommandOK"_qs);
+    pressOk(results, u"CommandOK"_s);
     QVERIFY(prompt.seen);
-    QCOMPARE(prompt.text, u"Выйти из программы?"_qs);
-    QCOMPARE(prompt.title, u"Тест ЗАНТ 2008"_qs);
+    QCOMPARE(prompt.text, u"Выйти из программы?"_s);
+    QCOMPARE(prompt.title, u"Тест ЗАНТ 2008"_s);
     QCOMPARE(prompt.icon, QMessageBox::Warning);
-    QCOMPARE(prompt.buttons, (QStringList{u"&Да"_qs, u"&Нет"_qs}));
-    QCOMPARE(prompt.defaultButton, u"&Нет"_qs);
+    QCOMPARE(prompt.buttons, (QStringList{u"&Да"_s, u"&Нет"_s}));
+    QCOMPARE(prompt.defaultButton, u"&Нет"_s);
     QVERIFY(results->isVisible());
     QVERIFY(!windows.hasEnded());
 
-    const QString file = m_home->resultsDirectory() + u"/Тест ЗАНТ 2008  Иванов .txt"_qs;
+    const QString file = m_home->resultsDirectory() + u"/Тест ЗАНТ 2008  Иванов .txt"_s;
     const QString expected =
-        u" Иванов \r\nОтветов "_qs + QString::number(right) + u"\r\nОценка 2\r\n"_qs;
+        u" Иванов \r\nОтветов "_s + QString::number(right) + u"\r\nОценка 2\r\n"_s;
     QCOMPARE(ReadResults(file), expected);
 
     // Enter answers the prompt's default, No; then Yes ends the program.
     SeenBox enter;
     AnswerNextBox(enter, QMessageBox::NoButton);
-    pressOk(results, u"CommandOK"_qs);
+    pressOk(results, u"CommandOK"_s);
     QVERIFY(enter.seen);
     QVERIFY(!windows.hasEnded());
     SeenBox yes;
     AnswerNextBox(yes, QMessageBox::Yes);
-    pressOk(results, u"CommandOK"_qs);
+    pressOk(results, u"CommandOK"_s);
     QVERIFY(windows.hasEnded());
     QVERIFY(!results->isVisible());
     QCOMPARE(ReadResults(file), expected);
@@ -190,26 +192,26 @@ void TestNavigation::administratorWayWithChangedSettings()
 {
     WindowSet windows;
     windows.start();
-    Type(Find<QLineEdit>(&windows.password(), u"Text1"_qs), u"4321"_qs);
+    Type(Find<QLineEdit>(&windows.password(), u"Text1"_s), u"4321"_s);
     pressOk(&windows.password());
     QVERIFY(windows.settings().isVisible());
     QVERIFY(!windows.password().isVisible());
 
-    auto *count = Find<QLineEdit>(&windows.settings(), u"txtКоличество"_qs);
-    auto *time = Find<QLineEdit>(&windows.settings(), u"txtВремя"_qs);
-    QCOMPARE(count->text(), u"20"_qs);
-    QCOMPARE(time->text(), u"900"_qs);
+    auto *count = Find<QLineEdit>(&windows.settings(), u"txtКоличество"_s);
+    auto *time = Find<QLineEdit>(&windows.settings(), u"txtВремя"_s);
+    QCOMPARE(count->text(), u"20"_s);
+    QCOMPARE(time->text(), u"900"_s);
     count->selectAll();
-    Type(count, u"3"_qs);
+    Type(count, u"3"_s);
     time->selectAll();
-    Type(time, u"90,5"_qs);
-    pressOk(&windows.settings(), u"cmdOK"_qs);
+    Type(time, u"90,5"_s);
+    pressOk(&windows.settings(), u"cmdOK"_s);
     QVERIFY(!windows.settings().isVisible());
     QVERIFY(windows.identification().isVisible());
 
-    enterSurname(windows, u"Петров"_qs);
+    enterSurname(windows, u"Петров"_s);
     QuestionWindow &question = windows.question();
-    auto *ok = Find<QPushButton>(&question, u"CommandOK"_qs);
+    auto *ok = Find<QPushButton>(&question, u"CommandOK"_s);
     for (int n = 1; n <= 3; ++n) {
         ok->click();
         // Every answer right.
@@ -217,57 +219,57 @@ void TestNavigation::administratorWayWithChangedSettings()
     }
     // 90.5 s is 90 s: the first tick shows 01:30.
     question.tick();
-    QCOMPARE(Find<QLabel>(&question, u"Label2"_qs)->text(), u"01:30"_qs);
+    QCOMPARE(Find<QLabel>(&question, u"Label2"_s)->text(), u"01:30"_s);
     ok->click();
     QVERIFY(!question.isVisible());
-    QCOMPARE(Find<QLineEdit>(&windows.results(), u"txtFullSumma"_qs)->text(), u"3"_qs);
-    QCOMPARE(Find<QLineEdit>(&windows.results(), u"Bals"_qs)->text(), u"5"_qs);
+    QCOMPARE(Find<QLineEdit>(&windows.results(), u"txtFullSumma"_s)->text(), u"3"_s);
+    QCOMPARE(Find<QLineEdit>(&windows.results(), u"Bals"_s)->text(), u"5"_s);
 }
 
 void TestNavigation::refusalsKeepTheWindowAsItWas()
 {
     WindowSet windows;
     windows.start();
-    auto *entry = Find<QLineEdit>(&windows.password(), u"Text1"_qs);
+    auto *entry = Find<QLineEdit>(&windows.password(), u"Text1"_s);
 
     // A blank after the password is another entry; refused twice alike.
-    Type(entry, u"4321 "_qs);
+    Type(entry, u"4321 "_s);
     for (int attempt = 0; attempt < 2; ++attempt) {
         SeenBox box;
         AnswerNextBox(box, QMessageBox::Ok);
         QTest::keyClick(entry, Qt::Key_Return);
         QVERIFY(box.seen);
-        QCOMPARE(box.text, u"Неверный пароль!"_qs);
-        QCOMPARE(box.title, u"Тест ЗАНТ 2008"_qs);
+        QCOMPARE(box.text, u"Неверный пароль!"_s);
+        QCOMPARE(box.title, u"Тест ЗАНТ 2008"_s);
         QCOMPARE(box.icon, QMessageBox::Warning);
         QCOMPARE(box.buttons.size(), 1);
         QVERIFY(windows.password().isVisible());
-        QCOMPARE(entry->text(), u"4321 "_qs);
+        QCOMPARE(entry->text(), u"4321 "_s);
     }
     entry->clear();
-    Type(entry, u"4321"_qs);
+    Type(entry, u"4321"_s);
     QTest::keyClick(entry, Qt::Key_Return);
     QVERIFY(windows.settings().isVisible());
 
-    auto *count = Find<QLineEdit>(&windows.settings(), u"txtКоличество"_qs);
+    auto *count = Find<QLineEdit>(&windows.settings(), u"txtКоличество"_s);
     count->selectAll();
-    Type(count, u"112"_qs);
+    Type(count, u"112"_s);
     SeenBox tooMany;
     AnswerNextBox(tooMany, QMessageBox::Ok);
-    pressOk(&windows.settings(), u"cmdOK"_qs);
-    QCOMPARE(tooMany.text, u"Количество вопросов не может быть больше 111"_qs);
+    pressOk(&windows.settings(), u"cmdOK"_s);
+    QCOMPARE(tooMany.text, u"Количество вопросов не может быть больше 111"_s);
     QVERIFY(windows.settings().isVisible());
-    QCOMPARE(count->text(), u"112"_qs);
+    QCOMPARE(count->text(), u"112"_s);
 
     count->selectAll();
-    Type(count, u"111"_qs);
-    pressOk(&windows.settings(), u"cmdOK"_qs);
+    Type(count, u"111"_s);
+    pressOk(&windows.settings(), u"cmdOK"_s);
     QVERIFY(windows.identification().isVisible());
 
     SeenBox noSurname;
     AnswerNextBox(noSurname, QMessageBox::Ok);
     pressOk(&windows.identification());
-    QCOMPARE(noSurname.text, u"Введите фамилию!"_qs);
+    QCOMPARE(noSurname.text, u"Введите фамилию!"_s);
     QVERIFY(windows.identification().isVisible());
     QVERIFY(!windows.questionExists());
 }
@@ -277,9 +279,9 @@ void TestNavigation::passwordChange_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("storesNewPassword");
 
-    QTest::newRow("right code") << u"12345"_qs << true;
-    QTest::newRow("right code with a leading zero") << u"012345"_qs << true;
-    QTest::newRow("wrong code") << u"54321"_qs << false;
+    QTest::newRow("right code") << u"12345"_s << true;
+    QTest::newRow("right code with a leading zero") << u"012345"_s << true;
+    QTest::newRow("wrong code") << u"54321"_s << false;
     QTest::newRow("empty code") << QString() << false;
 }
 
@@ -290,25 +292,25 @@ void TestNavigation::passwordChange()
 
     WindowSet windows;
     windows.start();
-    Type(Find<QLineEdit>(&windows.password(), u"Text1"_qs), u"4321"_qs);
+    Type(Find<QLineEdit>(&windows.password(), u"Text1"_s), u"4321"_s);
     pressOk(&windows.password());
 
     // The button below the client area: Tab, Tab, Tab from the count, Space.
     SettingsWindow &settings = windows.settings();
-    auto *count = Find<QLineEdit>(&settings, u"txtКоличество"_qs);
+    auto *count = Find<QLineEdit>(&settings, u"txtКоличество"_s);
     QCOMPARE(settings.focusWidget(), count);
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(settings.focusWidget(), Qt::Key_Tab);
-    QCOMPARE(settings.focusWidget()->objectName(), u"Command1"_qs);
+    QCOMPARE(settings.focusWidget()->objectName(), u"Command1"_s);
     QTest::keyClick(settings.focusWidget(), Qt::Key_Space);
     QVERIFY(!settings.isVisible());
     QVERIFY(windows.newPassword().isVisible());
 
-    Type(Find<QLineEdit>(&windows.newPassword(), u"txtСмена"_qs), u"новый1"_qs);
-    QTest::keyClick(Find<QLineEdit>(&windows.newPassword(), u"txtСмена"_qs), Qt::Key_Return);
+    Type(Find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s), u"новый1"_s);
+    QTest::keyClick(Find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s), Qt::Key_Return);
     QVERIFY(windows.confirmation().isVisible());
 
-    auto *codeBox = Find<QLineEdit>(&windows.confirmation(), u"Text1"_qs);
+    auto *codeBox = Find<QLineEdit>(&windows.confirmation(), u"Text1"_s);
     Type(codeBox, code);
     QTest::keyClick(codeBox, Qt::Key_Return);
     QVERIFY(!windows.confirmation().isVisible());
@@ -321,8 +323,7 @@ void TestNavigation::passwordChange()
     QCOMPARE(content.count("\r\n"), 1);
     const QByteArray record = content.chopped(2);
     QVERIFY(!content.contains("новый1"));
-    QCOMPARE(VerifyPasswordRecord(record, QByteArrayView(u"новый1"_qs.toUtf8())),
-             storesNewPassword);
+    QCOMPARE(VerifyPasswordRecord(record, QByteArrayView(u"новый1"_s.toUtf8())), storesNewPassword);
     QCOMPARE(VerifyPasswordRecord(record, "7777"), !storesNewPassword);
 }
 
@@ -330,36 +331,36 @@ void TestNavigation::endByClockHidesThenShows()
 {
     WindowSet windows;
     windows.start();
-    Type(Find<QLineEdit>(&windows.password(), u"Text1"_qs), u"4321"_qs);
+    Type(Find<QLineEdit>(&windows.password(), u"Text1"_s), u"4321"_s);
     pressOk(&windows.password());
-    auto *time = Find<QLineEdit>(&windows.settings(), u"txtВремя"_qs);
+    auto *time = Find<QLineEdit>(&windows.settings(), u"txtВремя"_s);
     time->selectAll();
-    Type(time, u"2"_qs);
-    pressOk(&windows.settings(), u"cmdOK"_qs);
-    enterSurname(windows, u"Сидоров"_qs);
+    Type(time, u"2"_s);
+    pressOk(&windows.settings(), u"cmdOK"_s);
+    enterSurname(windows, u"Сидоров"_s);
 
     QuestionWindow &question = windows.question();
-    auto *clock = Find<QLabel>(&question, u"Label2"_qs);
+    auto *clock = Find<QLabel>(&question, u"Label2"_s);
     QVERIFY(clock->text().isEmpty());
     QVERIFY(!question.timer().isActive());
-    Find<QPushButton>(&question, u"CommandOK"_qs)->click();
+    Find<QPushButton>(&question, u"CommandOK"_s)->click();
     // The right option marked but never confirmed does not count.
     Option(&question, RightOption(&question))->setChecked(true);
 
     ShowHideLog log;
     log.watch(&question);
     question.tick();
-    QCOMPARE(clock->text(), u"00:02"_qs);
+    QCOMPARE(clock->text(), u"00:02"_s);
     question.tick();
-    QCOMPARE(clock->text(), u"00:01"_qs);
+    QCOMPARE(clock->text(), u"00:01"_s);
     QVERIFY(question.isVisible());
     question.tick();
-    QCOMPARE(clock->text(), u"00:00"_qs);
+    QCOMPARE(clock->text(), u"00:00"_s);
     QVERIFY(!question.isVisible());
     QVERIFY(windows.results().isVisible());
-    QCOMPARE(log.events.first(), u"hide Тест"_qs);
-    QCOMPARE(Find<QLineEdit>(&windows.results(), u"txtFullSumma"_qs)->text(), u"0"_qs);
-    QCOMPARE(Find<QLineEdit>(&windows.results(), u"Bals"_qs)->text(), u"2"_qs);
+    QCOMPARE(log.events.first(), u"hide Тест"_s);
+    QCOMPARE(Find<QLineEdit>(&windows.results(), u"txtFullSumma"_s)->text(), u"0"_s);
+    QCOMPARE(Find<QLineEdit>(&windows.results(), u"Bals"_s)->text(), u"2"_s);
 }
 
 void TestNavigation::resultsThatCannotBeWrittenAreNotLost()
@@ -368,18 +369,18 @@ void TestNavigation::resultsThatCannotBeWrittenAreNotLost()
 
     WindowSet windows;
     windows.start();
-    QTest::keyClick(Find<QLineEdit>(&windows.password(), u"Text1"_qs), Qt::Key_Return);
-    enterSurname(windows, u"Кузнецов"_qs);
-    auto *ok = Find<QPushButton>(&windows.question(), u"CommandOK"_qs);
+    QTest::keyClick(Find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
+    enterSurname(windows, u"Кузнецов"_s);
+    auto *ok = Find<QPushButton>(&windows.question(), u"CommandOK"_s);
     for (int n = 0; n <= 20; ++n)
         ok->click();
     ResultsWindow &results = windows.results();
 
     SeenBox failure;
     AnswerNextBox(failure, QMessageBox::Ok);
-    pressOk(&results, u"CommandOK"_qs);
+    pressOk(&results, u"CommandOK"_s);
     QVERIFY(failure.seen);
-    QVERIFY(failure.text.contains(u"Кузнецов"_qs));
+    QVERIFY(failure.text.contains(u"Кузнецов"_s));
     QVERIFY(results.isVisible());
     QVERIFY(!windows.hasEnded());
 
@@ -387,10 +388,10 @@ void TestNavigation::resultsThatCannotBeWrittenAreNotLost()
     QVERIFY(QDir().mkpath(m_home->resultsDirectory()));
     SeenBox prompt;
     AnswerNextBox(prompt, QMessageBox::Yes);
-    pressOk(&results, u"CommandOK"_qs);
-    QCOMPARE(prompt.text, u"Выйти из программы?"_qs);
+    pressOk(&results, u"CommandOK"_s);
+    QCOMPARE(prompt.text, u"Выйти из программы?"_s);
     QVERIFY(windows.hasEnded());
-    QVERIFY(QFile::exists(m_home->resultsDirectory() + u"/Тест ЗАНТ 2008 Кузнецов.txt"_qs));
+    QVERIFY(QFile::exists(m_home->resultsDirectory() + u"/Тест ЗАНТ 2008 Кузнецов.txt"_s));
 }
 
 void TestNavigation::withoutInstallationAdministratorIsRefused()
@@ -398,13 +399,13 @@ void TestNavigation::withoutInstallationAdministratorIsRefused()
     m_home->removeInstallation();
     WindowSet windows;
     windows.start();
-    Type(Find<QLineEdit>(&windows.password(), u"Text1"_qs), u"4321"_qs);
+    Type(Find<QLineEdit>(&windows.password(), u"Text1"_s), u"4321"_s);
     SeenBox box;
     AnswerNextBox(box, QMessageBox::Ok);
     pressOk(&windows.password());
-    QCOMPARE(box.text, u"Неверный пароль!"_qs);
+    QCOMPARE(box.text, u"Неверный пароль!"_s);
 
-    Find<QLineEdit>(&windows.password(), u"Text1"_qs)->clear();
+    Find<QLineEdit>(&windows.password(), u"Text1"_s)->clear();
     pressOk(&windows.password());
     QVERIFY(windows.identification().isVisible());
 }

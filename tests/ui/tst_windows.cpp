@@ -14,6 +14,8 @@
 #include <QStyle>
 #include <QTextEdit>
 
+using namespace Qt::StringLiterals;
+
 using namespace zant;
 using namespace zant::ui;
 using namespace zant::test;
@@ -25,13 +27,13 @@ using Getter = QWidget &(*)(WindowSet &);
 const std::map<QString, Getter> &windowsByName()
 {
     static const std::map<QString, Getter> windows = {
-        {u"Пароль"_qs, [](WindowSet &w) -> QWidget & { return w.password(); }},
-        {u"Коррекция"_qs, [](WindowSet &w) -> QWidget & { return w.settings(); }},
-        {u"Смена_пароля"_qs, [](WindowSet &w) -> QWidget & { return w.newPassword(); }},
-        {u"Подтверждение"_qs, [](WindowSet &w) -> QWidget & { return w.confirmation(); }},
-        {u"Идентификация"_qs, [](WindowSet &w) -> QWidget & { return w.identification(); }},
-        {u"Тест"_qs, [](WindowSet &w) -> QWidget & { return w.question(); }},
-        {u"Сумма"_qs, [](WindowSet &w) -> QWidget & { return w.results(); }},
+        {u"Пароль"_s, [](WindowSet &w) -> QWidget & { return w.password(); }},
+        {u"Коррекция"_s, [](WindowSet &w) -> QWidget & { return w.settings(); }},
+        {u"Смена_пароля"_s, [](WindowSet &w) -> QWidget & { return w.newPassword(); }},
+        {u"Подтверждение"_s, [](WindowSet &w) -> QWidget & { return w.confirmation(); }},
+        {u"Идентификация"_s, [](WindowSet &w) -> QWidget & { return w.identification(); }},
+        {u"Тест"_s, [](WindowSet &w) -> QWidget & { return w.question(); }},
+        {u"Сумма"_s, [](WindowSet &w) -> QWidget & { return w.results(); }},
     };
     return windows;
 }
@@ -75,7 +77,7 @@ private:
 void TestWindows::init()
 {
     m_home = std::make_unique<PrivateHome>();
-    m_home->writeInstallation(u"4321"_qs, u"12345"_qs, u"7777"_qs);
+    m_home->writeInstallation(u"4321"_s, u"12345"_s, u"7777"_s);
     m_windows = std::make_unique<WindowSet>();
 }
 
@@ -93,14 +95,14 @@ void TestWindows::windowProperties_data()
     QTest::addColumn<int>("height");
     QTest::addColumn<bool>("sizable");
 
-    const QString title = u"Тест ЗАНТ 2008"_qs;
-    QTest::newRow("Пароль") << u"Пароль"_qs << title << 4485 << 1620 << false;
-    QTest::newRow("Коррекция") << u"Коррекция"_qs << title << 4665 << 1905 << false;
-    QTest::newRow("Смена_пароля") << u"Смена_пароля"_qs << title << 4425 << 1560 << false;
-    QTest::newRow("Подтверждение") << u"Подтверждение"_qs << title << 4680 << 1545 << false;
-    QTest::newRow("Идентификация") << u"Идентификация"_qs << title << 4680 << 2250 << false;
-    QTest::newRow("Тест") << u"Тест"_qs << u"Вопрос"_qs << 10650 << 7140 << true;
-    QTest::newRow("Сумма") << u"Сумма"_qs << u"Результат теста"_qs << 5625 << 3225 << false;
+    const QString title = u"Тест ЗАНТ 2008"_s;
+    QTest::newRow("Пароль") << u"Пароль"_s << title << 4485 << 1620 << false;
+    QTest::newRow("Коррекция") << u"Коррекция"_s << title << 4665 << 1905 << false;
+    QTest::newRow("Смена_пароля") << u"Смена_пароля"_s << title << 4425 << 1560 << false;
+    QTest::newRow("Подтверждение") << u"Подтверждение"_s << title << 4680 << 1545 << false;
+    QTest::newRow("Идентификация") << u"Идентификация"_s << title << 4680 << 2250 << false;
+    QTest::newRow("Тест") << u"Тест"_s << u"Вопрос"_s << 10650 << 7140 << true;
+    QTest::newRow("Сумма") << u"Сумма"_s << u"Результат теста"_s << 5625 << 3225 << false;
 }
 
 void TestWindows::windowProperties()
@@ -215,13 +217,13 @@ void TestWindows::captionsFitTheirControls()
 
             // The windows' face stands in for "MS Sans Serif" at 13.5 pt;
             // the question window's OK keeps the toolkit's font.
-            if (name == u"Тест"_qs && control->objectName() == u"CommandOK"_qs) {
+            if (name == u"Тест"_s && control->objectName() == u"CommandOK"_s) {
                 QCOMPARE(control->font(), QApplication::font(control));
                 continue;
             }
-            QCOMPARE(control->font().family(), u"MS Sans Serif"_qs);
+            QCOMPARE(control->font().family(), u"MS Sans Serif"_s);
             QCOMPARE(control->font().pointSizeF(), 13.5);
-            QCOMPARE(QFontInfo(control->font()).family(), u"Liberation Sans"_qs);
+            QCOMPARE(QFontInfo(control->font()).family(), u"Liberation Sans"_s);
         }
     }
     QuestionWindow &question = m_windows->question();
@@ -232,22 +234,22 @@ void TestWindows::captionsFitTheirControls()
 void TestWindows::maskedBoxesTakeTenCharacters()
 {
     const std::pair<QString, QString> masked[] = {
-        {u"Пароль"_qs, u"Text1"_qs},
-        {u"Смена_пароля"_qs, u"txtСмена"_qs},
-        {u"Подтверждение"_qs, u"Text1"_qs},
+        {u"Пароль"_s, u"Text1"_s},
+        {u"Смена_пароля"_s, u"txtСмена"_s},
+        {u"Подтверждение"_s, u"Text1"_s},
     };
     for (const auto &[window, box] : masked) {
         auto *entry = Find<QLineEdit>(&windowsByName().at(window)(*m_windows), box);
         QCOMPARE(entry->echoMode(), QLineEdit::Password);
         QCOMPARE(entry->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, entry),
                  int(u'*'));
-        Type(entry, u"абвгдежзий"_qs);
-        Type(entry, u"к"_qs);
-        QCOMPARE(entry->text(), u"абвгдежзий"_qs);
+        Type(entry, u"абвгдежзий"_s);
+        Type(entry, u"к"_s);
+        QCOMPARE(entry->text(), u"абвгдежзий"_s);
         QCOMPARE(entry->displayText(), QString(10, u'*'));
     }
     // The settings and surname boxes have no such limit.
-    auto *surname = Find<QLineEdit>(&m_windows->identification(), u"txtФамилия"_qs);
+    auto *surname = Find<QLineEdit>(&m_windows->identification(), u"txtФамилия"_s);
     surname->setText(QString(10000, u'Ж'));
     QCOMPARE(surname->text().size(), 10000);
     QCOMPARE(surname->alignment(), Qt::AlignCenter);
@@ -258,20 +260,18 @@ void TestWindows::focusAndTabOrder_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QStringList>("order");
 
-    QTest::newRow("Пароль") << u"Пароль"_qs << QStringList{u"Text1"_qs, u"Command1"_qs};
-    QTest::newRow("Коррекция") << u"Коррекция"_qs
-                               << QStringList{u"txtКоличество"_qs, u"txtВремя"_qs, u"cmdOK"_qs,
-                                              u"Command1"_qs};
-    QTest::newRow("Смена_пароля") << u"Смена_пароля"_qs
-                                  << QStringList{u"txtСмена"_qs, u"Command1"_qs};
-    QTest::newRow("Подтверждение")
-        << u"Подтверждение"_qs << QStringList{u"Text1"_qs, u"Command1"_qs};
+    QTest::newRow("Пароль") << u"Пароль"_s << QStringList{u"Text1"_s, u"Command1"_s};
+    QTest::newRow("Коррекция") << u"Коррекция"_s
+                               << QStringList{u"txtКоличество"_s, u"txtВремя"_s, u"cmdOK"_s,
+                                              u"Command1"_s};
+    QTest::newRow("Смена_пароля") << u"Смена_пароля"_s << QStringList{u"txtСмена"_s, u"Command1"_s};
+    QTest::newRow("Подтверждение") << u"Подтверждение"_s << QStringList{u"Text1"_s, u"Command1"_s};
     QTest::newRow("Идентификация")
-        << u"Идентификация"_qs << QStringList{u"txtФамилия"_qs, u"Command1"_qs};
-    QTest::newRow("Тест") << u"Тест"_qs
-                          << QStringList{u"CommandOK"_qs, u"OptionD"_qs, u"OptionC"_qs,
-                                         u"OptionA"_qs, u"OptionB"_qs};
-    QTest::newRow("Сумма") << u"Сумма"_qs << QStringList{u"CommandOK"_qs};
+        << u"Идентификация"_s << QStringList{u"txtФамилия"_s, u"Command1"_s};
+    QTest::newRow("Тест") << u"Тест"_s
+                          << QStringList{u"CommandOK"_s, u"OptionD"_s, u"OptionC"_s, u"OptionA"_s,
+                                         u"OptionB"_s};
+    QTest::newRow("Сумма") << u"Сумма"_s << QStringList{u"CommandOK"_s};
 }
 
 void TestWindows::focusAndTabOrder()
@@ -295,7 +295,7 @@ void TestWindows::enterPressesOnlyTheDefaultButton()
 {
     // Enter in the password box presses OK; in the settings boxes nothing.
     m_windows->start();
-    QTest::keyClick(Find<QLineEdit>(&m_windows->password(), u"Text1"_qs), Qt::Key_Return);
+    QTest::keyClick(Find<QLineEdit>(&m_windows->password(), u"Text1"_s), Qt::Key_Return);
     QVERIFY(m_windows->identification().isVisible());
 
     SettingsWindow &settings = m_windows->settings();
@@ -303,21 +303,21 @@ void TestWindows::enterPressesOnlyTheDefaultButton()
     for (const char16_t *box : {u"txtКоличество", u"txtВремя"})
         QTest::keyClick(Find<QLineEdit>(&settings, QString::fromUtf16(box)), Qt::Key_Return);
     QVERIFY(settings.isVisible());
-    QVERIFY(!Find<QPushButton>(&settings, u"cmdOK"_qs)->isDefault());
-    QVERIFY(!Find<QPushButton>(&settings, u"Command1"_qs)->isDefault());
+    QVERIFY(!Find<QPushButton>(&settings, u"cmdOK"_s)->isDefault());
+    QVERIFY(!Find<QPushButton>(&settings, u"Command1"_s)->isDefault());
     QVERIFY(!m_windows->newPasswordExists());
 
     // The question and results windows have no default button either.
-    QVERIFY(!Find<QPushButton>(&m_windows->question(), u"CommandOK"_qs)->isDefault());
+    QVERIFY(!Find<QPushButton>(&m_windows->question(), u"CommandOK"_s)->isDefault());
 }
 
 void TestWindows::passwordChangeButtonCannotBeClicked()
 {
     SettingsWindow &settings = m_windows->settings();
     settings.show();
-    auto *change = Find<QPushButton>(&settings, u"Command1"_qs);
+    auto *change = Find<QPushButton>(&settings, u"Command1"_s);
     QVERIFY(!settings.rect().intersects(change->geometry()));
-    QCOMPARE(change->text(), u"Смена пароля"_qs);
+    QCOMPARE(change->text(), u"Смена пароля"_s);
     // A click on the window's lowest row of pixels reaches no button.
     QWidget *under = settings.childAt(change->x() + 5, settings.height() - 1);
     QVERIFY(!qobject_cast<QPushButton *>(under));
@@ -340,8 +340,8 @@ void TestWindows::closeRequestsAndEscAreIgnored()
 void TestWindows::questionWindowLook()
 {
     QuestionWindow &question = m_windows->question();
-    auto *prompt = Find<QTextEdit>(&question, u"Вопрос1"_qs);
-    QCOMPARE(prompt->toPlainText().trimmed(), u"Для начала теста нажмите ОК"_qs);
+    auto *prompt = Find<QTextEdit>(&question, u"Вопрос1"_s);
+    QCOMPARE(prompt->toPlainText().trimmed(), u"Для начала теста нажмите ОК"_s);
     QVERIFY(!prompt->isEnabled());
     QVERIFY(prompt->isReadOnly());
     QCOMPARE(prompt->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -356,7 +356,7 @@ void TestWindows::questionWindowLook()
         QVERIFY(button->text().isEmpty());
     }
 
-    auto *clock = Find<QLabel>(&question, u"Label2"_qs);
+    auto *clock = Find<QLabel>(&question, u"Label2"_s);
     QVERIFY(clock->text().isEmpty());
     QVERIFY(clock->autoFillBackground());
     QCOMPARE(clock->palette().color(QPalette::Window), QColor(Qt::black));
@@ -370,9 +370,9 @@ void TestWindows::questionWindowLook()
     // Alt+O presses OK from anywhere in the window.
     question.show();
     QVERIFY(QTest::qWaitForWindowActive(&question));
-    QTest::keyClick(Find<QRadioButton>(&question, u"OptionB"_qs), Qt::Key_O, Qt::AltModifier);
+    QTest::keyClick(Find<QRadioButton>(&question, u"OptionB"_s), Qt::Key_O, Qt::AltModifier);
     // An access key presses its button with a short animated click.
-    QTRY_COMPARE(question.windowTitle(), u"Вопрос № 1"_qs);
+    QTRY_COMPARE(question.windowTitle(), u"Вопрос № 1"_s);
 }
 
 void TestWindows::questionWindowKeepsItsLayoutWhenResized()
@@ -396,29 +396,29 @@ void TestWindows::lettersAndTextsDoNotSelect()
 {
     QuestionWindow &question = m_windows->question();
     question.show();
-    QTest::mouseClick(Find<QLabel>(&question, u"LabelC"_qs), Qt::LeftButton);
-    QTest::mouseClick(Find<QTextEdit>(&question, u"txtC"_qs)->viewport(), Qt::LeftButton);
-    QVERIFY(!Find<QRadioButton>(&question, u"OptionC"_qs)->isChecked());
-    QTest::mouseClick(Find<QRadioButton>(&question, u"OptionC"_qs), Qt::LeftButton);
-    QVERIFY(Find<QRadioButton>(&question, u"OptionC"_qs)->isChecked());
-    QTest::mouseClick(Find<QRadioButton>(&question, u"OptionB"_qs), Qt::LeftButton);
-    QVERIFY(!Find<QRadioButton>(&question, u"OptionC"_qs)->isChecked());
+    QTest::mouseClick(Find<QLabel>(&question, u"LabelC"_s), Qt::LeftButton);
+    QTest::mouseClick(Find<QTextEdit>(&question, u"txtC"_s)->viewport(), Qt::LeftButton);
+    QVERIFY(!Find<QRadioButton>(&question, u"OptionC"_s)->isChecked());
+    QTest::mouseClick(Find<QRadioButton>(&question, u"OptionC"_s), Qt::LeftButton);
+    QVERIFY(Find<QRadioButton>(&question, u"OptionC"_s)->isChecked());
+    QTest::mouseClick(Find<QRadioButton>(&question, u"OptionB"_s), Qt::LeftButton);
+    QVERIFY(!Find<QRadioButton>(&question, u"OptionC"_s)->isChecked());
 }
 
 void TestWindows::results_window_shows_no_initial_zero()
 {
     // Created at the end of a test, the window is loaded before it is shown.
     QuestionWindow &question = m_windows->question();
-    auto *ok = Find<QPushButton>(&question, u"CommandOK"_qs);
+    auto *ok = Find<QPushButton>(&question, u"CommandOK"_s);
     for (int n = 0; n <= 20; ++n)
         ok->click();
     QVERIFY(m_windows->resultsExists());
     ResultsWindow &results = m_windows->results();
-    auto *score = Find<QLineEdit>(&results, u"txtFullSumma"_qs);
-    auto *grade = Find<QLineEdit>(&results, u"Bals"_qs);
+    auto *score = Find<QLineEdit>(&results, u"txtFullSumma"_s);
+    auto *grade = Find<QLineEdit>(&results, u"Bals"_s);
     QVERIFY(!score->isEnabled());
     QVERIFY(!grade->isEnabled());
-    QVERIFY(QStringList({u"2"_qs, u"3"_qs, u"4"_qs, u"5"_qs}).contains(grade->text()));
+    QVERIFY(QStringList({u"2"_s, u"3"_s, u"4"_s, u"5"_s}).contains(grade->text()));
     QCOMPARE(score->text(), question.scoreText());
 
     // Showing it again changes neither box.

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTextEdit>
 
+using namespace Qt::StringLiterals;
+
 namespace zant::test {
 
 namespace {
@@ -19,7 +21,7 @@ QByteArray cheapRecord(const QString &text)
 
 QString configFile(const QString &home)
 {
-    return home + u"/config/zant-test/installation.ini"_qs;
+    return home + u"/config/zant-test/installation.ini"_s;
 }
 
 } // namespace
@@ -27,12 +29,12 @@ QString configFile(const QString &home)
 PrivateHome::PrivateHome()
 {
     qputenv("HOME", QFile::encodeName(m_dir.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(u"config"_qs)));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(u"data"_qs)));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(u"config"_s)));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(u"data"_s)));
     // No system-wide installation may stand in for the test's own.
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_dir.filePath(u"etc-xdg"_qs)));
-    QDir().mkpath(m_dir.filePath(u"config/zant-test"_qs));
-    QDir().mkpath(m_dir.filePath(u"data/zant-test"_qs));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_dir.filePath(u"etc-xdg"_s)));
+    QDir().mkpath(m_dir.filePath(u"config/zant-test"_s));
+    QDir().mkpath(m_dir.filePath(u"data/zant-test"_s));
     QDir().mkpath(resultsDirectory());
 }
 
@@ -59,11 +61,11 @@ int RightOption(QWidget *question)
         return full;
     }();
     const QString shown[5] = {
-        Find<QTextEdit>(question, u"Вопрос1"_qs)->toPlainText(),
-        Find<QTextEdit>(question, u"txtA"_qs)->toPlainText(),
-        Find<QTextEdit>(question, u"txtB"_qs)->toPlainText(),
-        Find<QTextEdit>(question, u"txtC"_qs)->toPlainText(),
-        Find<QTextEdit>(question, u"txtD"_qs)->toPlainText(),
+        Find<QTextEdit>(question, u"Вопрос1"_s)->toPlainText(),
+        Find<QTextEdit>(question, u"txtA"_s)->toPlainText(),
+        Find<QTextEdit>(question, u"txtB"_s)->toPlainText(),
+        Find<QTextEdit>(question, u"txtC"_s)->toPlainText(),
+        Find<QTextEdit>(question, u"txtD"_s)->toPlainText(),
     };
     for (qsizetype p = 0; p < bank.size(); ++p) {
         const BankEntry e = bank.EntryAt(p);

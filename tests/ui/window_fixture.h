@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 namespace zant::test {
 
 // Points HOME and the XDG folders at a temporary folder, so nothing a test
@@ -23,8 +25,8 @@ public:
     PrivateHome();
 
     QString path() const { return m_dir.path(); }
-    QString resultsDirectory() const { return m_dir.filePath(u"results"_qs); }
-    QString passwordFile() const { return m_dir.filePath(u"data/zant-test/Топ.txt"_qs); }
+    QString resultsDirectory() const { return m_dir.filePath(u"results"_s); }
+    QString passwordFile() const { return m_dir.filePath(u"data/zant-test/Топ.txt"_s); }
 
     // An installation with the given secrets (made with cheap hash limits:
     // what is tested here is the way through the windows, not the hash).
