@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Measures how far the form of the options gives the right answer away.
 
-Usage: check_cues.py [--check] [questions.tsv ...]
+Usage: check_cues.py [--check] [--verbose] [--against=REV] [questions.tsv ...]
 
 Each rule below looks only at the texts of an entry, never at their meaning,
 and picks one option or none. For each rule the script prints in how many of
 the entries the option it picks is the right one. A guesser scores 25 %.
 With several files (say the bank before and after an edit) it prints one
-column per file.
+column per file; --against=REV puts the bank of git revision REV (for
+example main) in front. --verbose lists the entries each rule gets right.
 
 Ties: a rule that finds two or more options equally good picks nothing, and
 an entry where a rule picks nothing scores 0 for it. The column "split" gives
@@ -22,7 +23,9 @@ the right option is strictly the longest of its four in more than 30 of 112.
 
 import os
 import re
+import subprocess
 import sys
+import tempfile
 
 # The limits for the 112 entries of the bank, scaled down for a smaller file.
 kRuleShare = 0.30  # 33 of 112
@@ -174,12 +177,29 @@ def measure(path):
 def main(argv):
     check = "--check" in argv
     verbose = "--verbose" in argv
-    paths = [a for a in argv if not a.startswith("--")] or [
-        os.path.join(os.path.dirname(os.path.abspath(__file__)), "questions.tsv")]
-    results = [measure(p) for p in paths]
+    here = os.path.dirname(os.path.abspath(__file__))
+    paths = [a for a in argv if not a.startswith("--")] or [os.path.join(here, "questions.tsv")]
+    labels = [os.path.basename(p) for p in paths]
+    temporary = []
+    for a in argv:
+        if a.startswith("--against="):
+            rev = a.split("=", 1)[1]
+            text = subprocess.run(["git", "show", f"{rev}:engine/questions.tsv"], cwd=here,
+                                  check=True, capture_output=True).stdout
+            old = tempfile.NamedTemporaryFile(prefix=f"{rev}-", suffix=".tsv", delete=False)
+            old.write(text)
+            old.close()
+            paths.insert(0, old.name)
+            labels.insert(0, rev)
+            temporary.append(old.name)
+    try:
+        results = [measure(p) for p in paths]
+    finally:
+        for name in temporary:
+            os.unlink(name)
 
     width = max(len(r) for r in results[0][1]) + 2
-    print("rule".ljust(width) + "".join(f"{os.path.basename(p)[:18]:>22}" for p in paths))
+    print("rule".ljust(width) + "".join(f"{label[:18]:>22}" for label in labels))
     print(" " * width + "".join(f"{'strict':>11}{'split':>11}" for _ in paths))
     for rule in results[0][1]:
         print(rule.ljust(width) + "".join(
