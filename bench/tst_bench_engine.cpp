@@ -89,10 +89,10 @@ void TestBenchEngine::initTestCase()
     values.confirmationRecord = m_interactiveRecord;
     values.fallbackRecord = m_interactiveRecord;
     values.resultsDirectory = m_home.filePath(u"results"_s);
-    const SaveResult saved =
+    const Expected<> saved =
         saveInstallation(values, m_home.filePath(u"config/zant-test/installation.ini"_s),
                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QVERIFY2(saved.written, qPrintable(saved.error));
+    QVERIFY2(saved.hasValue(), qPrintable(saved.error()));
 }
 
 // The question window's load fills its bank with the 112 compiled-in entries.
@@ -186,9 +186,10 @@ void TestBenchEngine::writeResultsFile()
     const QString folder = m_home.filePath(u"results"_s);
     QBENCHMARK
     {
-        const WriteOutcome written = zant::writeResultsFile(folder, u"Иванов"_s, u"15"_s, u"4"_s);
-        if (!written.written)
-            qFatal("results file not written: %s", qUtf8Printable(written.error));
+        const Expected<QString> written =
+            zant::writeResultsFile(folder, u"Иванов"_s, u"15"_s, u"4"_s);
+        if (!written)
+            qFatal("results file not written: %s", qUtf8Printable(written.error()));
     }
 }
 

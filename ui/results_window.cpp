@@ -41,7 +41,7 @@ ResultsWindow::ResultsWindow(WindowSet &windows)
     connect(ok, &QPushButton::clicked, this, &ResultsWindow::pressOk);
 }
 
-WriteOutcome ResultsWindow::writeResults() const
+Expected<QString> ResultsWindow::writeResults() const
 {
     return writeResultsFile(m_windows.installation().resultsDirectory,
                             m_windows.identification().surnameText(), m_score->text(),
@@ -52,8 +52,8 @@ void ResultsWindow::pressOk()
 {
     // The result is still on screen when it cannot be written: once the
     // problem is mended, OK can be pressed again. Leaving now would lose it.
-    if (const WriteOutcome written = writeResults(); !written.written) {
-        showMessage(this, written.error);
+    if (const Expected<QString> written = writeResults(); !written) {
+        showMessage(this, written.error());
         return;
     }
     if (askToLeave(this))

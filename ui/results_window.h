@@ -18,7 +18,7 @@ public:
 
     // Writes the results file with what the window shows. A logout calls it
     // too, so a finished result is not lost for want of a press.
-    WriteOutcome writeResults() const;
+    Expected<QString> writeResults() const;
 
 private:
     void pressOk();

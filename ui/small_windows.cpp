@@ -106,10 +106,10 @@ QString SettingsWindow::timeLimitText() const
 
 bool SettingsWindow::settingsAccepted()
 {
-    const CheckResult check = settingsCheck(m_count->text(), m_time->text());
-    if (!check.accepted)
-        showMessage(this, check.message);
-    return check.accepted;
+    const Expected<> check = settingsCheck(m_count->text(), m_time->text());
+    if (!check)
+        showMessage(this, check.error());
+    return check.hasValue();
 }
 
 void SettingsWindow::pressOk()
@@ -172,10 +172,10 @@ void ConfirmationWindow::pressOk()
 {
     // The administrator is not told whether the code matched; only a file
     // that could not be written is reported, and the way goes on.
-    const ChangeResult change = passwordChange(m_windows.newPassword().newPasswordText(),
-                                               m_entry->text(), m_windows.installation());
-    if (!change.written)
-        showMessage(this, change.error);
+    const Expected<> change = passwordChange(m_windows.newPassword().newPasswordText(),
+                                             m_entry->text(), m_windows.installation());
+    if (!change)
+        showMessage(this, change.error());
     hide();
     m_windows.identification().show();
 }
@@ -203,9 +203,9 @@ QString IdentificationWindow::surnameText() const
 
 void IdentificationWindow::pressOk()
 {
-    const CheckResult check = surnameCheck(m_surname->text());
-    if (!check.accepted) {
-        showMessage(this, check.message);
+    const Expected<> check = surnameCheck(m_surname->text());
+    if (!check) {
+        showMessage(this, check.error());
         return;
     }
     // Showing the question window creates and loads it first.

@@ -148,7 +148,7 @@ void WindowSet::endOnTerminationSignal()
         }
         // A test that has ended keeps its result even when nobody pressed OK.
         if (m_results)
-            m_results->writeResults();
+            static_cast<void>(m_results->writeResults());
         end();
     });
     struct sigaction action = {};

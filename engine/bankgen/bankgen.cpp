@@ -3,6 +3,7 @@
 // "FILE:LINE: FAULT" on stderr, the way a compiler reports an error.
 
 #include "question_data.h"
+#include "text.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -28,13 +29,11 @@ void fail(const QString &message)
 QByteArray literal(const QString &text)
 {
     QByteArray out = "QStringLiteral(\"";
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
-        }
-        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"' && c != '?') {
+    for (qsizetype i = 0; i < text.size();) {
+        const zant::CodePoint point = zant::codePointAt(text, i);
+        const char32_t c = point.value;
+        i += point.size;
+        if (c < 0x80 && !zant::isControlCharacter(c) && c != '\\' && c != '"' && c != '?') {
             out += static_cast<char>(c);
         } else if (c < 0x80) {
             // Octal escapes end after three digits, whatever follows.

@@ -60,9 +60,9 @@ void TestChecks::settingsCheck()
     QFETCH(QString, time);
     QFETCH(QString, message);
 
-    const CheckResult result = zant::settingsCheck(count, time);
-    QCOMPARE(result.accepted, message.isEmpty());
-    QCOMPARE(result.message, message);
+    const Expected<> result = zant::settingsCheck(count, time);
+    QCOMPARE(result.hasValue(), message.isEmpty());
+    QCOMPARE(result ? QString() : result.error(), message);
 }
 
 void TestChecks::surnameCheck_data()
@@ -80,9 +80,9 @@ void TestChecks::surnameCheck()
     QFETCH(QString, surname);
     QFETCH(QString, message);
 
-    const CheckResult result = zant::surnameCheck(surname);
-    QCOMPARE(result.accepted, message.isEmpty());
-    QCOMPARE(result.message, message);
+    const Expected<> result = zant::surnameCheck(surname);
+    QCOMPARE(result.hasValue(), message.isEmpty());
+    QCOMPARE(result ? QString() : result.error(), message);
 }
 
 void TestChecks::wholeNumberDigits_data()

@@ -335,8 +335,8 @@ void TestBadInput::surnameBox()
     QFile file(QDir(m_home->resultsDirectory()).filePath(name));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const auto parsed = parseResultsFile(file.readAll());
-    QVERIFY(std::holds_alternative<ResultsRecord>(parsed));
-    const ResultsRecord &record = std::get<ResultsRecord>(parsed);
+    QVERIFY2(parsed.hasValue(), qPrintable(parsed.error()));
+    const ResultsRecord &record = parsed.value();
     QCOMPARE(record.surname.size(), codePoints(taken));
     QCOMPARE(QString::number(record.score), find<QLineEdit>(&results, u"txtFullSumma"_s)->text());
 }

@@ -146,9 +146,9 @@ void TestSoak::wholeTestThenAMillionTicks()
     QFile file(home.resultsDirectory() + u"/Тест ЗАНТ 2008 Соколова.txt"_s);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const auto parsed = parseResultsFile(file.readAll());
-    QVERIFY(std::holds_alternative<ResultsRecord>(parsed));
-    QCOMPARE(std::get<ResultsRecord>(parsed).score, 100);
-    QCOMPARE(std::get<ResultsRecord>(parsed).grade, 4);
+    QVERIFY2(parsed.hasValue(), qPrintable(parsed.error()));
+    QCOMPARE(parsed.value().score, 100);
+    QCOMPARE(parsed.value().grade, 4);
 }
 
 int main(int argc, char *argv[])
