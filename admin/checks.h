@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bank_size.h"
 #include "expected.h"
 
 #include <QString>
@@ -10,9 +11,6 @@ namespace zant {
 
 // A check gives the window nothing when the entry is accepted, or the message
 // to show in a message box.
-
-// The most questions a test may have.
-inline constexpr int kMaxQuestionCount = 111;
 
 // The settings window's OK: the two texts exactly as typed. The count is
 // judged first; a time limit with a fraction is rounded, not refused.

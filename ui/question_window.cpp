@@ -141,8 +141,8 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
     // not read still gets the default rather than no clock at all.
     m_run = std::make_unique<TestRun>(m_bank, *m_source);
     const SettingsWindow &settings = m_windows.settings();
-    m_clock =
-        std::make_unique<CountdownClock>(readTimeLimit(settings.timeLimitText()).value_or(900));
+    m_clock = std::make_unique<CountdownClock>(
+        readTimeLimit(settings.timeLimitText()).value_or(kDefaultTimeLimit));
     buildQuestionBank(m_bank);
 
     m_timer.setInterval(1000);

@@ -8,6 +8,7 @@
 #include "messages.h"
 #include "password_change.h"
 #include "question_window.h"
+#include "settings_readings.h"
 #include "window_set.h"
 
 #include <QLabel>
@@ -78,8 +79,10 @@ SettingsWindow::SettingsWindow(WindowSet &windows)
 {
     makeLabel(this, {u"Label1", 120, 120, 3495, 495}, u"Количество вопросов"_s);
     makeLabel(this, {u"Label2", 120, 720, 3495, 495}, u"Время на обдумывание, с"_s);
-    m_count = makeEntry(this, {u"txtКоличество", 3840, 120, 735, 495}, Entry::Centred, u"20"_s);
-    m_time = makeEntry(this, {u"txtВремя", 3840, 720, 735, 495}, Entry::Centred, u"900"_s);
+    m_count = makeEntry(this, {u"txtКоличество", 3840, 120, 735, 495}, Entry::Centred,
+                        QString::number(kDefaultQuestionCount));
+    m_time = makeEntry(this, {u"txtВремя", 3840, 720, 735, 495}, Entry::Centred,
+                       QString::number(kDefaultTimeLimit));
     QPushButton *ok = makeButton(this, {u"cmdOK", 1725, 1320, 1215, 495}, kOk, Default::No);
     // Below the bottom edge of the client area: it cannot be seen or
     // clicked, only reached with Tab and pressed with Space.

@@ -2,6 +2,7 @@
 // source that defines buildQuestionBank. Any fault stops the build with
 // "FILE:LINE: FAULT" on stderr, the way a compiler reports an error.
 
+#include "bank_size.h"
 #include "question_data.h"
 #include "text.h"
 
@@ -16,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qsizetype kEntryCount = 112;
+constexpr qsizetype kEntryCount = zant::kBankSize;
 
 void fail(const QString &message)
 {
@@ -98,12 +99,14 @@ int main(int argc, char *argv[])
     const auto &entries = std::get<QList<zant::BankEntry>>(parsed);
     if (entries.size() < kEntryCount) {
         fail(inName + u':' + QString::number(entries.size() + 1) + u": the file ends after "_s +
-             QString::number(entries.size()) + u" entries; 112 are needed"_s);
+             QString::number(entries.size()) + u" entries; "_s + QString::number(kEntryCount) +
+             u" are needed"_s);
         return 1;
     }
     if (entries.size() > kEntryCount) {
-        fail(inName + u':' + QString::number(kEntryCount + 1) +
-             u": more than 112 entries; the bank has exactly 112"_s);
+        fail(inName + u':' + QString::number(kEntryCount + 1) + u": more than "_s +
+             QString::number(kEntryCount) + u" entries; the bank has exactly "_s +
+             QString::number(kEntryCount));
         return 1;
     }
 
