@@ -95,7 +95,7 @@ void TestBenchEngine::initTestCase()
     QVERIFY2(saved.hasValue(), qPrintable(saved.error()));
 }
 
-// The question window's load fills its bank with the 112 compiled-in entries.
+// The question window's constructor fills its bank with the 112 compiled-in entries.
 void TestBenchEngine::buildBank()
 {
     QBENCHMARK
@@ -167,7 +167,7 @@ void TestBenchEngine::tick()
     }
 }
 
-// The results window's load: the grade for a score against the count.
+// The results window's constructor: the grade for a score against the count.
 void TestBenchEngine::grade()
 {
     const double count = readQuestionCount(u"20"_s).value_or(0.0);
@@ -193,7 +193,7 @@ void TestBenchEngine::writeResultsFile()
     }
 }
 
-// The password window's load: the installation file found, read and its
+// The password window's constructor: the installation file found, read and its
 // three records checked for shape (nothing is hashed).
 void TestBenchEngine::loadInstallation()
 {

@@ -10,7 +10,7 @@ namespace zant::ui {
 class WindowSet;
 
 // The results window: the right answers and the grade, computed once by its
-// load; OK writes the results file and asks whether to leave.
+// constructor; OK writes the results file and asks whether to leave.
 class ResultsWindow final : public ProgramWindow
 {
 public:

@@ -3,15 +3,19 @@
 // windows show the reason, stay, and work again once the fault is mended.
 
 #include "app_identity.h"
+#include "confirmation_window.h"
 #include "faulty_folder.h"
+#include "identification_window.h"
 #include "installation.h"
 #include "look.h"
+#include "new_password_window.h"
 #include "password_change.h"
 #include "password_record.h"
+#include "password_window.h"
 #include "question_window.h"
 #include "results_file.h"
 #include "results_window.h"
-#include "small_windows.h"
+#include "settings_window.h"
 #include "window_fixture.h"
 #include "window_set.h"
 
