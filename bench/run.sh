@@ -322,7 +322,7 @@ rows = [
     ("one tick, CountdownClock::tick", b("tick"), "", it("tick"), f"< 20 µs: {verdict(tick_us < 20)}"),
     ("grading, gradeFor", b("grade"), "", it("grade"), ""),
     ("write the results file (QSaveFile, fdatasync)", b("writeResultsFile"), "", it("writeResultsFile"), ""),
-    ("load the installation (warm; the password window's load)", b("loadInstallation"), "",
+    ("installation read (warm; the password window's constructor)", b("loadInstallation"), "",
      it("loadInstallation"), ""),
     ("gate, empty entry (no hash)", b("gateEmptyEntry"), "", it("gateEmptyEntry"), ""),
     ("gate, password checked (Argon2id m=64 MiB t=2, as set up)", b("gateInteractive"), "",
