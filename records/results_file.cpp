@@ -167,11 +167,16 @@ QString OpenFailure(const QString &directory, const QSaveFile &file)
 
 } // namespace
 
+QString safeSurnameForFileName(const QString &surname, qsizetype budgetBytes)
+{
+    return FitToBytes(SafeNamePart(surname), budgetBytes);
+}
+
 QString ResultsFileName(const QString &surname)
 {
     const qsizetype budget =
         kMaxFileNameBytes - Utf8Size(kResultsPrefix) - Utf8Size(kResultsSuffix);
-    return kResultsPrefix % FitToBytes(SafeNamePart(surname), budget) % kResultsSuffix;
+    return kResultsPrefix % safeSurnameForFileName(surname, budget) % kResultsSuffix;
 }
 
 QByteArray ResultsFileContent(const QString &surname, const QString &scoreText,
