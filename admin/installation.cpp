@@ -21,6 +21,7 @@ constexpr QStringView kConfirmationKey = u"ConfirmationCode";
 constexpr QStringView kFallbackKey = u"FallbackPassword";
 constexpr QStringView kPasswordFileKey = u"PasswordFilePath";
 constexpr QStringView kResultsDirectoryKey = u"ResultsDirectory";
+constexpr QStringView kJournalDirectoryKey = u"JournalDirectory";
 
 const QString kSetupHint = u"zant-test-setup"_s;
 
@@ -29,6 +30,7 @@ Installation defaults()
     Installation installation;
     installation.passwordFilePath = DefaultPasswordFilePath();
     installation.resultsDirectory = DefaultResultsDirectory();
+    installation.journalDirectory = defaultJournalDirectory(installation.resultsDirectory);
     return installation;
 }
 
@@ -105,6 +107,11 @@ QString DefaultPasswordFilePath()
 QString DefaultResultsDirectory()
 {
     return QDir::homePath();
+}
+
+QString defaultJournalDirectory(const QString &resultsDirectory)
+{
+    return QDir(resultsDirectory).filePath(kJournalFolderName.toString());
 }
 
 Installation LoadInstallation()
@@ -185,6 +192,8 @@ Installation LoadInstallationFrom(const QString &iniPath)
         readPath(settings, kPasswordFileKey, installation.passwordFilePath);
     installation.resultsDirectory =
         readPath(settings, kResultsDirectoryKey, installation.resultsDirectory);
+    installation.journalDirectory = readPath(
+        settings, kJournalDirectoryKey, defaultJournalDirectory(installation.resultsDirectory));
     return installation;
 }
 
@@ -222,7 +231,8 @@ SaveResult SaveInstallation(const Installation &values, const QString &iniPath,
         !addRecord(kFallbackKey, values.fallbackRecord))
         return failed(u"запись пароля испорчена"_s);
     if (!addPath(kPasswordFileKey, values.passwordFilePath) ||
-        !addPath(kResultsDirectoryKey, values.resultsDirectory))
+        !addPath(kResultsDirectoryKey, values.resultsDirectory) ||
+        !addPath(kJournalDirectoryKey, values.journalDirectory))
         return failed(u"путь должен быть полным и без управляющих символов"_s);
 
     QSaveFile file(iniPath);

@@ -69,8 +69,8 @@ QString usage()
            u"\n"
            u"Записывает файл установки программы «Тест ЗАНТ 2008» (zant-test): пароль\n"
            u"администратора, код подтверждения смены пароля и резервный пароль, которые\n"
-           u"хранятся только как записи Argon2id, и пути к файлу пароля и к папке\n"
-           u"результатов.\n"
+           u"хранятся только как записи Argon2id, и пути к файлу пароля, к папке\n"
+           u"результатов и к папке журнала попыток.\n"
            u"\n"
            u"На терминале каждое значение спрашивается дважды и не отображается. Если\n"
            u"стандартный ввод не терминал, значения читаются тремя строками: пароль\n"
@@ -85,6 +85,8 @@ QString usage()
            u"  --config ФАЙЛ         куда записать файл установки\n"
            u"                        (по умолчанию %1)\n"
            u"  --results-dir ПАПКА   папка файлов результатов (по умолчанию домашняя папка)\n"
+           u"  --journal-dir ПАПКА   папка журнала попыток (по умолчанию папка «Журнал»\n"
+           u"                        в папке результатов)\n"
            u"  --password-file ПУТЬ  файл пароля (по умолчанию %2)\n"
            u"  --system              общий файл установки для всех пользователей,\n"
            u"                        %3, режим 0644; нужны права root\n"
@@ -100,6 +102,7 @@ struct Options
 {
     QString configPath;
     QString resultsDirectory;
+    QString journalDirectory;
     QString passwordFile;
     bool system = false;
     bool help = false;
@@ -115,6 +118,7 @@ std::optional<Options> parseArguments(const QStringList &arguments, QString *err
     } valued[] = {
         {u"--config", &options.configPath},
         {u"--results-dir", &options.resultsDirectory},
+        {u"--journal-dir", &options.journalDirectory},
         {u"--password-file", &options.passwordFile},
     };
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -219,11 +223,15 @@ int main(int argc, char *argv[])
     Installation values;
     values.passwordFilePath = absolute(options->passwordFile);
     values.resultsDirectory = absolute(options->resultsDirectory);
+    values.journalDirectory = absolute(options->journalDirectory);
     // What the program will use: the named paths or the reader's defaults.
     const QString passwordFile =
         values.passwordFilePath.isEmpty() ? DefaultPasswordFilePath() : values.passwordFilePath;
     const QString resultsDirectory =
         values.resultsDirectory.isEmpty() ? DefaultResultsDirectory() : values.resultsDirectory;
+    const QString journalDirectory = values.journalDirectory.isEmpty()
+                                         ? defaultJournalDirectory(resultsDirectory)
+                                         : values.journalDirectory;
     if (QFileInfo(configPath).isDir())
         return fail(BadInput,
                     u"%1 — папка, а нужен путь к файлу установки"_s.arg(shown(configPath)));
@@ -273,6 +281,9 @@ int main(int argc, char *argv[])
     QStringList folders{QFileInfo(configPath).absolutePath()};
     if (!options->system || !values.resultsDirectory.isEmpty())
         folders << resultsDirectory;
+    if (!options->system || !values.resultsDirectory.isEmpty() ||
+        !values.journalDirectory.isEmpty())
+        folders << journalDirectory;
     if (!options->system || !values.passwordFilePath.isEmpty())
         folders << QFileInfo(passwordFile).absolutePath();
     for (const QString &folder : std::as_const(folders)) {
@@ -323,6 +334,11 @@ int main(int argc, char *argv[])
         summary += u"Папка результатов: домашняя папка каждого пользователя\n"_s;
     else
         summary += u"Папка результатов: %1\n"_s.arg(shown(resultsDirectory));
+    if (options->system && values.resultsDirectory.isEmpty() && values.journalDirectory.isEmpty())
+        summary += u"Папка журнала: папка «%1» в папке результатов каждого пользователя\n"_s.arg(
+            kJournalFolderName);
+    else
+        summary += u"Папка журнала: %1\n"_s.arg(shown(journalDirectory));
     if (options->system)
         summary += u"Этот общий файл важнее файлов установки пользователей.\n"_s;
     print(stdout, summary);
