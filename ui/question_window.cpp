@@ -2,6 +2,7 @@
 
 #include "bank_content.h"
 #include "geometry.h"
+#include "journal_keeper.h"
 #include "look.h"
 #include "results_window.h"
 #include "settings_readings.h"
@@ -172,23 +173,41 @@ std::array<QString, 4> QuestionWindow::displayedOptions() const
             m_optionTexts[2]->toPlainText(), m_optionTexts[3]->toPlainText()};
 }
 
+int QuestionWindow::secondsLeft() const
+{
+    return std::max(0, m_clock->MinutesLeft() * 60 + m_clock->SecondsLeft().toInt());
+}
+
 void QuestionWindow::pressOk()
 {
-    const PressOutcome outcome =
-        m_run->Press({selectedLetter(), displayedOptions(),
-                      ReadQuestionCount(m_windows.settings().questionCountText())});
+    const bool running = !m_run->HasEnded();
+    const bool firstPress = running && m_run->QuestionNumber() == 1;
+    const std::optional<double> count = ReadQuestionCount(m_windows.settings().questionCountText());
+    const PressOutcome outcome = m_run->Press({selectedLetter(), displayedOptions(), count});
 
     setWindowTitle(outcome.caption);
     m_scoreText = outcome.scoreText;
+
+    JournalKeeper &journal = m_windows.journal();
+    if (firstPress)
+        journal.start(m_windows.identification().surnameText(),
+                      static_cast<int>(count.value_or(0.0)),
+                      ReadTimeLimit(m_windows.settings().timeLimitText()).value_or(900));
 
     if (outcome.testEnded) {
         // Nothing depends on the clock once the test is over.
         m_timer.stop();
         m_clock->SwitchOff();
-        m_windows.results().show();
+        ResultsWindow &results = m_windows.results();
+        results.show();
         hide();
+        if (running)
+            journal.finishByLastQuestion(outcome.confirmed, secondsLeft(), results.scoreText(),
+                                         results.gradeText());
         return;
     }
+    if (outcome.confirmed)
+        journal.confirm(*outcome.confirmed, secondsLeft());
 
     if (outcome.shown) {
         m_question->setPlainText(outcome.shown->question);
@@ -217,8 +236,17 @@ void QuestionWindow::tick()
         m_timer.stop();
         m_clock->SwitchOff();
         hide();
-        m_windows.results().show();
+        ResultsWindow &results = m_windows.results();
+        results.show();
+        m_windows.journal().finishByTime(m_run->currentEntry(), results.scoreText(),
+                                         results.gradeText());
     }
+}
+
+void QuestionWindow::noteInterruption()
+{
+    if (!m_run->HasEnded())
+        m_windows.journal().interrupt(m_run->currentEntry(), secondsLeft());
 }
 
 } // namespace zant::ui

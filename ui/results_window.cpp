@@ -3,6 +3,7 @@
 #include "controls.h"
 #include "grading.h"
 #include "installation.h"
+#include "journal_keeper.h"
 #include "look.h"
 #include "question_window.h"
 #include "results_file.h"
@@ -10,6 +11,7 @@
 #include "small_windows.h"
 #include "window_set.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -43,9 +45,21 @@ ResultsWindow::ResultsWindow(WindowSet &windows)
 
 WriteOutcome ResultsWindow::writeResults() const
 {
-    return WriteResultsFile(m_windows.installation().resultsDirectory,
-                            m_windows.identification().surnameText(), m_score->text(),
-                            m_grade->text());
+    const WriteOutcome outcome = WriteResultsFile(m_windows.installation().resultsDirectory,
+                                                  m_windows.identification().surnameText(),
+                                                  m_score->text(), m_grade->text());
+    m_windows.journal().recordResultsFile(QFileInfo(outcome.path).fileName(), outcome.written);
+    return outcome;
+}
+
+QString ResultsWindow::scoreText() const
+{
+    return m_score->text();
+}
+
+QString ResultsWindow::gradeText() const
+{
+    return m_grade->text();
 }
 
 void ResultsWindow::pressOk()
@@ -53,7 +67,9 @@ void ResultsWindow::pressOk()
     // The result is still on screen when it cannot be written: once the
     // problem is mended, OK can be pressed again. Leaving now would lose it.
     if (const WriteOutcome written = writeResults(); !written.written) {
-        ShowMessage(this, written.error);
+        // A journal that could not be written either is named in the same box.
+        const QString &journal = m_windows.journal().problem();
+        ShowMessage(this, journal.isEmpty() ? written.error : written.error + u"\n"_s + journal);
         return;
     }
     if (AskToLeave(this))

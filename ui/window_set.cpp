@@ -1,5 +1,6 @@
 #include "window_set.h"
 
+#include "journal_keeper.h"
 #include "question_window.h"
 #include "results_window.h"
 #include "small_windows.h"
@@ -112,8 +113,17 @@ const Installation &WindowSet::installation()
     return *m_installation;
 }
 
+JournalKeeper &WindowSet::journal()
+{
+    if (!m_journal)
+        m_journal = std::make_unique<JournalKeeper>(installation().journalDirectory);
+    return *m_journal;
+}
+
 void WindowSet::end()
 {
+    if (m_question && !m_ended)
+        m_question->noteInterruption();
     m_ended = true;
     if (m_question)
         m_question->timer().stop();

@@ -5,6 +5,7 @@
 #include "app_identity.h"
 #include "faulty_folder.h"
 #include "installation.h"
+#include "journal_keeper.h"
 #include "look.h"
 #include "password_change.h"
 #include "password_record.h"
@@ -17,6 +18,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cerrno>
 #include <cstring>
 
@@ -242,8 +245,12 @@ void TestFaults::resultsWindowSaysWhyAndWritesOnceMended()
         QTest::mouseClick(Find<QPushButton>(&results, u"CommandOK"_s), Qt::LeftButton);
         QVERIFY(failure.seen);
         const QString why = Reason(reason, error, folder, file);
+        // The journal lies in the same broken folder; the same box names it.
         QCOMPARE(failure.text,
-                 u"Не удалось записать файл результатов «%1»: %2."_s.arg(Shown(file), why));
+                 u"Не удалось записать файл результатов «%1»: %2."_s.arg(Shown(file), why) +
+                     u"\n"_s + windows.journal().problem());
+        QVERIFY(failure.text.contains(
+            u"Журнал попытки «%1» не записан"_s.arg(Shown(windows.journal().path()))));
         QCOMPARE(failure.title, u"Тест ЗАНТ 2008"_s);
         QCOMPARE(failure.buttons.size(), 1);
         QVERIFY(results.isVisible());
@@ -264,7 +271,13 @@ void TestFaults::resultsWindowSaysWhyAndWritesOnceMended()
     QCOMPARE(record.surname, u"Кузнецова"_s);
     QCOMPARE(QString::number(record.score), Find<QLineEdit>(&results, u"txtFullSumma"_s)->text());
     QCOMPARE(QString::number(record.grade), Find<QLineEdit>(&results, u"Bals"_s)->text());
-    QCOMPARE(m_folder->othersThan({QFileInfo(file).fileName()}), QStringList());
+    QCOMPARE(m_folder->othersThan({QFileInfo(file).fileName(), kJournalFolderName.toString()}),
+             QStringList());
+    // Once mended, the journal is whole again and says the file was written.
+    QCOMPARE(windows.journal().problem(), QString());
+    const QJsonObject journal = QJsonDocument::fromJson(ReadAll(windows.journal().path())).object();
+    QCOMPARE(journal.value(u"resultsFile"_s).toObject().value(u"written"_s).toBool(), true);
+    QCOMPARE(journal.value(u"score"_s).toInt(), record.score);
 }
 
 void TestFaults::passwordChangeWithoutItsFolderGoesOn()
