@@ -39,7 +39,31 @@ std::optional<int> gradeOf(const QString &text)
 
 JournalKeeper::JournalKeeper(QString folder)
     : m_folder(std::move(folder))
-{}
+{
+    m_soon.setSingleShot(true);
+    m_soon.setInterval(0);
+    QObject::connect(&m_soon, &QTimer::timeout, &m_soon, [this] { write(); });
+}
+
+JournalKeeper::~JournalKeeper()
+{
+    flush();
+}
+
+void JournalKeeper::flush()
+{
+    if (m_soon.isActive()) {
+        m_soon.stop();
+        write();
+    }
+}
+
+void JournalKeeper::writeSoon()
+{
+    // Many updates before the loop is back make one write of the latest.
+    if (!m_soon.isActive())
+        m_soon.start();
+}
 
 void JournalKeeper::start(const QString &surname, int questionCount, int timeLimitSeconds)
 {
@@ -63,6 +87,7 @@ void JournalKeeper::start(const QString &surname, int questionCount, int timeLim
         if (!QFileInfo::exists(path()))
             break;
     }
+    // At once: a sitting killed straight after its start is on record too.
     write();
 }
 
@@ -70,8 +95,9 @@ void JournalKeeper::confirm(const ConfirmedAnswer &answer, int secondsLeft)
 {
     if (!inProgress())
         return;
+    flush();
     m_journal->appendAnswer({answer.entry, letterOf(answer.chosen), answer.right, secondsLeft});
-    write();
+    writeSoon();
 }
 
 void JournalKeeper::finishByLastQuestion(const std::optional<ConfirmedAnswer> &last,
@@ -80,11 +106,12 @@ void JournalKeeper::finishByLastQuestion(const std::optional<ConfirmedAnswer> &l
 {
     if (!inProgress())
         return;
+    flush();
     if (last)
         m_journal->appendAnswer({last->entry, letterOf(last->chosen), last->right, secondsLeft});
     m_journal->finish(JournalEndReason::LastQuestion, scoreText.toInt(), gradeOf(gradeText),
                       QDateTime::currentDateTime());
-    write();
+    writeSoon();
 }
 
 void JournalKeeper::finishByTime(std::optional<int> shownEntry, const QString &scoreText,
@@ -92,12 +119,13 @@ void JournalKeeper::finishByTime(std::optional<int> shownEntry, const QString &s
 {
     if (!inProgress())
         return;
+    flush();
     // The question on screen was not confirmed, so it does not count.
     if (shownEntry)
         m_journal->appendAnswer({*shownEntry, std::nullopt, false, 0});
     m_journal->finish(JournalEndReason::TimeUp, scoreText.toInt(), gradeOf(gradeText),
                       QDateTime::currentDateTime());
-    write();
+    writeSoon();
 }
 
 void JournalKeeper::interrupt(std::optional<int> shownEntry, int secondsLeft)
@@ -107,6 +135,7 @@ void JournalKeeper::interrupt(std::optional<int> shownEntry, int secondsLeft)
     if (shownEntry)
         m_journal->appendAnswer({*shownEntry, std::nullopt, false, secondsLeft});
     m_journal->interrupt(QDateTime::currentDateTime());
+    m_soon.stop();
     write();
 }
 
@@ -115,6 +144,7 @@ void JournalKeeper::recordResultsFile(const QString &fileName, bool written)
     if (!m_journal)
         return;
     m_journal->setResultsFile(fileName, written);
+    m_soon.stop();
     write();
 }
 

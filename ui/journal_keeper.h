@@ -4,6 +4,7 @@
 #include "test_run.h"
 
 #include <QString>
+#include <QTimer>
 #include <optional>
 
 namespace zant::ui {
@@ -12,10 +13,21 @@ namespace zant::ui {
 // press, written again whole after every confirmed answer, completed at the
 // end. Its failures never reach the test: the first one is said on standard
 // error, and problem() lets the results window name it beside its own.
+//
+// A press only updates the journal in memory; the file is written as soon as
+// the event loop is idle again, after the window has shown the next question,
+// so that the examinee does not wait for the disk. A press that finds that
+// write still to do does it first, so a kill at any moment finds in the file
+// the answers confirmed before it, or all but the last. The start, the end of
+// the program, the results file's record and the keeper's own end write at
+// once.
 class JournalKeeper
 {
 public:
     explicit JournalKeeper(QString folder);
+    ~JournalKeeper();
+    JournalKeeper(const JournalKeeper &) = delete;
+    JournalKeeper &operator=(const JournalKeeper &) = delete;
 
     // The first press of OK: the journal is made and written. Before every
     // write the journal folder is created when it is missing and its parent
@@ -50,10 +62,15 @@ public:
     // well or there was none.
     const QString &problem() const { return m_problem; }
 
+    // Writes now what is still to be written; nothing when all is.
+    void flush();
+
 private:
+    void writeSoon();
     void write();
 
     QString m_folder;
+    QTimer m_soon;
     std::optional<Journal> m_journal;
     QString m_problem;
     bool m_reported = false;

@@ -1,6 +1,7 @@
 // A real test through the real windows (journal_driver), ended by SIGKILL at
 // random moments and by SIGTERM: the journal must be whole, valid JSON of
-// the schema, and list exactly the answers confirmed before the end.
+// the schema, and list the answers confirmed before the kill or one fewer;
+// after SIGTERM exactly those, and the question on screen.
 
 #include "journal_check.h"
 
@@ -65,8 +66,7 @@ public:
     QProcess &process() { return m_process; }
     void collect() { m_out += m_process.readAllStandardOutput(); }
 
-    // The number of the last answer whose press returned, and whether the
-    // press after it had begun.
+    // The number of the last answer whose press returned.
     int confirmed() const
     {
         int last = 0;
@@ -75,11 +75,6 @@ public:
             last = it.next().captured(1).toInt();
         return last;
     }
-    bool pressing(int n) const
-    {
-        return m_out.contains(QByteArray("pressing " + QByteArray::number(n) + '\n'));
-    }
-
     QStringList journals() const
     {
         const QDir folder(m_home + u"/Журнал"_s);
@@ -126,9 +121,12 @@ void TestJournalCrash::killedAtRandomMoments()
         since.start();
         QVERIFY(calibration.waitFor("idle"));
         span = std::max<qint64>(since.nsecsElapsed() / 1000, 1000);
+        calibration.process().terminate();
+        QVERIFY(calibration.process().waitForFinished(10000));
         QCOMPARE(calibration.journals().size(), 1);
+        // The 19 answers and the question on screen.
         QCOMPARE(ReadJson(calibration.journals().first()).value(u"answers"_s).toArray().size(),
-                 kLastConfirmed);
+                 kLastConfirmed + 1);
     }
     qInfo("19 presses take %lld us", span);
 
@@ -142,7 +140,7 @@ void TestJournalCrash::killedAtRandomMoments()
     QStringList all;
     int kills = 0;
     int midTest = 0;
-    int inFlight = 0;
+    int oneFewer = 0;
     QElapsedTimer budget;
     budget.start();
     while (kills < 40 && !budget.hasExpired(40000)) {
@@ -167,20 +165,19 @@ void TestJournalCrash::killedAtRandomMoments()
         QVERIFY2(!journal.isEmpty(), qPrintable(journals.first()));
         QCOMPARE(journal.value(u"status"_s).toString(), u"in-progress"_s);
         const auto listed = journal.value(u"answers"_s).toArray().size();
-        // Every answer whose press returned is there; the press in flight
-        // may have written its answer too.
-        const bool inFlightWritten = listed == confirmed + 1 && driver.pressing(confirmed + 1);
-        QVERIFY2(listed == confirmed || inFlightWritten,
+        // Every answer whose press returned is there, or all but the last,
+        // whose write waits for the event loop to be idle.
+        QVERIFY2(listed == confirmed || listed == confirmed - 1,
                  qPrintable(u"%1 answers listed, %2 confirmed"_s.arg(listed).arg(confirmed)));
         midTest += confirmed < kLastConfirmed ? 1 : 0;
-        inFlight += inFlightWritten ? 1 : 0;
+        oneFewer += listed == confirmed - 1 ? 1 : 0;
 
         const QString kept = root.filePath(u"kept-%1.json"_s.arg(kills));
         QVERIFY(QFile::copy(journals.first(), kept));
         all << kept;
     }
-    qInfo("%d kills, %d of them before the last press, %d with the press in flight written", kills,
-          midTest, inFlight);
+    qInfo("%d kills, %d of them before the last press, %d with the last answer not yet written",
+          kills, midTest, oneFewer);
     QVERIFY(kills >= 10);
     QVERIFY(midTest > 0);
     QCOMPARE(journalFaults(all), QString());

@@ -294,6 +294,8 @@ void TestJournalWay::endByTheClock()
     QVERIFY(!question.isVisible());
     ResultsWindow &results = windows.results();
     QVERIFY(results.isVisible());
+    // The journal is written once the event loop is idle again.
+    QCoreApplication::processEvents();
 
     const QJsonObject journal = QJsonDocument::fromJson(ReadAll(windows.journal().path())).object();
     QCOMPARE(journal.value(u"status"_s).toString(), u"finished"_s);
