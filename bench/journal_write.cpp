@@ -4,15 +4,20 @@
 // at a time in FOLDER, which should be on the file system the journals will
 // live on. Prints, for a journal of 20 answers (the default count) and of 111
 // (the largest), the median and the 90th percentile of ROUNDS writes (201 by
-// default), and of making the JSON bytes alone.
+// default), of making the JSON bytes alone, and of the disk's floor: the same
+// bytes written over one file in place with fdatasync, no new file, no rename.
 
 #include "journal.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -78,11 +83,30 @@ int main(int argc, char *argv[])
             }
             write.push_back(clock.nsecsElapsed());
         }
+        const QByteArray bytesOnce = journal.toJson();
+        const QByteArray floorPath = QFile::encodeName(QDir(folder).filePath(u"floor"_s));
+        std::vector<qint64> floor;
+        for (int r = 0; r < rounds; ++r) {
+            clock.start();
+            const int fd = ::open(floorPath.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0 ||
+                ::pwrite(fd, bytesOnce.constData(), static_cast<std::size_t>(bytesOnce.size()),
+                         0) != bytesOnce.size() ||
+                ::fdatasync(fd) != 0) {
+                std::fprintf(stderr, "zant-bench-journal: the floor's write failed\n");
+                return 1;
+            }
+            ::close(fd);
+            floor.push_back(clock.nsecsElapsed());
+        }
+        ::unlink(floorPath.constData());
         std::printf("journal_%d_bytes %lld\n", answers, static_cast<long long>(bytes));
         std::printf("journal_%d_json_median_us %.1f\n", answers, percentileMicroseconds(json, 0.5));
         std::printf("journal_%d_write_median_us %.1f\n", answers,
                     percentileMicroseconds(write, 0.5));
         std::printf("journal_%d_write_p90_us %.1f\n", answers, percentileMicroseconds(write, 0.9));
+        std::printf("journal_%d_floor_median_us %.1f\n", answers,
+                    percentileMicroseconds(floor, 0.5));
     }
     return 0;
 }

@@ -66,6 +66,7 @@ private slots:
     void validatorRefuses_data();
     void validatorRefuses();
     void missingFolderIsAFailure();
+    void documentedExampleIsValid();
     void loginNameIsTheAccounts();
 };
 
@@ -246,6 +247,22 @@ void TestJournal::loginNameIsTheAccounts()
     qputenv("LOGNAME", "someone-else");
     QVERIFY(loginName() != u"someone-else"_s);
     qputenv("USER", saved);
+}
+
+// The example in docs/JOURNAL.md stays a valid journal of the schema.
+void TestJournal::documentedExampleIsValid()
+{
+    QFile doc(QStringLiteral(ZANT_SOURCE_DIR "/docs/JOURNAL.md"));
+    QVERIFY(doc.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(doc.readAll());
+    const QRegularExpression block(u"```json\n(.*?)```"_s,
+                                   QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = block.match(text);
+    QVERIFY(match.hasMatch());
+    QTemporaryDir dir;
+    const QString path = writeBytes(dir, u"example.json"_s, match.captured(1).toUtf8());
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(zant::test::journalFaults({path}), QString());
 }
 
 QTEST_GUILESS_MAIN(TestJournal)
