@@ -58,7 +58,7 @@ QJsonObject answerObject(const JournalAnswer &answer)
 Journal::Journal(JournalStart start)
     : m_start(std::move(start))
     , m_fileName(journalFileName(m_start.startedAt, m_start.suffix, m_start.surname))
-    , m_resultsFileName(ResultsFileName(m_start.surname))
+    , m_resultsFileName(resultsFileName(m_start.surname))
 {}
 
 void Journal::appendAnswer(const JournalAnswer &answer)

@@ -27,8 +27,8 @@ QTextEdit *makeTextBox(QWidget *window, const Place &place, qreal pointSize,
                        Qt::Alignment alignment)
 {
     auto *box = new QTextEdit(window);
-    Put(box, place);
-    box->setFont(WindowFont(pointSize));
+    put(box, place);
+    box->setFont(windowFont(pointSize));
     box->setReadOnly(true);
     box->setEnabled(false);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -99,11 +99,11 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
     for (int i = 0; i < 4; ++i) {
         const OptionRow &row = kRows[i];
         auto *letter = new QLabel(kLetters[i], this);
-        Put(letter, row.letter);
-        letter->setFont(WindowFont());
+        put(letter, row.letter);
+        letter->setFont(windowFont());
 
         auto *option = new OptionButton(this);
-        Put(option, row.button);
+        put(option, row.button);
         m_group->addButton(option, i);
         m_options[static_cast<std::size_t>(i)] = option;
 
@@ -113,16 +113,16 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
 
     // The OK button keeps the toolkit's own font.
     m_ok = new QPushButton(u"&OK"_s, this);
-    Put(m_ok, {u"CommandOK", 120, 6600, 975, 495});
+    put(m_ok, {u"CommandOK", 120, 6600, 975, 495});
     m_ok->setAutoDefault(false);
 
     auto *clockCaption = new QLabel(u"Время до конца теста"_s, this);
-    Put(clockCaption, {u"Label1", 3840, 6600, 3015, 375});
-    clockCaption->setFont(WindowFont());
+    put(clockCaption, {u"Label1", 3840, 6600, 3015, 375});
+    clockCaption->setFont(windowFont());
 
     m_clockLabel = new QLabel(this);
-    Put(m_clockLabel, {u"Label2", 7080, 6600, 855, 375});
-    m_clockLabel->setFont(WindowFont());
+    put(m_clockLabel, {u"Label2", 7080, 6600, 855, 375});
+    m_clockLabel->setFont(windowFont());
     m_clockLabel->setAlignment(Qt::AlignCenter);
     m_clockLabel->setAutoFillBackground(true);
     QPalette clockColours = m_clockLabel->palette();
@@ -143,8 +143,8 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
     m_run = std::make_unique<TestRun>(m_bank, *m_source);
     const SettingsWindow &settings = m_windows.settings();
     m_clock =
-        std::make_unique<CountdownClock>(ReadTimeLimit(settings.timeLimitText()).value_or(900));
-    BuildQuestionBank(m_bank);
+        std::make_unique<CountdownClock>(readTimeLimit(settings.timeLimitText()).value_or(900));
+    buildQuestionBank(m_bank);
 
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &QuestionWindow::tick);
@@ -175,15 +175,15 @@ std::array<QString, 4> QuestionWindow::displayedOptions() const
 
 int QuestionWindow::secondsLeft() const
 {
-    return std::max(0, m_clock->MinutesLeft() * 60 + m_clock->SecondsLeft().toInt());
+    return std::max(0, m_clock->minutesLeft() * 60 + m_clock->secondsLeft().toInt());
 }
 
 void QuestionWindow::pressOk()
 {
-    const bool running = !m_run->HasEnded();
-    const bool firstPress = running && m_run->QuestionNumber() == 1;
-    const std::optional<double> count = ReadQuestionCount(m_windows.settings().questionCountText());
-    const PressOutcome outcome = m_run->Press({selectedLetter(), displayedOptions(), count});
+    const bool running = !m_run->hasEnded();
+    const bool firstPress = running && m_run->questionNumber() == 1;
+    const std::optional<double> count = readQuestionCount(m_windows.settings().questionCountText());
+    const PressOutcome outcome = m_run->press({selectedLetter(), displayedOptions(), count});
 
     setWindowTitle(outcome.caption);
     m_scoreText = outcome.scoreText;
@@ -192,12 +192,12 @@ void QuestionWindow::pressOk()
     if (firstPress)
         journal.start(m_windows.identification().surnameText(),
                       static_cast<int>(count.value_or(0.0)),
-                      ReadTimeLimit(m_windows.settings().timeLimitText()).value_or(900));
+                      readTimeLimit(m_windows.settings().timeLimitText()).value_or(900));
 
     if (outcome.testEnded) {
         // Nothing depends on the clock once the test is over.
         m_timer.stop();
-        m_clock->SwitchOff();
+        m_clock->switchOff();
         ResultsWindow &results = m_windows.results();
         results.show();
         hide();
@@ -221,20 +221,20 @@ void QuestionWindow::pressOk()
 
     // The first press starts the clock; later presses find it running and
     // leave its one-second period alone.
-    if (outcome.switchClockOn && !m_clock->IsOn()) {
-        m_clock->SwitchOn();
+    if (outcome.switchClockOn && !m_clock->isOn()) {
+        m_clock->switchOn();
         m_timer.start();
     }
 }
 
 void QuestionWindow::tick()
 {
-    const TickOutcome outcome = m_clock->Tick();
+    const TickOutcome outcome = m_clock->tick();
     m_clockLabel->setText(outcome.label);
     if (outcome.timeUp) {
-        m_run->EndByTime();
+        m_run->endByTime();
         m_timer.stop();
-        m_clock->SwitchOff();
+        m_clock->switchOff();
         hide();
         ResultsWindow &results = m_windows.results();
         results.show();
@@ -245,7 +245,7 @@ void QuestionWindow::tick()
 
 void QuestionWindow::noteInterruption()
 {
-    if (!m_run->HasEnded())
+    if (!m_run->hasEnded())
         m_windows.journal().interrupt(m_run->currentEntry(), secondsLeft());
 }
 

@@ -129,7 +129,7 @@ void TestJournal::wholeAttempt()
     // Once finished, nothing more is listed.
     journal.appendAnswer({5, u'A', true, 0});
     journal.interrupt(moscowMorning().addSecs(901));
-    journal.setResultsFile(ResultsFileName(u"Иванов"_s), true);
+    journal.setResultsFile(resultsFileName(u"Иванов"_s), true);
 
     QTemporaryDir dir;
     QVERIFY(journal.writeTo(dir.path()));

@@ -43,9 +43,9 @@ void pressNext(WindowSet &windows, int confirmed)
     }
     QuestionWindow &question = windows.question();
     static const QString names[4] = {u"OptionA"_s, u"OptionB"_s, u"OptionC"_s, u"OptionD"_s};
-    Find<QRadioButton>(&question, names[QRandomGenerator::global()->bounded(4)])->setChecked(true);
+    find<QRadioButton>(&question, names[QRandomGenerator::global()->bounded(4)])->setChecked(true);
     say("pressing " + QByteArray::number(confirmed + 1));
-    Find<QPushButton>(&question, u"CommandOK"_s)->click();
+    find<QPushButton>(&question, u"CommandOK"_s)->click();
     say("confirmed " + QByteArray::number(confirmed + 1));
     // Through the event loop, so that a signal is handled between presses.
     QTimer::singleShot(0, [&windows, confirmed] { pressNext(windows, confirmed + 1); });
@@ -56,18 +56,18 @@ void pressNext(WindowSet &windows, int confirmed)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    SetApplicationIdentity();
-    PrepareApplication(app);
+    setApplicationIdentity();
+    prepareApplication(app);
     const QString surname = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"Водитель"_s;
 
     WindowSet windows;
     windows.endOnTerminationSignal();
     windows.start();
-    QTest::keyClick(Find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
-    auto *box = Find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
-    Type(box, surname);
+    QTest::keyClick(find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
+    auto *box = find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
+    type(box, surname);
     QTest::keyClick(box, Qt::Key_Return);
-    Find<QPushButton>(&windows.question(), u"CommandOK"_s)->click();
+    find<QPushButton>(&windows.question(), u"CommandOK"_s)->click();
     say("started");
     QTimer::singleShot(0, [&windows] { pressNext(windows, 0); });
     return QApplication::exec();

@@ -34,13 +34,13 @@ using namespace zant::test;
 
 namespace {
 
-QRadioButton *Option(QWidget *question, int i)
+QRadioButton *optionButton(QWidget *question, int i)
 {
     static const QString names[4] = {u"OptionA"_s, u"OptionB"_s, u"OptionC"_s, u"OptionD"_s};
-    return Find<QRadioButton>(question, names[i]);
+    return find<QRadioButton>(question, names[i]);
 }
 
-QByteArray ReadAll(const QString &path)
+QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -51,13 +51,13 @@ int ShownEntry(QWidget *question)
 {
     static const QuestionBank bank = [] {
         QuestionBank full;
-        BuildQuestionBank(full);
+        buildQuestionBank(full);
         return full;
     }();
-    const QString text = Find<QTextEdit>(question, u"Вопрос1"_s)->toPlainText();
-    const QString options = Find<QTextEdit>(question, u"txtA"_s)->toPlainText();
+    const QString text = find<QTextEdit>(question, u"Вопрос1"_s)->toPlainText();
+    const QString options = find<QTextEdit>(question, u"txtA"_s)->toPlainText();
     for (qsizetype p = 0; p < bank.size(); ++p) {
-        const BankEntry e = bank.EntryAt(p);
+        const BankEntry e = bank.entryAt(p);
         if (e.question == text && e.optionA == options)
             return bank.entryIndexAt(p);
     }
@@ -89,7 +89,7 @@ public:
     QString text()
     {
         restore();
-        return QString::fromUtf8(ReadAll(m_dir.filePath(u"err"_s)));
+        return QString::fromUtf8(readAll(m_dir.filePath(u"err"_s)));
     }
 
 private:
@@ -150,17 +150,17 @@ QuestionWindow &TestJournalWay::toQuestions(WindowSet &windows, const QString &s
                                             int seconds)
 {
     windows.start();
-    Type(Find<QLineEdit>(&windows.password(), u"Text1"_s), u"4321"_s);
-    QTest::mouseClick(Find<QPushButton>(&windows.password(), u"Command1"_s), Qt::LeftButton);
-    auto *countBox = Find<QLineEdit>(&windows.settings(), u"txtКоличество"_s);
-    auto *timeBox = Find<QLineEdit>(&windows.settings(), u"txtВремя"_s);
+    type(find<QLineEdit>(&windows.password(), u"Text1"_s), u"4321"_s);
+    QTest::mouseClick(find<QPushButton>(&windows.password(), u"Command1"_s), Qt::LeftButton);
+    auto *countBox = find<QLineEdit>(&windows.settings(), u"txtКоличество"_s);
+    auto *timeBox = find<QLineEdit>(&windows.settings(), u"txtВремя"_s);
     countBox->selectAll();
-    Type(countBox, QString::number(count));
+    type(countBox, QString::number(count));
     timeBox->selectAll();
-    Type(timeBox, QString::number(seconds));
-    QTest::mouseClick(Find<QPushButton>(&windows.settings(), u"cmdOK"_s), Qt::LeftButton);
-    auto *surnameBox = Find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
-    Type(surnameBox, surname);
+    type(timeBox, QString::number(seconds));
+    QTest::mouseClick(find<QPushButton>(&windows.settings(), u"cmdOK"_s), Qt::LeftButton);
+    auto *surnameBox = find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
+    type(surnameBox, surname);
     QTest::keyClick(surnameBox, Qt::Key_Return);
     return windows.question();
 }
@@ -169,12 +169,12 @@ QList<Asked> TestJournalWay::answerAll(QuestionWindow &question, int count,
                                        const std::function<bool(int)> &right)
 {
     QList<Asked> asked;
-    auto *ok = Find<QPushButton>(&question, u"CommandOK"_s);
+    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
     for (int n = 1; n <= count; ++n) {
         QTest::keyClick(ok, Qt::Key_Space);
-        const int key = RightOption(&question);
+        const int key = rightOption(&question);
         const int chosen = right(n) ? key : (key + 1) % 4;
-        Option(&question, chosen)->setChecked(true);
+        optionButton(&question, chosen)->setChecked(true);
         asked.append({ShownEntry(&question), QChar(u'A' + chosen), right(n)});
     }
     QTest::keyClick(ok, Qt::Key_Space);
@@ -193,17 +193,17 @@ QStringList TestJournalWay::journals() const
 void TestJournalWay::useJournalFolder(const QString &folder)
 {
     const QString ini = m_home->path() + u"/config/zant-test/installation.ini"_s;
-    Installation values = LoadInstallationFrom(ini);
+    Installation values = loadInstallationFrom(ini);
     values.journalDirectory = folder;
     const SaveResult saved =
-        SaveInstallation(values, ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        saveInstallation(values, ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QVERIFY2(saved.written, qPrintable(saved.error));
 }
 
 void TestJournalWay::twoAttemptsUnderOneSurname()
 {
     const QString surname = u"Петрова"_s;
-    const QString resultsFile = m_home->resultsDirectory() + u'/' + ResultsFileName(surname);
+    const QString resultsFile = m_home->resultsDirectory() + u'/' + resultsFileName(surname);
     QVERIFY(!QFileInfo::exists(journalFolder()));
 
     // First attempt: right, wrong, right.
@@ -213,20 +213,20 @@ void TestJournalWay::twoAttemptsUnderOneSurname()
         QuestionWindow &question = toQuestions(windows, surname, 3, 900);
         first = answerAll(question, 3, [](int n) { return n != 2; });
         SeenBox prompt;
-        AnswerNextBox(prompt, QMessageBox::Yes);
-        QTest::mouseClick(Find<QPushButton>(&windows.results(), u"CommandOK"_s), Qt::LeftButton);
+        answerNextBox(prompt, QMessageBox::Yes);
+        QTest::mouseClick(find<QPushButton>(&windows.results(), u"CommandOK"_s), Qt::LeftButton);
         QVERIFY(windows.hasEnded());
         QCOMPARE(windows.journal().problem(), QString());
     }
     // The folder was made by the program; one journal in it.
     const QStringList afterFirst = journals();
     QCOMPARE(afterFirst.size(), 1);
-    const auto results = ParseResultsFile(ReadAll(resultsFile));
+    const auto results = parseResultsFile(readAll(resultsFile));
     QVERIFY(std::holds_alternative<ResultsRecord>(results));
     const ResultsRecord record = std::get<ResultsRecord>(results);
     QCOMPARE(record.score, 2);
 
-    const QJsonObject journal = QJsonDocument::fromJson(ReadAll(afterFirst.first())).object();
+    const QJsonObject journal = QJsonDocument::fromJson(readAll(afterFirst.first())).object();
     QCOMPARE(journal.value(u"surname"_s).toString(), surname);
     QCOMPARE(journal.value(u"status"_s).toString(), u"finished"_s);
     QCOMPARE(journal.value(u"endReason"_s).toString(), u"last-question"_s);
@@ -237,7 +237,7 @@ void TestJournalWay::twoAttemptsUnderOneSurname()
     QCOMPARE(journal.value(u"bank"_s).toObject().value(u"sha256"_s).toString(),
              builtInBankSha256());
     QCOMPARE(journal.value(u"resultsFile"_s).toObject(),
-             (QJsonObject{{u"name"_s, ResultsFileName(surname)}, {u"written"_s, true}}));
+             (QJsonObject{{u"name"_s, resultsFileName(surname)}, {u"written"_s, true}}));
     const QJsonArray answers = journal.value(u"answers"_s).toArray();
     QCOMPARE(answers.size(), 3);
     for (qsizetype i = 0; i < answers.size(); ++i) {
@@ -256,16 +256,16 @@ void TestJournalWay::twoAttemptsUnderOneSurname()
         QuestionWindow &question = toQuestions(windows, surname, 3, 900);
         answerAll(question, 3, [](int) { return false; });
         SeenBox prompt;
-        AnswerNextBox(prompt, QMessageBox::Yes);
-        QTest::mouseClick(Find<QPushButton>(&windows.results(), u"CommandOK"_s), Qt::LeftButton);
+        answerNextBox(prompt, QMessageBox::Yes);
+        QTest::mouseClick(find<QPushButton>(&windows.results(), u"CommandOK"_s), Qt::LeftButton);
     }
     const QStringList afterSecond = journals();
     QCOMPARE(afterSecond.size(), 2);
     QVERIFY(afterSecond.contains(afterFirst.first()));
-    QCOMPARE(ReadAll(afterFirst.first()), QJsonDocument(journal).toJson());
+    QCOMPARE(readAll(afterFirst.first()), QJsonDocument(journal).toJson());
     const QString second = afterSecond.at(afterSecond.indexOf(afterFirst.first()) == 0 ? 1 : 0);
-    const QJsonObject secondJournal = QJsonDocument::fromJson(ReadAll(second)).object();
-    const auto replaced = ParseResultsFile(ReadAll(resultsFile));
+    const QJsonObject secondJournal = QJsonDocument::fromJson(readAll(second)).object();
+    const auto replaced = parseResultsFile(readAll(resultsFile));
     QVERIFY(std::holds_alternative<ResultsRecord>(replaced));
     QCOMPARE(std::get<ResultsRecord>(replaced).score, 0);
     QCOMPARE(secondJournal.value(u"score"_s).toInt(), 0);
@@ -278,16 +278,16 @@ void TestJournalWay::endByTheClock()
 {
     WindowSet windows;
     QuestionWindow &question = toQuestions(windows, u"Сидоров"_s, 3, 3);
-    auto *ok = Find<QPushButton>(&question, u"CommandOK"_s);
+    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
     ok->click();
     const int firstEntry = ShownEntry(&question);
-    const int firstChosen = RightOption(&question);
-    Option(&question, firstChosen)->setChecked(true);
+    const int firstChosen = rightOption(&question);
+    optionButton(&question, firstChosen)->setChecked(true);
     question.tick();
     ok->click(); // confirmed, right, with 2 s left
     const int secondEntry = ShownEntry(&question);
     // Marked right, never confirmed: it does not count.
-    Option(&question, RightOption(&question))->setChecked(true);
+    optionButton(&question, rightOption(&question))->setChecked(true);
     question.tick();
     question.tick();
     question.tick();
@@ -297,7 +297,7 @@ void TestJournalWay::endByTheClock()
     // The journal is written once the event loop is idle again.
     QCoreApplication::processEvents();
 
-    const QJsonObject journal = QJsonDocument::fromJson(ReadAll(windows.journal().path())).object();
+    const QJsonObject journal = QJsonDocument::fromJson(readAll(windows.journal().path())).object();
     QCOMPARE(journal.value(u"status"_s).toString(), u"finished"_s);
     QCOMPARE(journal.value(u"endReason"_s).toString(), u"time-up"_s);
     QCOMPARE(QString::number(journal.value(u"score"_s).toInt()), results.scoreText());
@@ -346,14 +346,14 @@ void TestJournalWay::journalFolderThatCannotBeWritten()
     ResultsWindow &results = windows.results();
     QCOMPARE(results.scoreText(), u"3"_s);
     SeenBox prompt;
-    AnswerNextBox(prompt, QMessageBox::Yes);
-    QTest::mouseClick(Find<QPushButton>(&results, u"CommandOK"_s), Qt::LeftButton);
+    answerNextBox(prompt, QMessageBox::Yes);
+    QTest::mouseClick(find<QPushButton>(&results, u"CommandOK"_s), Qt::LeftButton);
     // The test ran to its end, the results file was written, and only the
     // exit prompt was seen: a journal problem shows no box of its own.
     QCOMPARE(prompt.text, u"Выйти из программы?"_s);
     QVERIFY(windows.hasEnded());
     const auto record =
-        ParseResultsFile(ReadAll(m_home->resultsDirectory() + u"/Тест ЗАНТ 2008 Орлов.txt"_s));
+        parseResultsFile(readAll(m_home->resultsDirectory() + u"/Тест ЗАНТ 2008 Орлов.txt"_s));
     QVERIFY(std::holds_alternative<ResultsRecord>(record));
     QCOMPARE(std::get<ResultsRecord>(record).score, 3);
 
@@ -369,8 +369,8 @@ void TestJournalWay::journalFolderThatCannotBeWritten()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    zant::SetApplicationIdentity();
-    zant::ui::PrepareApplication(app);
+    zant::setApplicationIdentity();
+    zant::ui::prepareApplication(app);
     TestJournalWay test;
     return QTest::qExec(&test, argc, argv);
 }
