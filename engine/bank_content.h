@@ -13,6 +13,5 @@ void buildQuestionBank(QuestionBank &bank);
 // lower-case digits) of questions.tsv's bytes, its canonical TSV form,
 // computed when the program is built.
 QString builtInBankSha256();
-inline constexpr int kBuiltInBankEntries = 112;
 
 } // namespace zant

@@ -2,6 +2,7 @@
 
 #include "app_identity.h"
 #include "bank_content.h"
+#include "bank_size.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -74,7 +75,7 @@ void JournalKeeper::start(const QString &surname, int questionCount, int timeLim
     start.programVersion = QStringLiteral(ZANT_VERSION);
     start.bankName = kBuiltInBankName.toString();
     start.bankSha256 = builtInBankSha256();
-    start.bankEntries = kBuiltInBankEntries;
+    start.bankEntries = kBankSize;
     start.computer = QSysInfo::machineHostName();
     start.account = loginName();
     start.surname = surname;

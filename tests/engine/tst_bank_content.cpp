@@ -1,4 +1,5 @@
 #include "bank_content.h"
+#include "bank_size.h"
 #include "question_bank.h"
 #include "test_run.h"
 #include "uniform_source.h"
@@ -442,7 +443,7 @@ void TestBankContent::hashIsTheFilesSha256()
     const QString fileHash =
         QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     QCOMPARE(zant::builtInBankSha256(), fileHash);
-    QCOMPARE(m_entries.size(), zant::kBuiltInBankEntries);
+    QCOMPARE(m_entries.size(), zant::kBankSize);
 }
 
 QTEST_APPLESS_MAIN(TestBankContent)

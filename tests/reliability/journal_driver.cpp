@@ -6,9 +6,10 @@
 // running, to be killed. SIGTERM ends it the program's own way.
 
 #include "app_identity.h"
+#include "identification_window.h"
 #include "look.h"
+#include "password_window.h"
 #include "question_window.h"
-#include "small_windows.h"
 #include "window_fixture.h"
 #include "window_set.h"
 

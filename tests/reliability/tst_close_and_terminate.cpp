@@ -4,13 +4,14 @@
 // zant-test, and leaves no file that is not complete.
 
 #include "app_identity.h"
+#include "identification_window.h"
 #include "journal_check.h"
 #include "journal_keeper.h"
 #include "look.h"
+#include "password_window.h"
 #include "question_window.h"
 #include "results_file.h"
 #include "results_window.h"
-#include "small_windows.h"
 #include "window_fixture.h"
 #include "window_set.h"
 

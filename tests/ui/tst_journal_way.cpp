@@ -6,14 +6,16 @@
 #include "app_identity.h"
 #include "bank_content.h"
 #include "faulty_folder.h"
+#include "identification_window.h"
 #include "installation.h"
 #include "journal_check.h"
 #include "journal_keeper.h"
 #include "look.h"
+#include "password_window.h"
 #include "question_window.h"
 #include "results_file.h"
 #include "results_window.h"
-#include "small_windows.h"
+#include "settings_window.h"
 #include "window_fixture.h"
 #include "window_set.h"
 
@@ -195,9 +197,9 @@ void TestJournalWay::useJournalFolder(const QString &folder)
     const QString ini = m_home->path() + u"/config/zant-test/installation.ini"_s;
     Installation values = loadInstallationFrom(ini);
     values.journalDirectory = folder;
-    const SaveResult saved =
+    const Expected<> saved =
         saveInstallation(values, ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QVERIFY2(saved.written, qPrintable(saved.error));
+    QVERIFY2(saved.hasValue(), qPrintable(saved.error()));
 }
 
 void TestJournalWay::twoAttemptsUnderOneSurname()
@@ -222,8 +224,8 @@ void TestJournalWay::twoAttemptsUnderOneSurname()
     const QStringList afterFirst = journals();
     QCOMPARE(afterFirst.size(), 1);
     const auto results = parseResultsFile(readAll(resultsFile));
-    QVERIFY(std::holds_alternative<ResultsRecord>(results));
-    const ResultsRecord record = std::get<ResultsRecord>(results);
+    QVERIFY2(results.hasValue(), qPrintable(results.error()));
+    const ResultsRecord record = results.value();
     QCOMPARE(record.score, 2);
 
     const QJsonObject journal = QJsonDocument::fromJson(readAll(afterFirst.first())).object();
@@ -266,10 +268,10 @@ void TestJournalWay::twoAttemptsUnderOneSurname()
     const QString second = afterSecond.at(afterSecond.indexOf(afterFirst.first()) == 0 ? 1 : 0);
     const QJsonObject secondJournal = QJsonDocument::fromJson(readAll(second)).object();
     const auto replaced = parseResultsFile(readAll(resultsFile));
-    QVERIFY(std::holds_alternative<ResultsRecord>(replaced));
-    QCOMPARE(std::get<ResultsRecord>(replaced).score, 0);
+    QVERIFY2(replaced.hasValue(), qPrintable(replaced.error()));
+    QCOMPARE(replaced.value().score, 0);
     QCOMPARE(secondJournal.value(u"score"_s).toInt(), 0);
-    QCOMPARE(secondJournal.value(u"grade"_s).toInt(), std::get<ResultsRecord>(replaced).grade);
+    QCOMPARE(secondJournal.value(u"grade"_s).toInt(), replaced.value().grade);
     QCOMPARE(QDir(m_home->resultsDirectory()).entryList(QDir::Files).size(), 1);
     QCOMPARE(journalFaults(afterSecond), QString());
 }
@@ -354,8 +356,8 @@ void TestJournalWay::journalFolderThatCannotBeWritten()
     QVERIFY(windows.hasEnded());
     const auto record =
         parseResultsFile(readAll(m_home->resultsDirectory() + u"/Тест ЗАНТ 2008 Орлов.txt"_s));
-    QVERIFY(std::holds_alternative<ResultsRecord>(record));
-    QCOMPARE(std::get<ResultsRecord>(record).score, 3);
+    QVERIFY2(record.hasValue(), qPrintable(record.error()));
+    QCOMPARE(record.value().score, 3);
 
     const QString said = err.text();
     QVERIFY2(!windows.journal().problem().isEmpty(), qPrintable(said));
