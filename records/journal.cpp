@@ -3,10 +3,6 @@
 #include "results_file.h"
 #include "save_file.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QRandomGenerator>
 #include <pwd.h>
 #include <unistd.h>
@@ -30,28 +26,79 @@ QString statusText(JournalStatus status)
     return u"interrupted"_s;
 }
 
-QJsonValue endReasonValue(const std::optional<JournalEndReason> &reason)
+// The journal's JSON, written directly rather than through QJsonDocument: a
+// write follows every press, and this takes a tenth of the time. Strings are
+// escaped as JSON requires; the text is UTF-8 (a lone surrogate, which has no
+// UTF-8 form, becomes U+FFFD).
+class JsonText
 {
-    if (!reason)
-        return QJsonValue::Null;
-    return *reason == JournalEndReason::LastQuestion ? u"last-question"_s : u"time-up"_s;
-}
+public:
+    QByteArray bytes;
 
-QJsonValue intOrNull(const std::optional<int> &value)
-{
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
+    void string(QStringView text)
+    {
+        bytes += '"';
+        QString escaped;
+        escaped.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                escaped += c;
+                escaped += text.at(++i);
+                continue;
+            }
+            if (c.isSurrogate()) {
+                escaped += QChar(QChar::ReplacementCharacter);
+                continue;
+            }
+            switch (c.unicode()) {
+            case u'"':
+                escaped += u"\\\""_s;
+                break;
+            case u'\\':
+                escaped += u"\\\\"_s;
+                break;
+            case u'\n':
+                escaped += u"\\n"_s;
+                break;
+            case u'\r':
+                escaped += u"\\r"_s;
+                break;
+            case u'\t':
+                escaped += u"\\t"_s;
+                break;
+            default:
+                if (c.unicode() < 0x20)
+                    escaped += u"\\u%1"_s.arg(uint(c.unicode()), 4, 16, QChar(u'0'));
+                else
+                    escaped += c;
+            }
+        }
+        bytes += escaped.toUtf8();
+        bytes += '"';
+    }
+    void number(int value) { bytes += QByteArray::number(value); }
+    void boolean(bool value) { bytes += value ? "true" : "false"; }
+    void null() { bytes += "null"; }
 
-QJsonObject answerObject(const JournalAnswer &answer)
-{
-    return {
-        {u"entry"_s, answer.entry},
-        {u"chosen"_s,
-         answer.chosen ? QJsonValue(QString(*answer.chosen)) : QJsonValue(QJsonValue::Null)},
-        {u"right"_s, answer.right},
-        {u"secondsLeft"_s, answer.secondsLeft},
-    };
-}
+    // "key": at the given depth, after a comma unless it is the first.
+    void key(int depth, const char *name, bool first = false)
+    {
+        if (!first)
+            bytes += ',';
+        bytes += '\n';
+        bytes += QByteArray(4 * depth, ' ');
+        bytes += '"';
+        bytes += name;
+        bytes += "\": ";
+    }
+    void close(int depth, char bracket)
+    {
+        bytes += '\n';
+        bytes += QByteArray(4 * depth, ' ');
+        bytes += bracket;
+    }
+};
 
 } // namespace
 
@@ -95,34 +142,98 @@ void Journal::setResultsFile(const QString &name, bool written)
 
 QByteArray Journal::toJson() const
 {
-    QJsonArray answers;
-    for (const JournalAnswer &answer : m_answers)
-        answers.append(answerObject(answer));
-
-    const QJsonObject root{
-        {u"format"_s, kJournalFormat.toString()},
-        {u"program"_s,
-         QJsonObject{{u"name"_s, m_start.programName}, {u"version"_s, m_start.programVersion}}},
-        {u"bank"_s, QJsonObject{{u"name"_s, m_start.bankName},
-                                {u"sha256"_s, m_start.bankSha256},
-                                {u"entries"_s, m_start.bankEntries}}},
-        {u"computer"_s, m_start.computer},
-        {u"account"_s, m_start.account},
-        {u"surname"_s, m_start.surname},
-        {u"settings"_s, QJsonObject{{u"questionCount"_s, m_start.questionCount},
-                                    {u"timeLimitSeconds"_s, m_start.timeLimitSeconds}}},
-        {u"startedAt"_s, journalTimestamp(m_start.startedAt)},
-        {u"endedAt"_s, m_endedAt.isValid() ? QJsonValue(journalTimestamp(m_endedAt))
-                                           : QJsonValue(QJsonValue::Null)},
-        {u"status"_s, statusText(m_status)},
-        {u"endReason"_s, endReasonValue(m_endReason)},
-        {u"answers"_s, answers},
-        {u"score"_s, intOrNull(m_score)},
-        {u"grade"_s, intOrNull(m_grade)},
-        {u"resultsFile"_s,
-         QJsonObject{{u"name"_s, m_resultsFileName}, {u"written"_s, m_resultsFileWritten}}},
-    };
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+    JsonText j;
+    j.bytes.reserve(1024 + 96 * m_answers.size());
+    j.bytes += '{';
+    j.key(1, "format", true);
+    j.string(kJournalFormat);
+    j.key(1, "program");
+    j.bytes += '{';
+    j.key(2, "name", true);
+    j.string(m_start.programName);
+    j.key(2, "version");
+    j.string(m_start.programVersion);
+    j.close(1, '}');
+    j.key(1, "bank");
+    j.bytes += '{';
+    j.key(2, "name", true);
+    j.string(m_start.bankName);
+    j.key(2, "sha256");
+    j.string(m_start.bankSha256);
+    j.key(2, "entries");
+    j.number(m_start.bankEntries);
+    j.close(1, '}');
+    j.key(1, "computer");
+    j.string(m_start.computer);
+    j.key(1, "account");
+    j.string(m_start.account);
+    j.key(1, "surname");
+    j.string(m_start.surname);
+    j.key(1, "settings");
+    j.bytes += '{';
+    j.key(2, "questionCount", true);
+    j.number(m_start.questionCount);
+    j.key(2, "timeLimitSeconds");
+    j.number(m_start.timeLimitSeconds);
+    j.close(1, '}');
+    j.key(1, "startedAt");
+    j.string(journalTimestamp(m_start.startedAt));
+    j.key(1, "endedAt");
+    if (m_endedAt.isValid())
+        j.string(journalTimestamp(m_endedAt));
+    else
+        j.null();
+    j.key(1, "status");
+    j.string(statusText(m_status));
+    j.key(1, "endReason");
+    if (m_endReason)
+        j.string(*m_endReason == JournalEndReason::LastQuestion ? u"last-question" : u"time-up");
+    else
+        j.null();
+    j.key(1, "answers");
+    j.bytes += '[';
+    for (qsizetype i = 0; i < m_answers.size(); ++i) {
+        const JournalAnswer &answer = m_answers.at(i);
+        if (i > 0)
+            j.bytes += ',';
+        j.bytes += "\n        {";
+        j.key(3, "entry", true);
+        j.number(answer.entry);
+        j.key(3, "chosen");
+        if (answer.chosen)
+            j.string(QStringView(&*answer.chosen, 1));
+        else
+            j.null();
+        j.key(3, "right");
+        j.boolean(answer.right);
+        j.key(3, "secondsLeft");
+        j.number(answer.secondsLeft);
+        j.close(2, '}');
+    }
+    if (m_answers.isEmpty())
+        j.bytes += ']';
+    else
+        j.close(1, ']');
+    j.key(1, "score");
+    if (m_score)
+        j.number(*m_score);
+    else
+        j.null();
+    j.key(1, "grade");
+    if (m_grade)
+        j.number(*m_grade);
+    else
+        j.null();
+    j.key(1, "resultsFile");
+    j.bytes += '{';
+    j.key(2, "name", true);
+    j.string(m_resultsFileName);
+    j.key(2, "written");
+    j.boolean(m_resultsFileWritten);
+    j.close(1, '}');
+    j.close(0, '}');
+    j.bytes += '\n';
+    return j.bytes;
 }
 
 Expected<> Journal::writeTo(const QString &folder) const

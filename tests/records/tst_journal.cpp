@@ -65,6 +65,8 @@ private slots:
     void interruptedAndInProgress();
     void validatorRefuses_data();
     void validatorRefuses();
+    void textsAreEscaped_data();
+    void textsAreEscaped();
     void missingFolderIsAFailure();
     void documentedExampleIsValid();
     void loginNameIsTheAccounts();
@@ -223,6 +225,39 @@ void TestJournal::validatorRefuses()
     const QString path = writeBytes(dir, u"j.json"_s, bytes);
     QVERIFY(!path.isEmpty());
     QVERIFY(!zant::test::journalFaults({path}).isEmpty());
+}
+
+void TestJournal::textsAreEscaped_data()
+{
+    QTest::addColumn<QString>("surname");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("quotes and backslashes") << u"О\"Брайен \\ 2"_s << u"О\"Брайен \\ 2"_s;
+    QTest::newRow("control characters")
+        << u"a\u0001b\tc\nd\re\u001f\u007f"_s << u"a\u0001b\tc\nd\re\u001f\u007f"_s;
+    QTest::newRow("emoji and line separator") << u"Ли 😀\u2028"_s << u"Ли 😀\u2028"_s;
+    QTest::newRow("lone surrogate")
+        << QString(QChar(0xD800)) + u"x"_s << QString(QChar(0xFFFD)) + u"x"_s;
+}
+
+// Whatever was typed, the file is valid JSON and reads back as typed.
+void TestJournal::textsAreEscaped()
+{
+    QFETCH(QString, surname);
+    QFETCH(QString, read);
+    JournalStart start = sampleStart(surname);
+    start.computer = surname;
+    Journal journal(start);
+    journal.appendAnswer({1, u'C', false, 5});
+    QJsonParseError error;
+    const QJsonObject root = QJsonDocument::fromJson(journal.toJson(), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(root.value(u"surname"_s).toString(), read);
+    QCOMPARE(root.value(u"computer"_s).toString(), read);
+    QCOMPARE(root.value(u"answers"_s).toArray().at(0).toObject().value(u"chosen"_s).toString(),
+             u"C"_s);
+    QTemporaryDir dir;
+    QVERIFY(journal.writeTo(dir.path()));
+    QCOMPARE(zant::test::journalFaults({dir.filePath(journal.fileName())}), QString());
 }
 
 void TestJournal::missingFolderIsAFailure()

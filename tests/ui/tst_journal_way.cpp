@@ -228,7 +228,8 @@ void TestJournalWay::twoAttemptsUnderOneSurname()
     const ResultsRecord record = results.value();
     QCOMPARE(record.score, 2);
 
-    const QJsonObject journal = QJsonDocument::fromJson(readAll(afterFirst.first())).object();
+    const QByteArray firstBytes = readAll(afterFirst.first());
+    const QJsonObject journal = QJsonDocument::fromJson(firstBytes).object();
     QCOMPARE(journal.value(u"surname"_s).toString(), surname);
     QCOMPARE(journal.value(u"status"_s).toString(), u"finished"_s);
     QCOMPARE(journal.value(u"endReason"_s).toString(), u"last-question"_s);
@@ -264,7 +265,8 @@ void TestJournalWay::twoAttemptsUnderOneSurname()
     const QStringList afterSecond = journals();
     QCOMPARE(afterSecond.size(), 2);
     QVERIFY(afterSecond.contains(afterFirst.first()));
-    QCOMPARE(readAll(afterFirst.first()), QJsonDocument(journal).toJson());
+    // The first journal is left as it was.
+    QCOMPARE(readAll(afterFirst.first()), firstBytes);
     const QString second = afterSecond.at(afterSecond.indexOf(afterFirst.first()) == 0 ? 1 : 0);
     const QJsonObject secondJournal = QJsonDocument::fromJson(readAll(second)).object();
     const auto replaced = parseResultsFile(readAll(resultsFile));
