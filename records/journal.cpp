@@ -27,9 +27,9 @@ QString statusText(JournalStatus status)
 }
 
 // The journal's JSON, written directly rather than through QJsonDocument: a
-// write follows every press, and this takes a tenth of the time. Strings are
-// escaped as JSON requires; the text is UTF-8 (a lone surrogate, which has no
-// UTF-8 form, becomes U+FFFD).
+// write follows every press, and this takes a third to a quarter of the time
+// (bench/journal.sh). Strings are escaped as JSON requires; the text is UTF-8
+// (a lone surrogate, which has no UTF-8 form, becomes U+FFFD).
 class JsonText
 {
 public:
