@@ -4,6 +4,7 @@
 // python3-jsonschema (tests/common/validate_journal.py). A target that uses
 // it defines ZANT_SOURCE_DIR.
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,23 @@ inline QString journalFaults(const QStringList &files)
         return output.isEmpty() ? QStringLiteral("the validator failed") : output;
     }
     return {};
+}
+
+// Every journal file below a folder (a window test's private home).
+inline QStringList journalsBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, {QStringLiteral("*.json")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+// Empty when no journal below the folder is faulty (or there is none).
+inline QString journalFaultsBelow(const QString &folder)
+{
+    const QStringList files = journalsBelow(folder);
+    return files.isEmpty() ? QString() : journalFaults(files);
 }
 
 } // namespace zant::test

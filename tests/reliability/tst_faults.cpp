@@ -7,6 +7,7 @@
 #include "faulty_folder.h"
 #include "identification_window.h"
 #include "installation.h"
+#include "journal_check.h"
 #include "journal_keeper.h"
 #include "look.h"
 #include "new_password_window.h"
@@ -107,7 +108,10 @@ void TestFaults::cleanup()
 {
     // Unmounts before the home that holds the mount points goes.
     m_folder.reset();
+    // Every journal the windows left is whole and of the schema.
+    const QString faults = journalFaultsBelow(m_home->path());
     m_home.reset();
+    QCOMPARE(faults, QString());
 }
 
 ResultsWindow &TestFaults::examineeToResults(WindowSet &windows, const QString &surname)
