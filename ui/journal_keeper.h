@@ -14,9 +14,9 @@ namespace zant::ui {
 // end. Its failures never reach the test: the first one is said on standard
 // error, and problem() lets the results window name it beside its own.
 //
-// A press only updates the journal in memory; the file is written as soon as
-// the event loop is idle again, after the window has shown the next question,
-// so that the examinee does not wait for the disk. A press that finds that
+// A press only updates the journal in memory; the file is written from the
+// event loop as soon as the press's handler has returned, beside the repaint,
+// so that the handler does not wait for the disk. A press that finds that
 // write still to do does it first, so a kill at any moment finds in the file
 // the answers confirmed before it, or all but the last. The start, the end of
 // the program, the results file's record and the keeper's own end write at
