@@ -21,6 +21,7 @@ constexpr QStringView kConfirmationKey = u"ConfirmationCode";
 constexpr QStringView kFallbackKey = u"FallbackPassword";
 constexpr QStringView kPasswordFileKey = u"PasswordFilePath";
 constexpr QStringView kResultsDirectoryKey = u"ResultsDirectory";
+constexpr QStringView kJournalDirectoryKey = u"JournalDirectory";
 
 const QString kSetupHint = u"zant-test-setup"_s;
 
@@ -29,6 +30,7 @@ Installation defaults()
     Installation installation;
     installation.passwordFilePath = defaultPasswordFilePath();
     installation.resultsDirectory = defaultResultsDirectory();
+    installation.journalDirectory = defaultJournalDirectory(installation.resultsDirectory);
     return installation;
 }
 
@@ -91,6 +93,11 @@ QString defaultPasswordFilePath()
 QString defaultResultsDirectory()
 {
     return QDir::homePath();
+}
+
+QString defaultJournalDirectory(const QString &resultsDirectory)
+{
+    return QDir(resultsDirectory).filePath(kJournalFolderName.toString());
 }
 
 Installation loadInstallation()
@@ -171,6 +178,8 @@ Installation loadInstallationFrom(const QString &iniPath)
         readPath(settings, kPasswordFileKey, installation.passwordFilePath);
     installation.resultsDirectory =
         readPath(settings, kResultsDirectoryKey, installation.resultsDirectory);
+    installation.journalDirectory = readPath(
+        settings, kJournalDirectoryKey, defaultJournalDirectory(installation.resultsDirectory));
     return installation;
 }
 
@@ -208,7 +217,8 @@ Expected<> saveInstallation(const Installation &values, const QString &iniPath,
         !addRecord(kFallbackKey, values.fallbackRecord))
         return failed(u"запись пароля испорчена"_s);
     if (!addPath(kPasswordFileKey, values.passwordFilePath) ||
-        !addPath(kResultsDirectoryKey, values.resultsDirectory))
+        !addPath(kResultsDirectoryKey, values.resultsDirectory) ||
+        !addPath(kJournalDirectoryKey, values.journalDirectory))
         return failed(u"путь должен быть полным и без управляющих символов"_s);
 
     // Also for a file that exists: its old mode may be wider than wanted. It

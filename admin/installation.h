@@ -31,6 +31,9 @@ struct Installation
     QByteArray fallbackRecord;
     QString passwordFilePath;
     QString resultsDirectory;
+    // Where the attempt journals go; by default the folder "Журнал" inside
+    // the results folder, which the program creates when it is missing.
+    QString journalDirectory;
     // Empty when the administrator's way is open; otherwise one line saying
     // what is wrong and how to mend it. The examinee's way works either way.
     QString problem;
@@ -44,6 +47,9 @@ struct Installation
 QString defaultPasswordFilePath();
 // The results folder when the installation names none: the home folder.
 QString defaultResultsDirectory();
+// The journal folder when the installation names none.
+QString defaultJournalDirectory(const QString &resultsDirectory);
+inline constexpr QStringView kJournalFolderName = u"Журнал";
 
 // The system-wide installation file when there is one (in the folders of
 // XDG_CONFIG_DIRS, /etc/xdg by default, which only root can write), else the

@@ -147,11 +147,16 @@ QString cannotWrite(const QString &path, const QString &reason)
 
 } // namespace
 
+QString safeSurnameForFileName(const QString &surname, qsizetype budgetBytes)
+{
+    return fitToBytes(safeNamePart(surname), budgetBytes);
+}
+
 QString resultsFileName(const QString &surname)
 {
     const qsizetype budget =
         kMaxFileNameBytes - utf8Size(kResultsPrefix) - utf8Size(kResultsSuffix);
-    return kResultsPrefix % fitToBytes(safeNamePart(surname), budget) % kResultsSuffix;
+    return kResultsPrefix % safeSurnameForFileName(surname, budget) % kResultsSuffix;
 }
 
 QByteArray resultsFileContent(const QString &surname, const QString &scoreText,

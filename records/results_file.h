@@ -38,6 +38,11 @@ inline constexpr qsizetype kMaxFileNameBytes = 255;
 // part of a name gives the same name again.
 QString resultsFileName(const QString &surname);
 
+// The surname part of such a name: the same characters replaced, cut at a
+// grapheme boundary to at most budgetBytes bytes of UTF-8. Other files named
+// after the examinee (the attempt journal) take their surname part from here.
+QString safeSurnameForFileName(const QString &surname, qsizetype budgetBytes);
+
 // The file's bytes: the surname, "Ответов " + scoreText, "Оценка " + gradeText,
 // each followed by CR LF. A character Windows-1251 cannot hold (byte 0x98,
 // undefined there, included) is written as one "?", a surrogate pair as one;

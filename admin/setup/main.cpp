@@ -71,8 +71,8 @@ QString usage()
            u"\n"
            u"Записывает файл установки программы «Тест ЗАНТ 2008» (zant-test): пароль\n"
            u"администратора, код подтверждения смены пароля и резервный пароль, которые\n"
-           u"хранятся только как записи Argon2id, и пути к файлу пароля и к папке\n"
-           u"результатов.\n"
+           u"хранятся только как записи Argon2id, и пути к файлу пароля, к папке\n"
+           u"результатов и к папке журнала попыток.\n"
            u"\n"
            u"На терминале каждое значение спрашивается дважды и не отображается. Если\n"
            u"стандартный ввод не терминал, значения читаются тремя строками: пароль\n"
@@ -87,6 +87,8 @@ QString usage()
            u"  --config ФАЙЛ         куда записать файл установки\n"
            u"                        (по умолчанию %1)\n"
            u"  --results-dir ПАПКА   папка файлов результатов (по умолчанию домашняя папка)\n"
+           u"  --journal-dir ПАПКА   папка журнала попыток (по умолчанию папка «Журнал»\n"
+           u"                        в папке результатов)\n"
            u"  --password-file ПУТЬ  файл пароля (по умолчанию %2)\n"
            u"  --system              общий файл установки для всех пользователей,\n"
            u"                        %3, режим 0644; нужны права root\n"
@@ -102,6 +104,7 @@ struct Options
 {
     QString configPath;
     QString resultsDirectory;
+    QString journalDirectory;
     QString passwordFile;
     bool system = false;
     bool help = false;
@@ -109,10 +112,11 @@ struct Options
 
 constexpr QStringView kConfigOption = u"config";
 constexpr QStringView kResultsDirOption = u"results-dir";
+constexpr QStringView kJournalDirOption = u"journal-dir";
 constexpr QStringView kPasswordFileOption = u"password-file";
 constexpr QStringView kSystemOption = u"system";
-constexpr std::array<QStringView, 3> kPathOptions = {kConfigOption, kResultsDirOption,
-                                                     kPasswordFileOption};
+constexpr std::array<QStringView, 4> kPathOptions = {kConfigOption, kResultsDirOption,
+                                                     kJournalDirOption, kPasswordFileOption};
 
 // What is wrong with the arguments, worded by us rather than by
 // QCommandLineParser, for the first argument in order that is at fault: an
@@ -155,8 +159,9 @@ Expected<Options> parseArguments(const QStringList &arguments)
     const QCommandLineOption system(kSystemOption.toString());
     const QCommandLineOption config(kConfigOption.toString(), QString(), u"ФАЙЛ"_s);
     const QCommandLineOption resultsDir(kResultsDirOption.toString(), QString(), u"ПАПКА"_s);
+    const QCommandLineOption journalDir(kJournalDirOption.toString(), QString(), u"ПАПКА"_s);
     const QCommandLineOption passwordFile(kPasswordFileOption.toString(), QString(), u"ПУТЬ"_s);
-    parser.addOptions({help, system, config, resultsDir, passwordFile});
+    parser.addOptions({help, system, config, resultsDir, journalDir, passwordFile});
     // The tool takes no other arguments. What the parser refuses the fault
     // finder names too; it also refuses what the parser lets through: an
     // empty path, and "-hh", which the parser reads as "-h -h".
@@ -170,6 +175,7 @@ Expected<Options> parseArguments(const QStringList &arguments)
     options.system = parser.isSet(system);
     options.configPath = parser.value(config);
     options.resultsDirectory = parser.value(resultsDir);
+    options.journalDirectory = parser.value(journalDir);
     options.passwordFile = parser.value(passwordFile);
     return options;
 }
@@ -187,6 +193,7 @@ struct Plan
     Installation values;
     QString passwordFile;
     QString resultsDirectory;
+    QString journalDirectory;
 };
 
 Expected<Plan> planPaths(const Options &options)
@@ -198,10 +205,14 @@ Expected<Plan> planPaths(const Options &options)
                      : options.configPath);
     plan.values.passwordFilePath = absolute(options.passwordFile);
     plan.values.resultsDirectory = absolute(options.resultsDirectory);
+    plan.values.journalDirectory = absolute(options.journalDirectory);
     plan.passwordFile = plan.values.passwordFilePath.isEmpty() ? defaultPasswordFilePath()
                                                                : plan.values.passwordFilePath;
     plan.resultsDirectory = plan.values.resultsDirectory.isEmpty() ? defaultResultsDirectory()
                                                                    : plan.values.resultsDirectory;
+    plan.journalDirectory = plan.values.journalDirectory.isEmpty()
+                                ? defaultJournalDirectory(plan.resultsDirectory)
+                                : plan.values.journalDirectory;
     if (QFileInfo(plan.configPath).isDir())
         return Failure{
             u"%1 — папка, а нужен путь к файлу установки"_s.arg(shownPath(plan.configPath))};
@@ -295,6 +306,9 @@ Expected<> makeFolders(const Plan &plan, bool system)
     QStringList folders{QFileInfo(plan.configPath).absolutePath()};
     if (!system || !plan.values.resultsDirectory.isEmpty())
         folders << plan.resultsDirectory;
+    if (!system || !plan.values.resultsDirectory.isEmpty() ||
+        !plan.values.journalDirectory.isEmpty())
+        folders << plan.journalDirectory;
     if (!system || !plan.values.passwordFilePath.isEmpty())
         folders << QFileInfo(plan.passwordFile).absolutePath();
     for (const QString &folder : std::as_const(folders)) {
@@ -343,6 +357,11 @@ QString summary(const Plan &plan, bool system)
         text += u"Папка результатов: домашняя папка каждого пользователя\n"_s;
     else
         text += u"Папка результатов: %1\n"_s.arg(shownPath(plan.resultsDirectory));
+    if (system && plan.values.resultsDirectory.isEmpty() && plan.values.journalDirectory.isEmpty())
+        text += u"Папка журнала: папка «%1» в папке результатов каждого пользователя\n"_s.arg(
+            kJournalFolderName);
+    else
+        text += u"Папка журнала: %1\n"_s.arg(shownPath(plan.journalDirectory));
     if (system)
         text += u"Этот общий файл важнее файлов установки пользователей.\n"_s;
     return text;

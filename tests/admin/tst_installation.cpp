@@ -193,6 +193,7 @@ void TestInstallation::pathsDefaultAndResolve()
     const Installation defaults = loadInstallationFrom(file);
     QCOMPARE(defaults.passwordFilePath, m_data + u"/zant-test/Топ.txt"_s);
     QCOMPARE(defaults.resultsDirectory, m_home);
+    QCOMPARE(defaults.journalDirectory, m_home + u"/Журнал"_s);
 
     writeFile(file,
               "[General]\nAdminPassword=\"" + m_admin +
@@ -200,6 +201,12 @@ void TestInstallation::pathsDefaultAndResolve()
     const Installation named = loadInstallationFrom(file);
     QCOMPARE(named.resultsDirectory, m_home + u"/Результаты/2008"_s);
     QCOMPARE(named.passwordFilePath, u"/srv/Топ.txt"_s);
+    // The journal follows the results folder unless it is named itself.
+    QCOMPARE(named.journalDirectory, m_home + u"/Результаты/2008/Журнал"_s);
+
+    writeFile(file, "[General]\nAdminPassword=\"" + m_admin +
+                        "\"\nResultsDirectory=/srv/r\nJournalDirectory=Журналы\n");
+    QCOMPARE(loadInstallationFrom(file).journalDirectory, m_home + u"/Журналы"_s);
 }
 
 void TestInstallation::savedFileReadsBack_data()
@@ -226,6 +233,7 @@ void TestInstallation::savedFileReadsBack()
     values.fallbackRecord = m_fallback;
     values.passwordFilePath = passwordFile;
     values.resultsDirectory = results;
+    values.journalDirectory = results.isEmpty() ? QString() : results + u"/Журнал 2"_s;
     values.problem = u"not written"_s;
 
     const QString file = path(u"saved.ini"_s);
@@ -244,6 +252,8 @@ void TestInstallation::savedFileReadsBack()
     QCOMPARE(read.passwordFilePath,
              passwordFile.isEmpty() ? m_data + u"/zant-test/Топ.txt"_s : passwordFile);
     QCOMPARE(read.resultsDirectory, results.isEmpty() ? m_home : results);
+    QCOMPARE(read.journalDirectory,
+             results.isEmpty() ? m_home + u"/Журнал"_s : results + u"/Журнал 2"_s);
 }
 
 void TestInstallation::saveRefusesWhatCannotBeReadBack_data()

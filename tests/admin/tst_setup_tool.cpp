@@ -154,6 +154,8 @@ void TestSetupTool::writesWhatTheGateAccepts()
     QCOMPARE(installation.passwordFilePath, passwordFile);
     QCOMPARE(installation.resultsDirectory, m_home);
     QVERIFY(QFileInfo(m_data + u"/zant-test"_s).isDir());
+    QCOMPARE(installation.journalDirectory, m_home + u"/Журнал"_s);
+    QVERIFY(QFileInfo(installation.journalDirectory).isDir());
     const QString out = QString::fromUtf8(result.out);
     QVERIFY(out.contains(userFile()));
     QVERIFY(out.contains(passwordFile));
@@ -172,9 +174,10 @@ void TestSetupTool::namedPathsAreStoredAndCreated()
     QVERIFY(QDir().mkpath(work));
     const QString config = m_root->filePath(u"other/installation.ini"_s);
     // A relative path is taken from the working folder and stored in full.
-    const Run result = run({u"--config"_s, config, u"--results-dir=Результаты/2008"_s,
-                            u"--password-file"_s, m_root->filePath(u"пароли/Топ.txt"_s)},
-                           kGoodInput, work);
+    const Run result =
+        run({u"--config"_s, config, u"--results-dir=Результаты/2008"_s, u"--password-file"_s,
+             m_root->filePath(u"пароли/Топ.txt"_s), u"--journal-dir"_s, u"Журналы/2008"_s},
+            kGoodInput, work);
     QVERIFY2(result.exitCode == 0, result.err.constData());
     QVERIFY(!QFileInfo::exists(userFile()));
 
@@ -182,13 +185,16 @@ void TestSetupTool::namedPathsAreStoredAndCreated()
     QCOMPARE(installation.problem, QString());
     QCOMPARE(installation.resultsDirectory, work + u"/Результаты/2008"_s);
     QCOMPARE(installation.passwordFilePath, m_root->filePath(u"пароли/Топ.txt"_s));
+    QCOMPARE(installation.journalDirectory, work + u"/Журналы/2008"_s);
     QVERIFY(QFileInfo(installation.resultsDirectory).isDir());
+    QVERIFY(QFileInfo(installation.journalDirectory).isDir());
     QVERIFY(QFileInfo(m_root->filePath(u"пароли"_s)).isDir());
     QVERIFY(!QFileInfo::exists(installation.passwordFilePath));
     const QString out = QString::fromUtf8(result.out);
     QVERIFY(out.contains(config));
     QVERIFY(out.contains(installation.resultsDirectory));
     QVERIFY(out.contains(installation.passwordFilePath));
+    QVERIFY(out.contains(installation.journalDirectory));
 }
 
 void TestSetupTool::badInputWritesNothing_data()
@@ -255,8 +261,8 @@ void TestSetupTool::helpTellsTheOptions()
     const Run result = run({u"--help"_s}, QByteArray());
     QCOMPARE(result.exitCode, 0);
     const QString out = QString::fromUtf8(result.out);
-    for (const QString &option :
-         {u"--config"_s, u"--results-dir"_s, u"--password-file"_s, u"--system"_s, u"--help"_s})
+    for (const QString &option : {u"--config"_s, u"--results-dir"_s, u"--journal-dir"_s,
+                                  u"--password-file"_s, u"--system"_s, u"--help"_s})
         QVERIFY2(out.contains(option), qPrintable(option));
     QVERIFY(out.contains(userFile()));
     QVERIFY(!QFileInfo::exists(userFile()));
@@ -277,11 +283,13 @@ void TestSetupTool::systemFileIsReadableByAll()
     const QByteArray text = contents(config);
     QVERIFY(!text.contains("PasswordFilePath"));
     QVERIFY(!text.contains("ResultsDirectory"));
+    QVERIFY(!text.contains("JournalDirectory"));
     verifyNoSecretIn(text, "installation file");
     const Installation installation = loadInstallationFrom(config);
     QCOMPARE(installation.problem, QString());
     QCOMPARE(AccessGate(installation.adminRecord).judge(kPassword), GateOutcome::Administrator);
     QVERIFY(!QFileInfo::exists(m_data + u"/zant-test"_s));
+    QVERIFY(!QFileInfo::exists(m_home + u"/Журнал"_s));
 }
 
 void TestSetupTool::terminalInputIsNotEchoed_data()

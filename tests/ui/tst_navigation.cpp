@@ -1,6 +1,7 @@
 #include "app_identity.h"
 #include "confirmation_window.h"
 #include "identification_window.h"
+#include "journal_check.h"
 #include "look.h"
 #include "new_password_window.h"
 #include "password_record.h"
@@ -94,7 +95,10 @@ void TestNavigation::init()
 
 void TestNavigation::cleanup()
 {
+    // Every journal the windows left is whole and of the schema.
+    const QString faults = journalFaultsBelow(m_home->path());
     m_home.reset();
+    QCOMPARE(faults, QString());
 }
 
 void TestNavigation::pressOk(QWidget *window, const QString &button)
