@@ -4,13 +4,18 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QFile>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringList>
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <bitset>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -154,15 +159,29 @@ QString CannotWrite(const QString &path, const QString &reason)
                                                                    reason);
 }
 
-// Why opening failed, in words the person at the screen can act on.
-QString OpenFailure(const QString &directory, const QSaveFile &file)
+// The account this program runs as, for a results file of its own.
+QString AccountName()
 {
-    const QFileInfo folder(directory);
-    if (!folder.exists())
-        return u"папки «%1» нет"_s.arg(QDir::toNativeSeparators(directory));
-    if (!folder.isDir())
-        return u"«%1» — не папка"_s.arg(QDir::toNativeSeparators(directory));
-    return file.errorString();
+    const uid_t uid = ::geteuid();
+    if (const passwd *entry = ::getpwuid(uid); entry && entry->pw_name && *entry->pw_name)
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(uid);
+}
+
+// Whether the name in the folder is held by something this account may not
+// replace: not a regular file, or another account's file (root may replace
+// any, as the rename would).
+bool NameIsTaken(const QString &directory, const QString &name)
+{
+    struct stat status = {};
+    const QByteArray path = QFile::encodeName(QDir(directory).filePath(name));
+    if (::fstatat(AT_FDCWD, path.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (S_ISDIR(status.st_mode))
+        return false; // a folder of one's own is a fault to mend, said as such
+    if (!S_ISREG(status.st_mode))
+        return true;
+    return status.st_uid != ::geteuid() && ::geteuid() != 0;
 }
 
 } // namespace
@@ -172,6 +191,18 @@ QString ResultsFileName(const QString &surname)
     const qsizetype budget =
         kMaxFileNameBytes - Utf8Size(kResultsPrefix) - Utf8Size(kResultsSuffix);
     return kResultsPrefix % FitToBytes(SafeNamePart(surname), budget) % kResultsSuffix;
+}
+
+QString AccountResultsFileName(const QString &surname, int attempt)
+{
+    QString tag = SafeNamePart(AccountName());
+    // A second try is one another account cannot foresee.
+    if (attempt > 0)
+        tag += u' ' + QString::number(QRandomGenerator::system()->generate(), 16);
+    const QString addition = u" ("_s + FitToBytes(tag, 64) + u')';
+    const qsizetype budget = kMaxFileNameBytes - Utf8Size(kResultsPrefix) -
+                             Utf8Size(kResultsSuffix) - Utf8Size(addition);
+    return kResultsPrefix % FitToBytes(SafeNamePart(surname), budget) % addition % kResultsSuffix;
 }
 
 QByteArray ResultsFileContent(const QString &surname, const QString &scoreText,
@@ -190,26 +221,35 @@ WriteOutcome WriteResultsFile(const QString &directory, const QString &surname,
                               const QString &scoreText, const QString &gradeText)
 {
     WriteOutcome outcome;
+    const QString name = ResultsFileName(surname);
     if (directory.isEmpty()) {
-        outcome.path = ResultsFileName(surname);
+        outcome.path = name;
         outcome.error = CannotWrite(outcome.path, u"папка для результатов не задана"_s);
         return outcome;
     }
-    outcome.path = QDir(directory).filePath(ResultsFileName(surname));
+    outcome.path = QDir(directory).filePath(name);
+    const QByteArray content = ResultsFileContent(surname, scoreText, gradeText);
+    constexpr auto kMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-    // QSaveFile writes a temporary file beside the target and renames it over
-    // the target on commit, so a failure leaves the earlier file untouched.
-    QSaveFile file(outcome.path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        outcome.error = CannotWrite(outcome.path, OpenFailure(directory, file));
-        return outcome;
-    }
-    const QString failure = CommitWhole(file, ResultsFileContent(surname, scoreText, gradeText));
-    if (!failure.isEmpty()) {
-        outcome.error = CannotWrite(outcome.path, failure);
+    // In a folder shared by several accounts the surname's name may already
+    // be held by something this account cannot replace: another account's
+    // file, or a link or a pipe put there to catch the result. The result is
+    // then written under a name of this account's own, and the examinee is
+    // told where.
+    for (int attempt = 0; attempt < 3 && NameIsTaken(directory, QFileInfo(outcome.path).fileName());
+         ++attempt)
+        outcome.path = QDir(directory).filePath(AccountResultsFileName(surname, attempt));
+
+    if (auto written = writeFileWhole(directory, QFileInfo(outcome.path).fileName(), content, kMode);
+        !written) {
+        outcome.error = CannotWrite(outcome.path, written.error());
         return outcome;
     }
     outcome.written = true;
+    if (QFileInfo(outcome.path).fileName() != name)
+        outcome.notice = u"Файл «%1» уже занят другой учётной записью, поэтому результат записан "
+                         u"в файл «%2»."_s.arg(QDir::toNativeSeparators(QDir(directory).filePath(name)),
+                                                QDir::toNativeSeparators(outcome.path));
     return outcome;
 }
 

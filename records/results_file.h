@@ -51,11 +51,22 @@ struct WriteOutcome
     QString path;
     // A Russian sentence with the reason when written is false.
     QString error;
+    // When written under another name than the surname's (that one was held
+    // by a file this account may not replace): a Russian sentence saying where.
+    QString notice;
 };
 
-// Writes the file into an existing folder, replacing an earlier file of the
-// same name whole: the file on disk is always the old one or the new one. The
-// folder is not created. When the file cannot be written (no such folder, a
+// The name used when the surname's own is held by another account's file,
+// a link or a pipe: the account's name is added in brackets ("Тест ЗАНТ 2008
+// Петров (petrov).txt"); a later attempt also adds a random number.
+QString AccountResultsFileName(const QString &surname, int attempt);
+
+// Writes the file into an existing folder, replacing an earlier file of this
+// account under the same name whole (a link at the name is replaced, never
+// followed): the file on disk is always the old one or the new one. The file
+// is mode 0600. When the name is held by something this account may not
+// replace, the file goes under AccountResultsFileName() instead, path says so
+// and notice tells the examinee. The folder is not created. When the file cannot be written (no such folder, a
 // regular file where the folder should be, a folder under the file's name, a
 // full disk, a refused name) written is false, error says why, and the
 // earlier file, if any, is untouched.

@@ -52,10 +52,14 @@ void ResultsWindow::pressOk()
 {
     // The result is still on screen when it cannot be written: once the
     // problem is mended, OK can be pressed again. Leaving now would lose it.
-    if (const WriteOutcome written = writeResults(); !written.written) {
+    const WriteOutcome written = writeResults();
+    if (!written.written) {
         ShowMessage(this, written.error);
         return;
     }
+    // Written under another name: the examinee is told where it went.
+    if (!written.notice.isEmpty())
+        ShowMessage(this, written.notice);
     if (AskToLeave(this))
         m_windows.end();
     else
