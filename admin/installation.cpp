@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -225,14 +224,15 @@ SaveResult SaveInstallation(const Installation &values, const QString &iniPath,
         !addPath(kResultsDirectoryKey, values.resultsDirectory))
         return failed(u"путь должен быть полным и без управляющих символов"_s);
 
-    QSaveFile file(iniPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(WriteFailureReason(iniPath, file));
-    // Also for a file that exists: its old mode may be wider than wanted.
-    if (!file.setPermissions(permissions))
-        return failed(file.errorString());
-    if (const QString failure = CommitWhole(file, text); !failure.isEmpty())
-        return failed(failure);
+    const QFileInfo target(iniPath);
+    if (auto written = writeFileWhole(target.path(), target.fileName(), text, permissions);
+        !written)
+        return failed(written.error());
+    // Also for a file that existed: its old mode may be wider than wanted.
+    // The name is now this program's own regular file, in a folder only its
+    // owner writes to.
+    if (!QFile::setPermissions(iniPath, permissions))
+        return failed(u"не удалось установить права файла"_s);
     return {true, QString()};
 }
 

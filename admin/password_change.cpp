@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -43,14 +42,6 @@ ChangeResult PasswordChange(const QString &newPassword, const QString &codeEntry
         return failed(u"в файле установки нет исправной записи FallbackPassword. "
                       u"Запишите её командой zant-test-setup"_s);
 
-    const bool isNew = !QFileInfo::exists(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(WriteFailureReason(path, file));
-    // An existing file keeps its mode; a new one is the owner's alone.
-    if (isNew && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return failed(file.errorString());
-
     // The new password's record is made whatever the code, so neither a
     // failure here nor the time taken tells which record goes in.
     QByteArray utf8 = newPassword.toUtf8();
@@ -63,8 +54,12 @@ ChangeResult PasswordChange(const QString &newPassword, const QString &codeEntry
                                    ? *newRecord
                                    : installation.fallbackRecord;
     const QByteArray line = record + "\r\n";
-    if (const QString failure = CommitWhole(file, line); !failure.isEmpty())
-        return failed(failure);
+    // An existing file keeps its mode; a new one is the owner's alone.
+    const QFileInfo target(path);
+    if (auto written = writeFileWhole(target.path(), target.fileName(), line,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        !written)
+        return failed(written.error());
     return {true, QString()};
 }
 
