@@ -3,8 +3,8 @@
 #include "save_file.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -240,16 +240,18 @@ WriteOutcome WriteResultsFile(const QString &directory, const QString &surname,
          ++attempt)
         outcome.path = QDir(directory).filePath(AccountResultsFileName(surname, attempt));
 
-    if (auto written = writeFileWhole(directory, QFileInfo(outcome.path).fileName(), content, kMode);
+    if (auto written =
+            writeFileWhole(directory, QFileInfo(outcome.path).fileName(), content, kMode);
         !written) {
         outcome.error = CannotWrite(outcome.path, written.error());
         return outcome;
     }
     outcome.written = true;
     if (QFileInfo(outcome.path).fileName() != name)
-        outcome.notice = u"Файл «%1» уже занят другой учётной записью, поэтому результат записан "
-                         u"в файл «%2»."_s.arg(QDir::toNativeSeparators(QDir(directory).filePath(name)),
-                                                QDir::toNativeSeparators(outcome.path));
+        outcome.notice =
+            u"Файл «%1» уже занят другой учётной записью, поэтому результат записан "
+            u"в файл «%2»."_s.arg(QDir::toNativeSeparators(QDir(directory).filePath(name)),
+                                  QDir::toNativeSeparators(outcome.path));
     return outcome;
 }
 

@@ -66,10 +66,10 @@ QString AccountResultsFileName(const QString &surname, int attempt);
 // followed): the file on disk is always the old one or the new one. The file
 // is mode 0600. When the name is held by something this account may not
 // replace, the file goes under AccountResultsFileName() instead, path says so
-// and notice tells the examinee. The folder is not created. When the file cannot be written (no such folder, a
-// regular file where the folder should be, a folder under the file's name, a
-// full disk, a refused name) written is false, error says why, and the
-// earlier file, if any, is untouched.
+// and notice tells the examinee. The folder is not created. When the file cannot be written (no
+// such folder, a regular file where the folder should be, a folder under the file's name, a full
+// disk, a refused name) written is false, error says why, and the earlier file, if any, is
+// untouched.
 WriteOutcome WriteResultsFile(const QString &directory, const QString &surname,
                               const QString &scoreText, const QString &gradeText);
 

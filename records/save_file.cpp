@@ -206,14 +206,15 @@ Expected<> writeFileWhole(const QString &folder, const QString &fileName, QByteA
     // The folder's own path may pass through links (the administrator chose
     // it); from here on every step is relative to this handle, so nothing
     // outside the folder is touched, whatever is renamed meanwhile.
-    Descriptor folderFd(
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // O_PATH, since a shared results folder (mode 1733) may not be listed.
+    const QByteArray folderPath = QFile::encodeName(folder);
+    Descriptor folderFd(::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folderFd.isOpen())
         return Failure{folderFailure(folder, errno)};
 
     struct stat earlier = {};
-    const bool isNew = ::fstatat(folderFd.get(), name.constData(), &earlier,
-                                 AT_SYMLINK_NOFOLLOW) != 0;
+    const bool isNew =
+        ::fstatat(folderFd.get(), name.constData(), &earlier, AT_SYMLINK_NOFOLLOW) != 0;
     if (isNew && errno != ENOENT)
         return Failure{systemReason(errno)};
     mode_t mode = 0;
@@ -269,10 +270,13 @@ Expected<> writeFileWhole(const QString &folder, const QString &fileName, QByteA
                    name.constData()) != 0)
         return Failure{systemReason(errno)};
     file.placed();
-    // The new name reaches the disk with the folder. A file system that
-    // cannot sync a folder (EINVAL) keeps it in place all the same; the file
-    // is in place either way, so a failure here is not the writer's to report.
-    ::fsync(folderFd.get());
+    // The new name reaches the disk with the folder. A folder this account
+    // may not list (1733) cannot be opened for that, and a file system that
+    // cannot sync a folder keeps the name all the same; the file is in place
+    // either way, so a failure here is not the writer's to report.
+    Descriptor listing(::openat(folderFd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listing.isOpen())
+        ::fsync(listing.get());
     return {};
 }
 

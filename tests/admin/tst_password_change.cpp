@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +26,7 @@ private slots:
     void storesNewPasswordOnlyForTheCode();
     void replacesAnExistingFileWholly();
     void failedWriteKeepsTheEarlierLine();
+    void linkAtTheNameIsNotFollowed();
     void failuresWriteNothing_data();
     void failuresWriteNothing();
     void withoutFallbackNothingIsWrittenWhateverTheCode_data();
@@ -165,6 +167,25 @@ void TestPasswordChange::failedWriteKeepsTheEarlierLine()
     QVERIFY(!second.written);
     QVERIFY(!second.error.isEmpty());
     QCOMPARE(contents(m_passwordFile), before);
+}
+
+void TestPasswordChange::linkAtTheNameIsNotFollowed()
+{
+    // A link at the password file's name to a file of the user's own: the
+    // file behind it is never replaced by the three lines' record.
+    const QString target = QFileInfo(m_passwordFile).path() + u"/.bashrc"_s;
+    QFile own(target);
+    QVERIFY(own.open(QIODevice::WriteOnly));
+    QCOMPARE(own.write("# mine\n"), 7);
+    own.close();
+    QVERIFY(QFile::link(target, m_passwordFile));
+
+    const ChangeResult result = PasswordChange(kNewPassword, u"12345"_s, installation(m_code12345));
+    QVERIFY(!result.written);
+    QVERIFY2(result.error.contains(u"«Топ.txt» — символьная ссылка, а не файл"_s),
+             qPrintable(result.error));
+    QCOMPARE(contents(target), QByteArray("# mine\n"));
+    QCOMPARE(QFileInfo(m_passwordFile).symLinkTarget(), target);
 }
 
 void TestPasswordChange::failuresWriteNothing_data()
