@@ -3,11 +3,14 @@
 #include "file_errors.h"
 #include "password_record.h"
 #include "save_file.h"
+#include "system_installation.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <cerrno>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -108,28 +111,39 @@ QString DefaultResultsDirectory()
 
 Installation LoadInstallation()
 {
+    return LoadInstallation(systemInstallationFile());
+}
+
+Installation LoadInstallation(const QString &systemFile)
+{
     // A system-wide installation, which only root can write, wins over the
     // user's own: otherwise an examinee on a shared PC could write a file of
-    // their own and set the administrator's password. The user's file serves
-    // where no system-wide one exists (a teacher's own account).
-    const QStringList found = QStandardPaths::locateAll(QStandardPaths::AppConfigLocation,
-                                                        kInstallationFileName.toString());
+    // their own and set the administrator's password. Its place is fixed, and
+    // it counts only when nobody but root could have written it. The user's
+    // file serves where no system-wide one exists (a teacher's own account).
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(systemFile).constData(), &status) == 0 || errno != ENOENT) {
+        if (auto trusted = checkRootOwned(systemFile); !trusted) {
+            Installation installation = defaults();
+            installation.problem =
+                u"Файл установки %1 не принят: %2. Вход администратора закрыт. Файл и все "
+                u"папки над ним должны принадлежать root и не быть доступны для записи "
+                u"группе и всем; создайте его заново командой sudo %3 --system"_s.arg(
+                    shown(systemFile), trusted.error(), kSetupHint);
+            return installation;
+        }
+        return LoadInstallationFrom(systemFile);
+    }
+
     const QString userFile = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
                              u'/' + kInstallationFileName;
-    for (const QString &file : found) {
-        if (QFileInfo(file).absoluteFilePath() != QFileInfo(userFile).absoluteFilePath())
-            return LoadInstallationFrom(file);
-    }
-    if (!found.isEmpty())
-        return LoadInstallationFrom(found.first());
+    if (QFileInfo::exists(userFile))
+        return LoadInstallationFrom(userFile);
 
-    QStringList places;
-    for (const QString &folder :
-         QStandardPaths::standardLocations(QStandardPaths::AppConfigLocation))
-        places << shown(folder + u'/' + kInstallationFileName);
     Installation installation = defaults();
-    installation.problem = u"Файл установки не найден (%1): вход администратора закрыт. "
-                           u"Создайте его командой %2"_s.arg(places.join(u", "), kSetupHint);
+    installation.problem =
+        u"Файл установки не найден (%1, %2): вход администратора закрыт. "
+        u"Создайте его командой %3"_s.arg(shown(systemFile), shown(userFile), kSetupHint);
     return installation;
 }
 

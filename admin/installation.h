@@ -8,12 +8,14 @@
 
 namespace zant {
 
-// The installation file's name within the application's configuration
-// folders: ~/.config/zant-test/ first, then /etc/xdg/zant-test/.
+// The user's installation file's name within ~/.config/zant-test/.
 inline constexpr QStringView kInstallationFileName = u"installation.ini";
 
-// The system-wide installation file that `zant-test-setup --system` writes.
-inline constexpr QStringView kSystemInstallationFile = u"/etc/xdg/zant-test/installation.ini";
+// The system-wide installation file, fixed when the program is built (the
+// CMake cache variable ZANT_SYSTEM_INSTALLATION_FILE, by default
+// /etc/xdg/zant-test/installation.ini). No environment variable moves it:
+// an examinee could otherwise point the program at a file of their own.
+QString systemInstallationFile();
 
 // The installation settings. The three secrets are held only as Argon2id
 // records; nothing here is a secret.
@@ -43,9 +45,13 @@ QString DefaultPasswordFilePath();
 // The results folder when the installation names none: the home folder.
 QString DefaultResultsDirectory();
 
-// The system-wide installation file when there is one (in the folders of
-// XDG_CONFIG_DIRS, /etc/xdg by default, which only root can write), else the
-// user's own; that file alone counts. Defaults fill what it lacks.
+// The system-wide installation file when there is one (systemFile, by
+// default the one fixed at build time; no environment variable moves it),
+// else the user's own (~/.config/zant-test/installation.ini); that file
+// alone counts. A system-wide file that fails checkRootOwned() is not read:
+// the administrator's way is then closed and problem says why. Defaults
+// fill what the file lacks.
+Installation LoadInstallation(const QString &systemFile);
 Installation LoadInstallation();
 // One given installation file. A missing, unreadable or damaged file gives
 // the defaults and a problem, never a crash. A relative path in the file is

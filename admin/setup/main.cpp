@@ -30,7 +30,7 @@ constexpr qsizetype kAdminPasswordMaxLength = 10;
 // The code is typed into a box of 10 characters.
 constexpr qsizetype kCodeMaxDigits = 10;
 
-const QString kSystemInstallationPath = kSystemInstallationFile.toString();
+const QString kSystemInstallationPath = systemInstallationFile();
 
 enum ExitCode
 {

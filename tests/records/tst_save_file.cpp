@@ -3,7 +3,7 @@
 // another account's file; the results writer then keeps the result under a
 // name of the examinee's own.
 
-#include "other_account.h"
+#include "child_process.h"
 #include "results_file.h"
 #include "save_file.h"
 
@@ -154,7 +154,7 @@ void TestSaveFile::anotherAccountsNameKeepsTheResult_data()
 void TestSaveFile::anotherAccountsNameKeepsTheResult()
 {
     QFETCH(QString, kind);
-    if (const QString why = test::cannotSwitchAccounts(); !why.isEmpty())
+    if (const QString why = test::cannotRunAsOthers(); !why.isEmpty())
         QSKIP(qPrintable(why));
 
     // The shared folder as the setup tool makes it: root's, mode 1733.
@@ -178,7 +178,7 @@ void TestSaveFile::anotherAccountsNameKeepsTheResult()
     const QString examineeFile = QDir(examineeHome).filePath(u".bashrc"_s);
 
     // The attacker, as an ordinary account, takes the examinee's name.
-    const test::AccountRun attack = test::runAs(test::kAttackerUid, [&]() -> QString {
+    const test::ChildRun attack = test::runAs(test::kAttackerUid, [&]() -> QString {
         if (!writePlain(attackerFile, "forged\r\n"))
             return u"cannot write the attacker's file"_s;
         const QByteArray at = QFile::encodeName(squatted);
@@ -195,7 +195,7 @@ void TestSaveFile::anotherAccountsNameKeepsTheResult()
     const mode_t squatType = nodeType(squatted);
 
     // Petrov finishes his test as his own ordinary account.
-    const test::AccountRun examinee = test::runAs(test::kExamineeUid, [&]() -> QString {
+    const test::ChildRun examinee = test::runAs(test::kExamineeUid, [&]() -> QString {
         if (!writePlain(examineeFile, "# my own\n"))
             return u"cannot write the examinee's file"_s;
         // The writer alone refuses the name.
