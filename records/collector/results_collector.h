@@ -45,11 +45,20 @@ struct Collection
 inline constexpr qint64 kMaxResultsFileBytes = 1 << 20;
 
 // Reads every regular file named "Тест ЗАНТ 2008 *.txt" in the folder (not
-// below it). With a date, files last modified before that local date are
-// passed over without being read. Fails, with a Russian phrase, only when
-// the folder is missing, is not a folder or cannot be read.
+// below it). Each is opened with O_NOFOLLOW | O_NONBLOCK and read only when
+// it is a regular file: a symbolic link, a named pipe or a device under such
+// a name is left out with the reason (a folder is passed over), so nothing
+// can make the collector wait. With a date, files last modified before that
+// local date are passed over without being read. Fails, with a Russian
+// phrase, only when the folder is missing, is not a folder or cannot be read.
 std::variant<Collection, QString> CollectResults(const QString &directory,
                                                  std::optional<QDate> since = std::nullopt);
+
+// Text fit for a terminal or a table: every control character (C0, DEL and
+// C1) and every bidirectional override or isolate shows as "?", so that an
+// escape sequence in a surname or a file name can neither drive the teacher's
+// terminal nor shift columns.
+QString ForDisplay(QString text);
 
 // Russian collation of line 1 (ICU through QCollator, locale ru_RU, the same
 // whatever the user's locale); equal surnames in the order of their paths.
@@ -69,14 +78,16 @@ enum class CsvDialect
 {
     // RFC 4180: "," between fields, CR LF after each row, UTF-8.
     Plain,
-    // For a Russian spreadsheet: a UTF-8 byte-order mark, ";" between fields,
-    // and a surname that would start a formula (= + - @) led by "'".
+    // For a Russian spreadsheet: a UTF-8 byte-order mark, ";" between fields.
     Excel,
 };
 
-// A heading row and one row per result, the surname exactly as line 1 holds
-// it. A field is quoted when it holds the separator, a quote, CR or LF, or
-// starts or ends with a blank; a quote inside is doubled.
+// A heading row and one row per result, the surname as line 1 holds it
+// except that control characters show as "?" (ForDisplay) and one that would
+// start a formula (= + - @) is led by "'" in both dialects: a spreadsheet
+// opens a plain CSV file too. A field is quoted when it holds the separator,
+// a quote, CR or LF, or starts or ends with a blank; a quote inside is
+// doubled.
 QByteArray FormatCsv(const QList<CollectedResult> &results, CsvDialect dialect);
 
 struct CollectorOptions
