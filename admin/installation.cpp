@@ -1,5 +1,6 @@
 #include "installation.h"
 
+#include "checks.h"
 #include "file_errors.h"
 #include "password_record.h"
 #include "save_file.h"
@@ -23,6 +24,8 @@ constexpr QStringView kConfirmationKey = u"ConfirmationCode";
 constexpr QStringView kFallbackKey = u"FallbackPassword";
 constexpr QStringView kPasswordFileKey = u"PasswordFilePath";
 constexpr QStringView kResultsDirectoryKey = u"ResultsDirectory";
+constexpr QStringView kQuestionCountKey = u"QuestionCount";
+constexpr QStringView kTimeLimitKey = u"TimeLimit";
 
 const QString kSetupHint = u"zant-test-setup"_s;
 
@@ -31,6 +34,8 @@ Installation defaults()
     Installation installation;
     installation.passwordFilePath = DefaultPasswordFilePath();
     installation.resultsDirectory = DefaultResultsDirectory();
+    installation.questionCountText = kDefaultQuestionCountText.toString();
+    installation.timeLimitText = kDefaultTimeLimitText.toString();
     return installation;
 }
 
@@ -198,6 +203,24 @@ Installation LoadInstallationFrom(const QString &iniPath)
         readPath(settings, kPasswordFileKey, installation.passwordFilePath);
     installation.resultsDirectory =
         readPath(settings, kResultsDirectoryKey, installation.resultsDirectory);
+
+    // The test's settings, judged as the settings window judges its texts.
+    const QString count = textValue(settings, kQuestionCountKey);
+    const QString time = textValue(settings, kTimeLimitKey);
+    if (!count.isEmpty() || !time.isEmpty()) {
+        const QString countText = count.isEmpty() ? installation.questionCountText : count;
+        const QString timeText = time.isEmpty() ? installation.timeLimitText : time;
+        if (const CheckResult check = SettingsCheck(countText, timeText); check.accepted) {
+            installation.questionCountText = countText;
+            installation.timeLimitText = timeText;
+        } else {
+            installation.warnings << u"Настройки теста в файле установки %1 не приняты (%2): "
+                                     u"окно настроек начнёт с %3 и %4. Запишите их заново "
+                                     u"командой %5"_s.arg(where, check.message,
+                                                          kDefaultQuestionCountText,
+                                                          kDefaultTimeLimitText, kSetupHint);
+        }
+    }
     return installation;
 }
 
@@ -237,6 +260,21 @@ SaveResult SaveInstallation(const Installation &values, const QString &iniPath,
     if (!addPath(kPasswordFileKey, values.passwordFilePath) ||
         !addPath(kResultsDirectoryKey, values.resultsDirectory))
         return failed(u"путь должен быть полным и без управляющих символов"_s);
+    const bool ownCount = !values.questionCountText.isEmpty() &&
+                          values.questionCountText != kDefaultQuestionCountText;
+    const bool ownTime =
+        !values.timeLimitText.isEmpty() && values.timeLimitText != kDefaultTimeLimitText;
+    if (ownCount || ownTime) {
+        const CheckResult check = SettingsCheck(
+            ownCount ? values.questionCountText : kDefaultQuestionCountText.toString(),
+            ownTime ? values.timeLimitText : kDefaultTimeLimitText.toString());
+        if (!check.accepted)
+            return failed(u"настройки теста не приняты: "_s + check.message);
+        if (ownCount)
+            text += kQuestionCountKey.toUtf8() + '=' + iniValue(values.questionCountText) + '\n';
+        if (ownTime)
+            text += kTimeLimitKey.toUtf8() + '=' + iniValue(values.timeLimitText) + '\n';
+    }
 
     const QFileInfo target(iniPath);
     if (auto written = writeFileWhole(target.path(), target.fileName(), text, permissions);

@@ -31,6 +31,11 @@ struct Installation
     QByteArray fallbackRecord;
     QString passwordFilePath;
     QString resultsDirectory;
+    // The texts the settings window starts with (and so the examinee's way
+    // runs with): the installation's QuestionCount and TimeLimit when they
+    // pass the settings window's check, else "20" and "900".
+    QString questionCountText;
+    QString timeLimitText;
     // Empty when the administrator's way is open; otherwise one line saying
     // what is wrong and how to mend it. The examinee's way works either way.
     QString problem;
@@ -44,6 +49,9 @@ struct Installation
 QString DefaultPasswordFilePath();
 // The results folder when the installation names none: the home folder.
 QString DefaultResultsDirectory();
+// The settings window's texts when the installation names none.
+inline constexpr QStringView kDefaultQuestionCountText = u"20";
+inline constexpr QStringView kDefaultTimeLimitText = u"900";
 
 // The system-wide installation file when there is one (systemFile, by
 // default the one fixed at build time; no environment variable moves it),
@@ -65,9 +73,10 @@ struct SaveResult
 };
 
 // Writes an installation file the reader accepts, atomically, with the given
-// mode. Empty records and paths are left out (the reader then uses its
-// defaults); problem and warnings are not written. Refuses a record that is
-// not well formed and a path that is relative or holds control characters.
+// mode. Empty records, paths and settings texts are left out (the reader
+// then uses its defaults); problem and warnings are not written. Refuses a
+// record that is not well formed, a path that is relative or holds control
+// characters, and settings texts the settings window would refuse.
 // The folder must exist.
 SaveResult SaveInstallation(const Installation &values, const QString &iniPath,
                             QFileDevice::Permissions permissions);

@@ -78,8 +78,12 @@ SettingsWindow::SettingsWindow(WindowSet &windows)
 {
     MakeLabel(this, {u"Label1", 120, 120, 3495, 495}, u"Количество вопросов"_s);
     MakeLabel(this, {u"Label2", 120, 720, 3495, 495}, u"Время на обдумывание, с"_s);
-    m_count = MakeEntry(this, {u"txtКоличество", 3840, 120, 735, 495}, Entry::Centred, u"20"_s);
-    m_time = MakeEntry(this, {u"txtВремя", 3840, 720, 735, 495}, Entry::Centred, u"900"_s);
+    // "20" and "900" unless the installation holds the test's settings.
+    const Installation &installation = m_windows.installation();
+    m_count = MakeEntry(this, {u"txtКоличество", 3840, 120, 735, 495}, Entry::Centred,
+                        installation.questionCountText);
+    m_time = MakeEntry(this, {u"txtВремя", 3840, 720, 735, 495}, Entry::Centred,
+                       installation.timeLimitText);
     QPushButton *ok = MakeButton(this, {u"cmdOK", 1725, 1320, 1215, 495}, kOk, Default::No);
     // Below the bottom edge of the client area: it cannot be seen or
     // clicked, only reached with Tab and pressed with Space.

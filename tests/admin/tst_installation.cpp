@@ -32,6 +32,8 @@ private slots:
     void pathsDefaultAndResolve();
     void savedFileReadsBack_data();
     void savedFileReadsBack();
+    void testSettingsStartTheSettingsWindow_data();
+    void testSettingsStartTheSettingsWindow();
     void saveRefusesWhatCannotBeReadBack_data();
     void saveRefusesWhatCannotBeReadBack();
     void systemFileComesBeforeUserFile_data();
@@ -248,6 +250,67 @@ void TestInstallation::savedFileReadsBack()
     QCOMPARE(read.passwordFilePath,
              passwordFile.isEmpty() ? m_data + u"/zant-test/Топ.txt"_s : passwordFile);
     QCOMPARE(read.resultsDirectory, results.isEmpty() ? m_home : results);
+}
+
+void TestInstallation::testSettingsStartTheSettingsWindow_data()
+{
+    // QuestionCount and TimeLimit in the file (empty: absent), and the texts
+    // the settings window then starts with; a refused pair gives "20", "900"
+    // and a warning.
+    QTest::addColumn<QString>("inFileCount");
+    QTest::addColumn<QString>("inFileTime");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<bool>("warned");
+
+    QTest::newRow("none") << QString() << QString() << u"20"_s << u"900"_s << false;
+    QTest::newRow("both") << u"5"_s << u"60"_s << u"5"_s << u"60"_s << false;
+    QTest::newRow("time only") << QString() << u"1800"_s << u"20"_s << u"1800"_s << false;
+    QTest::newRow("a fraction of a second, rounded by the window")
+        << QString() << u"12.6"_s << u"20"_s << u"12.6"_s << false;
+    QTest::newRow("too many questions") << u"112"_s << u"60"_s << u"20"_s << u"900"_s << true;
+    QTest::newRow("negative time") << QString() << u"-1"_s << u"20"_s << u"900"_s << true;
+    QTest::newRow("not a number") << u"пять"_s << QString() << u"20"_s << u"900"_s << true;
+}
+
+void TestInstallation::testSettingsStartTheSettingsWindow()
+{
+    QFETCH(QString, inFileCount);
+    QFETCH(QString, inFileTime);
+    QFETCH(QString, count);
+    QFETCH(QString, time);
+    QFETCH(bool, warned);
+
+    QByteArray content = "[General]\nAdminPassword=\"" + m_admin + "\"\n";
+    if (!inFileCount.isEmpty())
+        content += "QuestionCount=\"" + inFileCount.toUtf8() + "\"\n";
+    if (!inFileTime.isEmpty())
+        content += "TimeLimit=\"" + inFileTime.toUtf8() + "\"\n";
+    const QString file =
+        path(u"settings/"_s + QString::fromUtf8(QTest::currentDataTag()) + u"/installation.ini"_s);
+    writeFile(file, content);
+    const Installation read = LoadInstallationFrom(file);
+    QCOMPARE(read.problem, QString());
+    QCOMPARE(read.questionCountText, count);
+    QCOMPARE(read.timeLimitText, time);
+    const QStringList settingsWarnings = read.warnings.filter(u"Настройки теста"_s);
+    QCOMPARE(settingsWarnings.size(), warned ? 1 : 0);
+
+    // The writer takes what the reader accepts and refuses the rest.
+    Installation values;
+    values.adminRecord = m_admin;
+    values.questionCountText = inFileCount;
+    values.timeLimitText = inFileTime;
+    const QString again = file + u".again"_s;
+    const SaveResult saved = SaveInstallation(values, again, QFileDevice::ReadOwner);
+    QCOMPARE(saved.written, !warned);
+    if (warned) {
+        QVERIFY2(saved.error.contains(u"настройки теста не приняты"_s), qPrintable(saved.error));
+    } else {
+        const Installation reread = LoadInstallationFrom(again);
+        QCOMPARE(reread.questionCountText, count);
+        QCOMPARE(reread.timeLimitText, time);
+    }
 }
 
 void TestInstallation::saveRefusesWhatCannotBeReadBack_data()

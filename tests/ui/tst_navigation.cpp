@@ -74,6 +74,7 @@ private slots:
     void endByClockHidesThenShows();
     void resultsThatCannotBeWrittenAreNotLost();
     void withoutInstallationAdministratorIsRefused();
+    void settingsFromTheInstallation();
 
 private:
     void pressOk(QWidget *window, const QString &button = u"Command1"_s);
@@ -408,6 +409,40 @@ void TestNavigation::withoutInstallationAdministratorIsRefused()
     Find<QLineEdit>(&windows.password(), u"Text1"_s)->clear();
     pressOk(&windows.password());
     QVERIFY(windows.identification().isVisible());
+}
+
+void TestNavigation::settingsFromTheInstallation()
+{
+    // Written by zant-test-setup --question-count 2 --time-limit 30: the
+    // examinee's way runs with them, nobody having typed the password.
+    m_home->writeInstallation(u"4321"_s, u"12345"_s, u"7777"_s, u"2"_s, u"30"_s);
+    WindowSet windows;
+    windows.start();
+    QTest::keyClick(Find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
+    enterSurname(windows, u"Петров"_s);
+    QuestionWindow &question = windows.question();
+    QCOMPARE(windows.settings().questionCountText(), u"2"_s);
+    QCOMPARE(windows.settings().timeLimitText(), u"30"_s);
+    auto *ok = Find<QPushButton>(&question, u"CommandOK"_s);
+    QTest::keyClick(ok, Qt::Key_Space);
+    QCOMPARE(question.windowTitle(), u"Вопрос № 1"_s);
+    Option(&question, RightOption(&question))->setChecked(true);
+    QTest::keyClick(ok, Qt::Key_Space);
+    QCOMPARE(question.windowTitle(), u"Вопрос № 2"_s);
+    Option(&question, RightOption(&question))->setChecked(true);
+    QTest::keyClick(ok, Qt::Key_Space);
+    QVERIFY(windows.resultsExists() && windows.results().isVisible());
+    QCOMPARE(Find<QLineEdit>(&windows.results(), u"txtFullSumma"_s)->text(), u"2"_s);
+    QCOMPARE(Find<QLineEdit>(&windows.results(), u"Bals"_s)->text(), u"5"_s);
+
+    // The administrator sees the same texts in the settings window.
+    WindowSet admin;
+    admin.start();
+    Type(Find<QLineEdit>(&admin.password(), u"Text1"_s), u"4321"_s);
+    QTest::keyClick(Find<QLineEdit>(&admin.password(), u"Text1"_s), Qt::Key_Return);
+    QVERIFY(admin.settings().isVisible());
+    QCOMPARE(Find<QLineEdit>(&admin.settings(), u"txtКоличество"_s)->text(), u"2"_s);
+    QCOMPARE(Find<QLineEdit>(&admin.settings(), u"txtВремя"_s)->text(), u"30"_s);
 }
 
 int main(int argc, char *argv[])
