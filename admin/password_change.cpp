@@ -54,9 +54,15 @@ ChangeResult PasswordChange(const QString &newPassword, const QString &codeEntry
                                    ? *newRecord
                                    : installation.fallbackRecord;
     const QByteArray line = record + "\r\n";
-    // An existing file keeps its mode; a new one is the owner's alone.
+    // An existing file keeps its mode; a new one is the owner's alone. In a
+    // folder all accounts share (zant-test-setup --system) the name may be
+    // another account's: this account's file then has its name added.
     const QFileInfo target(path);
-    if (auto written = writeFileWhole(target.path(), target.fileName(), line,
+    QString name = target.fileName();
+    if (nameIsTaken(target.path(), name))
+        name = target.completeBaseName() + u" ("_s + accountName() + u')' +
+               (target.suffix().isEmpty() ? QString() : u'.' + target.suffix());
+    if (auto written = writeFileWhole(target.path(), name, line,
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         !written)
         return failed(written.error());

@@ -159,31 +159,6 @@ QString CannotWrite(const QString &path, const QString &reason)
                                                                    reason);
 }
 
-// The account this program runs as, for a results file of its own.
-QString AccountName()
-{
-    const uid_t uid = ::geteuid();
-    if (const passwd *entry = ::getpwuid(uid); entry && entry->pw_name && *entry->pw_name)
-        return QString::fromLocal8Bit(entry->pw_name);
-    return QString::number(uid);
-}
-
-// Whether the name in the folder is held by something this account may not
-// replace: not a regular file, or another account's file (root may replace
-// any, as the rename would).
-bool NameIsTaken(const QString &directory, const QString &name)
-{
-    struct stat status = {};
-    const QByteArray path = QFile::encodeName(QDir(directory).filePath(name));
-    if (::fstatat(AT_FDCWD, path.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    if (S_ISDIR(status.st_mode))
-        return false; // a folder of one's own is a fault to mend, said as such
-    if (!S_ISREG(status.st_mode))
-        return true;
-    return status.st_uid != ::geteuid() && ::geteuid() != 0;
-}
-
 } // namespace
 
 QString ResultsFileName(const QString &surname)
@@ -195,7 +170,7 @@ QString ResultsFileName(const QString &surname)
 
 QString AccountResultsFileName(const QString &surname, int attempt)
 {
-    QString tag = SafeNamePart(AccountName());
+    QString tag = SafeNamePart(accountName());
     // A second try is one another account cannot foresee.
     if (attempt > 0)
         tag += u' ' + QString::number(QRandomGenerator::system()->generate(), 16);
@@ -236,7 +211,7 @@ WriteOutcome WriteResultsFile(const QString &directory, const QString &surname,
     // file, or a link or a pipe put there to catch the result. The result is
     // then written under a name of this account's own, and the examinee is
     // told where.
-    for (int attempt = 0; attempt < 3 && NameIsTaken(directory, QFileInfo(outcome.path).fileName());
+    for (int attempt = 0; attempt < 3 && nameIsTaken(directory, QFileInfo(outcome.path).fileName());
          ++attempt)
         outcome.path = QDir(directory).filePath(AccountResultsFileName(surname, attempt));
 

@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -278,6 +279,27 @@ Expected<> writeFileWhole(const QString &folder, const QString &fileName, QByteA
     if (listing.isOpen())
         ::fsync(listing.get());
     return {};
+}
+
+bool nameIsTaken(const QString &folder, const QString &fileName)
+{
+    struct stat status = {};
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(fileName));
+    if (::fstatat(AT_FDCWD, path.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (S_ISDIR(status.st_mode))
+        return false;
+    if (!S_ISREG(status.st_mode))
+        return true;
+    return status.st_uid != ::geteuid() && ::geteuid() != 0;
+}
+
+QString accountName()
+{
+    const uid_t uid = ::geteuid();
+    if (const passwd *entry = ::getpwuid(uid); entry && entry->pw_name && *entry->pw_name)
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(uid);
 }
 
 QString CommitWhole(QSaveFile &file, QByteArrayView bytes)

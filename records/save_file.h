@@ -32,6 +32,15 @@ namespace zant {
 Expected<> writeFileWhole(const QString &folder, const QString &fileName, QByteArrayView bytes,
                           QFileDevice::Permissions newFileMode);
 
+// Whether the name in the folder is held by something this account may not
+// replace: anything but a regular file (a link, a pipe, a device), or another
+// account's file (root may replace any). A folder of one's own at the name is
+// not "held": it is a fault to mend, and the writer says so.
+bool nameIsTaken(const QString &folder, const QString &fileName);
+
+// The account this program runs as: its login name, else its uid.
+QString accountName();
+
 // Writes the bytes into an opened QSaveFile and commits it, so that the file
 // on disk is the earlier one or the new one, never a short one. Empty when
 // written; otherwise the system's reason, and the earlier file is untouched.

@@ -8,6 +8,7 @@
 #include "installation.h"
 #include "password_record.h"
 #include "secret_input.h"
+#include "shared_folder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,6 +32,9 @@ constexpr qsizetype kAdminPasswordMaxLength = 10;
 constexpr qsizetype kCodeMaxDigits = 10;
 
 const QString kSystemInstallationPath = systemInstallationFile();
+// Under --system without --password-file: one folder all accounts share
+// (root's, 1733), in which each account's password change writes its own file.
+const QString kSharedPasswordFile = u"/var/lib/zant-test/Топ.txt"_s;
 
 enum ExitCode
 {
@@ -86,14 +90,22 @@ QString usage()
            u"                        (по умолчанию %1)\n"
            u"  --results-dir ПАПКА   папка файлов результатов (по умолчанию домашняя папка)\n"
            u"  --password-file ПУТЬ  файл пароля (по умолчанию %2)\n"
+           u"  --question-count N    число вопросов теста (как в окне настроек, 0–111)\n"
+           u"  --time-limit С        время на весь тест в секундах (как в окне настроек)\n"
+           u"                        С ними окно настроек открывается с этими числами\n"
+           u"                        вместо 20 и 900, и тест экзаменуемого идёт по ним.\n"
            u"  --system              общий файл установки для всех пользователей,\n"
-           u"                        %3, режим 0644; нужны права root\n"
+           u"                        %3, режим 0644; нужны права root.\n"
+           u"                        Папка --results-dir создаётся или исправляется:\n"
+           u"                        владелец root, режим 1733 (каждый пишет свой файл,\n"
+           u"                        чужих не видит и не заменяет; читает root). Файл\n"
+           u"                        пароля по умолчанию: %4 в такой же папке\n"
            u"  --help                эта справка\n"
            u"\n"
            u"Недостающие папки создаются. Общий файл установки, если он есть, важнее\n"
            u"файла пользователя: его может изменить только root.\n"_s.arg(
                shown(userInstallationPath()), shown(DefaultPasswordFilePath()),
-               kSystemInstallationPath);
+               kSystemInstallationPath, shown(kSharedPasswordFile));
 }
 
 struct Options
@@ -101,6 +113,8 @@ struct Options
     QString configPath;
     QString resultsDirectory;
     QString passwordFile;
+    QString questionCount;
+    QString timeLimit;
     bool system = false;
     bool help = false;
 };
@@ -113,9 +127,9 @@ std::optional<Options> parseArguments(const QStringList &arguments, QString *err
         QStringView name;
         QString *value;
     } valued[] = {
-        {u"--config", &options.configPath},
-        {u"--results-dir", &options.resultsDirectory},
-        {u"--password-file", &options.passwordFile},
+        {u"--config", &options.configPath},          {u"--results-dir", &options.resultsDirectory},
+        {u"--password-file", &options.passwordFile}, {u"--question-count", &options.questionCount},
+        {u"--time-limit", &options.timeLimit},
     };
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
@@ -131,7 +145,7 @@ std::optional<Options> parseArguments(const QStringList &arguments, QString *err
         for (const auto &option : valued) {
             if (argument == option.name) {
                 if (i + 1 >= arguments.size()) {
-                    *error = u"после %1 нужен путь"_s.arg(option.name);
+                    *error = u"после %1 нужно значение"_s.arg(option.name);
                     return std::nullopt;
                 }
                 *option.value = arguments[++i];
@@ -141,7 +155,7 @@ std::optional<Options> parseArguments(const QStringList &arguments, QString *err
                 continue;
             }
             if (option.value->isEmpty()) {
-                *error = u"путь после %1 пуст"_s.arg(option.name);
+                *error = u"значение после %1 пусто"_s.arg(option.name);
                 return std::nullopt;
             }
             known = true;
@@ -210,7 +224,7 @@ int main(int argc, char *argv[])
         return Success;
     }
     if (options->system && geteuid() != 0)
-        return fail(Failure, u"для --system нужны права root"_s);
+        return fail(ExitCode::Failure, u"для --system нужны права root"_s);
 
     const QString configPath =
         absolute(options->configPath.isEmpty()
@@ -219,6 +233,19 @@ int main(int argc, char *argv[])
     Installation values;
     values.passwordFilePath = absolute(options->passwordFile);
     values.resultsDirectory = absolute(options->resultsDirectory);
+    if (options->system && values.passwordFilePath.isEmpty())
+        values.passwordFilePath = kSharedPasswordFile;
+    // The test's settings, judged as the settings window judges them.
+    values.questionCountText = options->questionCount;
+    values.timeLimitText = options->timeLimit;
+    if (!options->questionCount.isEmpty() || !options->timeLimit.isEmpty()) {
+        const CheckResult check = SettingsCheck(
+            options->questionCount.isEmpty() ? kDefaultQuestionCountText.toString()
+                                             : options->questionCount,
+            options->timeLimit.isEmpty() ? kDefaultTimeLimitText.toString() : options->timeLimit);
+        if (!check.accepted)
+            return fail(BadInput, u"настройки теста не приняты: "_s + check.message);
+    }
     // What the program will use: the named paths or the reader's defaults.
     const QString passwordFile =
         values.passwordFilePath.isEmpty() ? DefaultPasswordFilePath() : values.passwordFilePath;
@@ -269,18 +296,34 @@ int main(int argc, char *argv[])
     }
 
     // The folders the program needs. For the system-wide file only the ones
-    // named here: the defaults lie in each user's own home.
+    // named here: the defaults lie in each user's own home. The folders every
+    // account writes into are made shared (root's, 1733).
     QStringList folders{QFileInfo(configPath).absolutePath()};
-    if (!options->system || !values.resultsDirectory.isEmpty())
-        folders << resultsDirectory;
-    if (!options->system || !values.passwordFilePath.isEmpty())
-        folders << QFileInfo(passwordFile).absolutePath();
+    QStringList shared;
+    if (!options->system)
+        folders << resultsDirectory << QFileInfo(passwordFile).absolutePath();
+    else {
+        if (!values.resultsDirectory.isEmpty())
+            shared << resultsDirectory;
+        shared << QFileInfo(passwordFile).absolutePath();
+    }
+    QString sharedReport;
+    for (const QString &folder : std::as_const(shared)) {
+        const Expected<QString> prepared = prepareSharedFolder(folder);
+        if (!prepared) {
+            WipeSecret(*adminPassword);
+            WipeSecret(*codeDigits);
+            WipeSecret(*fallbackDigits);
+            return fail(ExitCode::Failure, prepared.error());
+        }
+        sharedReport += prepared.value() + u".\n"_s;
+    }
     for (const QString &folder : std::as_const(folders)) {
         if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
             WipeSecret(*adminPassword);
             WipeSecret(*codeDigits);
             WipeSecret(*fallbackDigits);
-            return fail(Failure, u"не удалось создать папку %1"_s.arg(shown(folder)));
+            return fail(ExitCode::Failure, u"не удалось создать папку %1"_s.arg(shown(folder)));
         }
     }
 
@@ -298,7 +341,8 @@ int main(int argc, char *argv[])
     WipeSecret(codeBytes);
     WipeSecret(fallbackBytes);
     if (!adminRecord || !codeRecord || !fallbackRecord)
-        return fail(Failure, u"не удалось вычислить записи Argon2id: не хватает памяти"_s);
+        return fail(ExitCode::Failure,
+                    u"не удалось вычислить записи Argon2id: не хватает памяти"_s);
     values.adminRecord = *adminRecord;
     values.confirmationRecord = *codeRecord;
     values.fallbackRecord = *fallbackRecord;
@@ -311,18 +355,21 @@ int main(int argc, char *argv[])
                         : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     const SaveResult saved = SaveInstallation(values, configPath, permissions);
     if (!saved.written)
-        return fail(Failure, saved.error);
+        return fail(ExitCode::Failure, saved.error);
 
     QString summary = u"Файл установки записан: %1\n"_s.arg(shown(configPath));
-    if (options->system && values.passwordFilePath.isEmpty())
-        summary += u"Файл пароля: у каждого пользователя свой, %1 (его папку программа не "
-                   u"создаёт)\n"_s.arg(shown(DefaultPasswordFilePath()));
-    else
-        summary += u"Файл пароля: %1\n"_s.arg(shown(passwordFile));
+    summary += u"Файл пароля: %1\n"_s.arg(shown(passwordFile));
     if (options->system && values.resultsDirectory.isEmpty())
         summary += u"Папка результатов: домашняя папка каждого пользователя\n"_s;
     else
         summary += u"Папка результатов: %1\n"_s.arg(shown(resultsDirectory));
+    if (!values.questionCountText.isEmpty() || !values.timeLimitText.isEmpty())
+        summary += u"Настройки теста: вопросов %1, время %2 с\n"_s.arg(
+            values.questionCountText.isEmpty() ? kDefaultQuestionCountText.toString()
+                                               : values.questionCountText,
+            values.timeLimitText.isEmpty() ? kDefaultTimeLimitText.toString()
+                                           : values.timeLimitText);
+    summary += sharedReport;
     if (options->system)
         summary += u"Этот общий файл важнее файлов установки пользователей.\n"_s;
     print(stdout, summary);

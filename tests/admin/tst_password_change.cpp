@@ -172,8 +172,11 @@ void TestPasswordChange::failedWriteKeepsTheEarlierLine()
 void TestPasswordChange::linkAtTheNameIsNotFollowed()
 {
     // A link at the password file's name to a file of the user's own: the
-    // file behind it is never replaced by the three lines' record.
-    const QString target = QFileInfo(m_passwordFile).path() + u"/.bashrc"_s;
+    // file behind it is never replaced by the record. The record goes into a
+    // file of this account's own beside it, as in a shared folder where the
+    // name is another account's.
+    const QString folder = QFileInfo(m_passwordFile).path();
+    const QString target = folder + u"/.bashrc"_s;
     QFile own(target);
     QVERIFY(own.open(QIODevice::WriteOnly));
     QCOMPARE(own.write("# mine\n"), 7);
@@ -181,11 +184,14 @@ void TestPasswordChange::linkAtTheNameIsNotFollowed()
     QVERIFY(QFile::link(target, m_passwordFile));
 
     const ChangeResult result = PasswordChange(kNewPassword, u"12345"_s, installation(m_code12345));
-    QVERIFY(!result.written);
-    QVERIFY2(result.error.contains(u"«Топ.txt» — символьная ссылка, а не файл"_s),
-             qPrintable(result.error));
+    QVERIFY2(result.written, qPrintable(result.error));
     QCOMPARE(contents(target), QByteArray("# mine\n"));
     QCOMPARE(QFileInfo(m_passwordFile).symLinkTarget(), target);
+    const QStringList written = QDir(folder).entryList({u"Топ (*).txt"_s}, QDir::Files);
+    QCOMPARE(written.size(), 1);
+    const QByteArray line = contents(folder + u'/' + written.first());
+    QVERIFY(line.endsWith("\r\n"));
+    QVERIFY(VerifyPasswordRecord(line.chopped(2), kNewPassword.toUtf8()));
 }
 
 void TestPasswordChange::failuresWriteNothing_data()

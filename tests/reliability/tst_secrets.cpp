@@ -8,6 +8,7 @@
 #include "installation.h"
 #include "look.h"
 #include "password_record.h"
+#include "private_mounts.h"
 #include "question_window.h"
 #include "results_window.h"
 #include "small_windows.h"
@@ -69,10 +70,15 @@ struct Run
     QByteArray err;
 };
 
-Run RunSetup(const QStringList &arguments)
+// With privateMounts, in a private /etc/xdg and /var/lib (what --system
+// writes there stays out of the machine).
+Run RunSetup(const QStringList &arguments, bool privateMounts = false)
 {
     QProcess tool;
-    tool.start(QStringLiteral(ZANT_SETUP_TOOL), arguments);
+    const zant::test::Command command =
+        privateMounts ? zant::test::inPrivateMounts(QStringLiteral(ZANT_SETUP_TOOL), arguments)
+                      : zant::test::Command{QStringLiteral(ZANT_SETUP_TOOL), arguments};
+    tool.start(command.program, command.arguments);
     Run run;
     if (!tool.waitForStarted())
         return run;
@@ -211,7 +217,7 @@ void TestSecrets::systemInstallationHoldsOnlyRecords()
     if (::geteuid() != 0)
         QSKIP("--system needs root");
     const QString path = m_home->path() + u"/etc-xdg/zant-test/installation.ini"_s;
-    const Run setup = RunSetup({u"--system"_s, u"--config"_s, path});
+    const Run setup = RunSetup({u"--system"_s, u"--config"_s, path}, true);
     QVERIFY2(setup.exitCode == 0, setup.err.constData());
     QCOMPARE(SecretIn(setup.out), QString());
     QCOMPARE(SecretIn(setup.err), QString());
@@ -220,9 +226,9 @@ void TestSecrets::systemInstallationHoldsOnlyRecords()
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
     QCOMPARE(status.st_mode & 07777, 0644u);
     QCOMPARE(status.st_uid, 0u);
-    // Only the three records: the paths are each user's own.
+    // The three records and the shared password file's path, nothing else.
     const QByteArray text = ReadAll(path);
-    QCOMPARE(InstallationFault(text, false), QString());
+    QCOMPARE(InstallationFault(text, true), QString());
     QCOMPARE(SecretIn(text), QString());
 }
 
