@@ -32,8 +32,8 @@ const QString kSetupHint = u"zant-test-setup"_s;
 Installation defaults()
 {
     Installation installation;
-    installation.passwordFilePath = DefaultPasswordFilePath();
-    installation.resultsDirectory = DefaultResultsDirectory();
+    installation.passwordFilePath = defaultPasswordFilePath();
+    installation.resultsDirectory = defaultResultsDirectory();
     installation.questionCountText = kDefaultQuestionCountText.toString();
     installation.timeLimitText = kDefaultTimeLimitText.toString();
     return installation;
@@ -64,7 +64,7 @@ RecordState readRecord(const QSettings &settings, QStringView key, QByteArray *r
     if (text.isEmpty())
         return RecordState::Missing;
     const QByteArray bytes = text.toUtf8();
-    if (!IsPasswordRecord(bytes))
+    if (!isPasswordRecord(bytes))
         return RecordState::Malformed;
     *record = bytes;
     return RecordState::Usable;
@@ -104,22 +104,22 @@ bool hasControlCharacter(const QString &text)
 
 } // namespace
 
-QString DefaultPasswordFilePath()
+QString defaultPasswordFilePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/Топ.txt";
 }
 
-QString DefaultResultsDirectory()
+QString defaultResultsDirectory()
 {
     return QDir::homePath();
 }
 
-Installation LoadInstallation()
+Installation loadInstallation()
 {
-    return LoadInstallation(systemInstallationFile());
+    return loadInstallation(systemInstallationFile());
 }
 
-Installation LoadInstallation(const QString &systemFile)
+Installation loadInstallation(const QString &systemFile)
 {
     // A system-wide installation, which only root can write, wins over the
     // user's own: otherwise an examinee on a shared PC could write a file of
@@ -137,13 +137,13 @@ Installation LoadInstallation(const QString &systemFile)
                     shown(systemFile), trusted.error(), kSetupHint);
             return installation;
         }
-        return LoadInstallationFrom(systemFile);
+        return loadInstallationFrom(systemFile);
     }
 
     const QString userFile = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
                              u'/' + kInstallationFileName;
     if (QFileInfo::exists(userFile))
-        return LoadInstallationFrom(userFile);
+        return loadInstallationFrom(userFile);
 
     Installation installation = defaults();
     installation.problem =
@@ -152,7 +152,7 @@ Installation LoadInstallation(const QString &systemFile)
     return installation;
 }
 
-Installation LoadInstallationFrom(const QString &iniPath)
+Installation loadInstallationFrom(const QString &iniPath)
 {
     Installation installation = defaults();
     const QFileInfo info(iniPath);
@@ -210,7 +210,7 @@ Installation LoadInstallationFrom(const QString &iniPath)
     if (!count.isEmpty() || !time.isEmpty()) {
         const QString countText = count.isEmpty() ? installation.questionCountText : count;
         const QString timeText = time.isEmpty() ? installation.timeLimitText : time;
-        if (const CheckResult check = SettingsCheck(countText, timeText); check.accepted) {
+        if (const CheckResult check = settingsCheck(countText, timeText); check.accepted) {
             installation.questionCountText = countText;
             installation.timeLimitText = timeText;
         } else {
@@ -224,7 +224,7 @@ Installation LoadInstallationFrom(const QString &iniPath)
     return installation;
 }
 
-SaveResult SaveInstallation(const Installation &values, const QString &iniPath,
+SaveResult saveInstallation(const Installation &values, const QString &iniPath,
                             QFileDevice::Permissions permissions)
 {
     const QString where = shown(QFileInfo(iniPath).absoluteFilePath());
@@ -237,7 +237,7 @@ SaveResult SaveInstallation(const Installation &values, const QString &iniPath,
     const auto addRecord = [&text](QStringView key, const QByteArray &record) {
         if (record.isEmpty())
             return true;
-        if (!IsPasswordRecord(record))
+        if (!isPasswordRecord(record))
             return false;
         text += key.toUtf8() + '=' + iniValue(QString::fromLatin1(record)) + '\n';
         return true;
@@ -265,7 +265,7 @@ SaveResult SaveInstallation(const Installation &values, const QString &iniPath,
     const bool ownTime =
         !values.timeLimitText.isEmpty() && values.timeLimitText != kDefaultTimeLimitText;
     if (ownCount || ownTime) {
-        const CheckResult check = SettingsCheck(
+        const CheckResult check = settingsCheck(
             ownCount ? values.questionCountText : kDefaultQuestionCountText.toString(),
             ownTime ? values.timeLimitText : kDefaultTimeLimitText.toString());
         if (!check.accepted)

@@ -46,9 +46,9 @@ struct Installation
 
 // The password file when the installation names none:
 // <AppDataLocation>/Топ.txt, that is ~/.local/share/zant-test/Топ.txt.
-QString DefaultPasswordFilePath();
+QString defaultPasswordFilePath();
 // The results folder when the installation names none: the home folder.
-QString DefaultResultsDirectory();
+QString defaultResultsDirectory();
 // The settings window's texts when the installation names none.
 inline constexpr QStringView kDefaultQuestionCountText = u"20";
 inline constexpr QStringView kDefaultTimeLimitText = u"900";
@@ -59,12 +59,12 @@ inline constexpr QStringView kDefaultTimeLimitText = u"900";
 // alone counts. A system-wide file that fails checkRootOwned() is not read:
 // the administrator's way is then closed and problem says why. Defaults
 // fill what the file lacks.
-Installation LoadInstallation(const QString &systemFile);
-Installation LoadInstallation();
+Installation loadInstallation(const QString &systemFile);
+Installation loadInstallation();
 // One given installation file. A missing, unreadable or damaged file gives
 // the defaults and a problem, never a crash. A relative path in the file is
 // taken from the home folder.
-Installation LoadInstallationFrom(const QString &iniPath);
+Installation loadInstallationFrom(const QString &iniPath);
 
 struct SaveResult
 {
@@ -78,7 +78,7 @@ struct SaveResult
 // record that is not well formed, a path that is relative or holds control
 // characters, and settings texts the settings window would refuse.
 // The folder must exist.
-SaveResult SaveInstallation(const Installation &values, const QString &iniPath,
+SaveResult saveInstallation(const Installation &values, const QString &iniPath,
                             QFileDevice::Permissions permissions);
 
 } // namespace zant

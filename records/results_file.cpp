@@ -29,7 +29,7 @@ constexpr char kCodePage[] = "windows-1251";
 constexpr char16_t kUndefinedByteChar = 0x0098;
 constexpr char kUndefinedByte = '\x98';
 
-bool RefusedInName(char16_t c)
+bool refusedInName(char16_t c)
 {
     if (c < 32 || c == 127)
         return true;
@@ -51,7 +51,7 @@ bool RefusedInName(char16_t c)
 
 // Replaces what must not reach a file name; leaves every other character,
 // surrogate pairs included, as it is.
-QString SafeNamePart(const QString &surname)
+QString safeNamePart(const QString &surname)
 {
     QString safe;
     safe.reserve(surname.size());
@@ -61,7 +61,7 @@ QString SafeNamePart(const QString &surname)
             safe.append(c);
             safe.append(surname.at(i + 1));
             ++i;
-        } else if (c.isSurrogate() || RefusedInName(c.unicode())) {
+        } else if (c.isSurrogate() || refusedInName(c.unicode())) {
             safe.append(kNameReplacement);
         } else {
             safe.append(c);
@@ -71,7 +71,7 @@ QString SafeNamePart(const QString &surname)
 }
 
 // Bytes of UTF-8 for text without lone surrogates: a pair takes four.
-qsizetype Utf8Size(QStringView text)
+qsizetype utf8Size(QStringView text)
 {
     qsizetype bytes = 0;
     for (const QChar c : text) {
@@ -89,15 +89,15 @@ qsizetype Utf8Size(QStringView text)
 }
 
 // The longest run of whole grapheme clusters from the start that fits.
-QString FitToBytes(const QString &text, qsizetype budget)
+QString fitToBytes(const QString &text, qsizetype budget)
 {
-    if (Utf8Size(text) <= budget)
+    if (utf8Size(text) <= budget)
         return text;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype kept = 0;
     qsizetype keptBytes = 0;
     for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
-        const qsizetype clusterBytes = Utf8Size(QStringView(text).sliced(kept, next - kept));
+        const qsizetype clusterBytes = utf8Size(QStringView(text).sliced(kept, next - kept));
         if (keptBytes + clusterBytes > budget)
             break;
         keptBytes += clusterBytes;
@@ -108,7 +108,7 @@ QString FitToBytes(const QString &text, qsizetype budget)
 
 // The characters of the BMP that Windows-1251 holds, taken from the decoder
 // itself so that the table and the encoder cannot disagree.
-const std::bitset<0x10000> &CodePageRepertoire()
+const std::bitset<0x10000> &codePageRepertoire()
 {
     static const std::bitset<0x10000> repertoire = [] {
         std::bitset<0x10000> held;
@@ -129,9 +129,9 @@ const std::bitset<0x10000> &CodePageRepertoire()
 
 // One line's text with every character the code page lacks, and CR and LF,
 // turned into one "?" each.
-void AppendLine(QString &lines, const QString &text)
+void appendLine(QString &lines, const QString &text)
 {
-    const std::bitset<0x10000> &held = CodePageRepertoire();
+    const std::bitset<0x10000> &held = codePageRepertoire();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
@@ -146,14 +146,14 @@ void AppendLine(QString &lines, const QString &text)
     lines.append(u"\r\n");
 }
 
-bool IsValidUtf8(QByteArrayView bytes)
+bool isValidUtf8(QByteArrayView bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(bytes);
     return !utf8.hasError();
 }
 
-QString CannotWrite(const QString &path, const QString &reason)
+QString cannotWrite(const QString &path, const QString &reason)
 {
     return u"Не удалось записать файл результатов «%1»: %2."_s.arg(QDir::toNativeSeparators(path),
                                                                    reason);
@@ -161,49 +161,49 @@ QString CannotWrite(const QString &path, const QString &reason)
 
 } // namespace
 
-QString ResultsFileName(const QString &surname)
+QString resultsFileName(const QString &surname)
 {
     const qsizetype budget =
-        kMaxFileNameBytes - Utf8Size(kResultsPrefix) - Utf8Size(kResultsSuffix);
-    return kResultsPrefix % FitToBytes(SafeNamePart(surname), budget) % kResultsSuffix;
+        kMaxFileNameBytes - utf8Size(kResultsPrefix) - utf8Size(kResultsSuffix);
+    return kResultsPrefix % fitToBytes(safeNamePart(surname), budget) % kResultsSuffix;
 }
 
 QString AccountResultsFileName(const QString &surname, int attempt)
 {
-    QString tag = SafeNamePart(accountName());
+    QString tag = safeNamePart(accountName());
     // A second try is one another account cannot foresee.
     if (attempt > 0)
         tag += u' ' + QString::number(QRandomGenerator::system()->generate(), 16);
-    const QString addition = u" ("_s + FitToBytes(tag, 64) + u')';
-    const qsizetype budget = kMaxFileNameBytes - Utf8Size(kResultsPrefix) -
-                             Utf8Size(kResultsSuffix) - Utf8Size(addition);
-    return kResultsPrefix % FitToBytes(SafeNamePart(surname), budget) % addition % kResultsSuffix;
+    const QString addition = u" ("_s + fitToBytes(tag, 64) + u')';
+    const qsizetype budget = kMaxFileNameBytes - utf8Size(kResultsPrefix) -
+                             utf8Size(kResultsSuffix) - utf8Size(addition);
+    return kResultsPrefix % fitToBytes(safeNamePart(surname), budget) % addition % kResultsSuffix;
 }
 
-QByteArray ResultsFileContent(const QString &surname, const QString &scoreText,
+QByteArray resultsFileContent(const QString &surname, const QString &scoreText,
                               const QString &gradeText)
 {
     QString lines;
     lines.reserve(surname.size() + scoreText.size() + gradeText.size() + 24);
-    AppendLine(lines, surname);
-    AppendLine(lines, kAnswersLabel % scoreText);
-    AppendLine(lines, kGradeLabel % gradeText);
+    appendLine(lines, surname);
+    appendLine(lines, kAnswersLabel % scoreText);
+    appendLine(lines, kGradeLabel % gradeText);
     QStringEncoder encoder(kCodePage);
     return encoder.encode(lines);
 }
 
-WriteOutcome WriteResultsFile(const QString &directory, const QString &surname,
+WriteOutcome writeResultsFile(const QString &directory, const QString &surname,
                               const QString &scoreText, const QString &gradeText)
 {
     WriteOutcome outcome;
-    const QString name = ResultsFileName(surname);
+    const QString name = resultsFileName(surname);
     if (directory.isEmpty()) {
         outcome.path = name;
-        outcome.error = CannotWrite(outcome.path, u"папка для результатов не задана"_s);
+        outcome.error = cannotWrite(outcome.path, u"папка для результатов не задана"_s);
         return outcome;
     }
     outcome.path = QDir(directory).filePath(name);
-    const QByteArray content = ResultsFileContent(surname, scoreText, gradeText);
+    const QByteArray content = resultsFileContent(surname, scoreText, gradeText);
     constexpr auto kMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
     // In a folder shared by several accounts the surname's name may already
@@ -218,7 +218,7 @@ WriteOutcome WriteResultsFile(const QString &directory, const QString &surname,
     if (auto written =
             writeFileWhole(directory, QFileInfo(outcome.path).fileName(), content, kMode);
         !written) {
-        outcome.error = CannotWrite(outcome.path, written.error());
+        outcome.error = cannotWrite(outcome.path, written.error());
         return outcome;
     }
     outcome.written = true;
@@ -230,7 +230,7 @@ WriteOutcome WriteResultsFile(const QString &directory, const QString &surname,
     return outcome;
 }
 
-std::variant<ResultsRecord, QString> ParseResultsFile(QByteArrayView bytes)
+std::variant<ResultsRecord, QString> parseResultsFile(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return u"файл пуст"_s;
@@ -238,7 +238,7 @@ std::variant<ResultsRecord, QString> ParseResultsFile(QByteArrayView bytes)
     // saved again by an editor, and saying so is clearer than the first fault.
     const bool nonAscii = std::any_of(bytes.begin(), bytes.end(),
                                       [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
-    if (nonAscii && IsValidUtf8(bytes))
+    if (nonAscii && isValidUtf8(bytes))
         return u"текст в UTF-8, а не в Windows-1251"_s;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const char b = bytes[i];

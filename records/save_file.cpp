@@ -302,7 +302,7 @@ QString accountName()
     return QString::number(uid);
 }
 
-QString CommitWhole(QSaveFile &file, QByteArrayView bytes)
+QString commitWhole(QSaveFile &file, QByteArrayView bytes)
 {
     // The bytes sit in QFileDevice's buffer until flushed, and Qt 6.4's
     // commit() renames the file even when that last flush fails (a full

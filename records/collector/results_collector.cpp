@@ -23,14 +23,14 @@ constexpr QStringView kProgram = u"zant-test-results";
 constexpr QStringView kTimeFormat = u"yyyy-MM-dd HH:mm";
 constexpr QStringView kDateFormat = u"yyyy-MM-dd";
 
-const std::array<QString, 4> &Headings()
+const std::array<QString, 4> &headings()
 {
     static const std::array<QString, 4> headings = {u"Фамилия"_s, u"Ответов"_s, u"Оценка"_s,
                                                     u"Изменён"_s};
     return headings;
 }
 
-bool IsResultsFileName(const QString &name)
+bool isResultsFileName(const QString &name)
 {
     return name.size() >= kResultsPrefix.size() + kResultsSuffix.size() &&
            name.startsWith(kResultsPrefix) && name.endsWith(kResultsSuffix);
@@ -62,7 +62,7 @@ QDateTime modifiedOf(const struct stat &status)
 
 // Opened without following a link and without waiting (O_NONBLOCK), and
 // read only when what was opened is a regular file.
-std::variant<ResultsRecord, QString> ReadOne(int folderFd, const QByteArray &name)
+std::variant<ResultsRecord, QString> readOne(int folderFd, const QByteArray &name)
 {
     const int fd =
         ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -90,12 +90,12 @@ std::variant<ResultsRecord, QString> ReadOne(int folderFd, const QByteArray &nam
         return u"больше %1 байт — это не файл результатов"_s.arg(kMaxResultsFileBytes);
     if (file.error() != QFileDevice::NoError)
         return u"не читается: %1"_s.arg(file.errorString());
-    return ParseResultsFile(bytes);
+    return parseResultsFile(bytes);
 }
 
 } // namespace
 
-QString ForDisplay(QString text)
+QString forDisplay(QString text)
 {
     for (QChar &c : text) {
         const char16_t u = c.unicode();
@@ -108,7 +108,7 @@ QString ForDisplay(QString text)
 
 namespace {
 
-QString CsvField(const QString &value, QChar separator)
+QString csvField(const QString &value, QChar separator)
 {
     const bool quote = value.contains(separator) || value.contains(u'"') || value.contains(u'\r') ||
                        value.contains(u'\n') || value.startsWith(u' ') || value.endsWith(u' ');
@@ -127,14 +127,14 @@ QString formulaSafe(const QString &surname)
     return surname;
 }
 
-void Write(QIODevice &device, const QString &text)
+void writeText(QIODevice &device, const QString &text)
 {
     device.write(text.toUtf8());
 }
 
 } // namespace
 
-std::variant<Collection, QString> CollectResults(const QString &directory,
+std::variant<Collection, QString> collectResults(const QString &directory,
                                                  std::optional<QDate> since)
 {
     const QFileInfo folder(directory);
@@ -158,7 +158,7 @@ std::variant<Collection, QString> CollectResults(const QString &directory,
     const QStringList names = QDir(directory).entryList(
         QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &fileName : names) {
-        if (!IsResultsFileName(fileName))
+        if (!isResultsFileName(fileName))
             continue;
         const QString path = QDir(directory).filePath(fileName);
         const QByteArray name = QFile::encodeName(fileName);
@@ -173,7 +173,7 @@ std::variant<Collection, QString> CollectResults(const QString &directory,
                 collection.leftOut.append({path, why});
             continue;
         }
-        auto read = ReadOne(folderFd, name);
+        auto read = readOne(folderFd, name);
         if (auto *record = std::get_if<ResultsRecord>(&read))
             collection.results.append({path, std::move(*record), modified});
         else
@@ -182,7 +182,7 @@ std::variant<Collection, QString> CollectResults(const QString &directory,
     return collection;
 }
 
-void SortBySurname(QList<CollectedResult> &results)
+void sortBySurname(QList<CollectedResult> &results)
 {
     QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
     std::stable_sort(results.begin(), results.end(),
@@ -192,13 +192,13 @@ void SortBySurname(QList<CollectedResult> &results)
                      });
 }
 
-QString FormatTable(const QList<CollectedResult> &results)
+QString formatTable(const QList<CollectedResult> &results)
 {
-    const std::array<QString, 4> &heading = Headings();
+    const std::array<QString, 4> &heading = headings();
     QList<std::array<QString, 4>> rows;
     rows.reserve(results.size());
     for (const CollectedResult &result : results) {
-        rows.append({ForDisplay(result.record.surname), QString::number(result.record.score),
+        rows.append({forDisplay(result.record.surname), QString::number(result.record.score),
                      QString::number(result.record.grade), result.modified.toString(kTimeFormat)});
     }
 
@@ -220,10 +220,10 @@ QString FormatTable(const QList<CollectedResult> &results)
     appendRow(heading);
     for (const auto &row : rows)
         appendRow(row);
-    return table % u'\n' % FormatSummary(results);
+    return table % u'\n' % formatSummary(results);
 }
 
-QString FormatSummary(const QList<CollectedResult> &results)
+QString formatSummary(const QList<CollectedResult> &results)
 {
     std::array<qsizetype, 6> ofGrade{};
     qint64 gradeSum = 0;
@@ -245,18 +245,18 @@ QString FormatSummary(const QList<CollectedResult> &results)
     return summary;
 }
 
-QByteArray FormatCsv(const QList<CollectedResult> &results, CsvDialect dialect)
+QByteArray formatCsv(const QList<CollectedResult> &results, CsvDialect dialect)
 {
     const bool excel = dialect == CsvDialect::Excel;
     const QChar separator = excel ? u';' : u',';
     QString csv;
     const auto appendRow = [&csv, separator](const std::array<QString, 4> &row) {
-        csv += CsvField(row[0], separator) % separator % CsvField(row[1], separator) % separator %
-               CsvField(row[2], separator) % separator % CsvField(row[3], separator) % u"\r\n";
+        csv += csvField(row[0], separator) % separator % csvField(row[1], separator) % separator %
+               csvField(row[2], separator) % separator % csvField(row[3], separator) % u"\r\n";
     };
-    appendRow(Headings());
+    appendRow(headings());
     for (const CollectedResult &result : results) {
-        appendRow({formulaSafe(ForDisplay(result.record.surname)),
+        appendRow({formulaSafe(forDisplay(result.record.surname)),
                    QString::number(result.record.score), QString::number(result.record.grade),
                    result.modified.toString(kTimeFormat)});
     }
@@ -265,7 +265,7 @@ QByteArray FormatCsv(const QList<CollectedResult> &results, CsvDialect dialect)
     return bytes;
 }
 
-std::variant<CollectorOptions, QString> ParseCollectorArguments(const QStringList &arguments)
+std::variant<CollectorOptions, QString> parseCollectorArguments(const QStringList &arguments)
 {
     CollectorOptions options;
     bool optionsEnded = false;
@@ -309,7 +309,7 @@ std::variant<CollectorOptions, QString> ParseCollectorArguments(const QStringLis
     return options;
 }
 
-QString CollectorHelp()
+QString collectorHelp()
 {
     return u"Использование: zant-test-results [ПАРАМЕТРЫ] [ПАПКА]\n"
            u"\n"
@@ -333,19 +333,19 @@ QString CollectorHelp()
            u"2 — ошибка в аргументах или папку нельзя прочитать.\n"_s;
 }
 
-int RunCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
+int runCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
                  const std::function<QString()> &defaultDirectory)
 {
     const auto fail = [&err](const QString &message) {
-        Write(err, kProgram % u": " % ForDisplay(message) % u".\n");
+        writeText(err, kProgram % u": " % forDisplay(message) % u".\n");
         return 2;
     };
-    const auto parsed = ParseCollectorArguments(arguments);
+    const auto parsed = parseCollectorArguments(arguments);
     if (const auto *error = std::get_if<QString>(&parsed))
         return fail(*error % u" (справка: --help)");
     CollectorOptions options = std::get<CollectorOptions>(parsed);
     if (options.help) {
-        Write(out, CollectorHelp());
+        writeText(out, collectorHelp());
         return 0;
     }
     if (options.directory.isEmpty() && defaultDirectory)
@@ -353,21 +353,22 @@ int RunCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
     if (options.directory.isEmpty())
         return fail(u"не указана папка с файлами результатов (справка: --help)"_s);
 
-    auto collected = CollectResults(options.directory, options.since);
+    auto collected = collectResults(options.directory, options.since);
     if (const auto *error = std::get_if<QString>(&collected))
         return fail(*error);
     Collection &collection = std::get<Collection>(collected);
 
     for (const LeftOutFile &file : collection.leftOut) {
-        Write(err, kProgram % u": пропущен «" % ForDisplay(QDir::toNativeSeparators(file.path)) %
-                       u"»: " % ForDisplay(file.reason) % u".\n");
+        writeText(err, kProgram % u": пропущен «" %
+                           forDisplay(QDir::toNativeSeparators(file.path)) % u"»: " %
+                           forDisplay(file.reason) % u".\n");
     }
-    SortBySurname(collection.results);
+    sortBySurname(collection.results);
     if (options.csv)
         out.write(
-            FormatCsv(collection.results, options.excel ? CsvDialect::Excel : CsvDialect::Plain));
+            formatCsv(collection.results, options.excel ? CsvDialect::Excel : CsvDialect::Plain));
     else
-        Write(out, FormatTable(collection.results));
+        writeText(out, formatTable(collection.results));
     return collection.leftOut.isEmpty() ? 0 : 1;
 }
 

@@ -17,7 +17,7 @@ namespace zant {
 
 // The collector reads the results files a folder holds and puts them in one
 // table. Each step is a function of its own so that it can be checked alone;
-// RunCollector strings them together for the command line.
+// runCollector strings them together for the command line.
 
 struct CollectedResult
 {
@@ -51,28 +51,28 @@ inline constexpr qint64 kMaxResultsFileBytes = 1 << 20;
 // can make the collector wait. With a date, files last modified before that
 // local date are passed over without being read. Fails, with a Russian
 // phrase, only when the folder is missing, is not a folder or cannot be read.
-std::variant<Collection, QString> CollectResults(const QString &directory,
+std::variant<Collection, QString> collectResults(const QString &directory,
                                                  std::optional<QDate> since = std::nullopt);
 
 // Text fit for a terminal or a table: every control character (C0, DEL and
 // C1) and every bidirectional override or isolate shows as "?", so that an
 // escape sequence in a surname or a file name can neither drive the teacher's
 // terminal nor shift columns.
-QString ForDisplay(QString text);
+QString forDisplay(QString text);
 
 // Russian collation of line 1 (ICU through QCollator, locale ru_RU, the same
 // whatever the user's locale); equal surnames in the order of their paths.
-void SortBySurname(QList<CollectedResult> &results);
+void sortBySurname(QList<CollectedResult> &results);
 
 // The table: surname, right answers, grade, modification time
 // ("yyyy-MM-dd HH:mm"), columns padded by characters, then a blank line and
 // the summary. Control characters of a surname show as "?" so that a stray
 // escape sequence in a file can neither drive the terminal nor shift columns.
-QString FormatTable(const QList<CollectedResult> &results);
+QString formatTable(const QList<CollectedResult> &results);
 
 // How many examinees, how many of each grade from 5 down to 2, and the mean
 // grade with two decimals and a decimal comma ("—" when there is none).
-QString FormatSummary(const QList<CollectedResult> &results);
+QString formatSummary(const QList<CollectedResult> &results);
 
 enum class CsvDialect
 {
@@ -83,12 +83,12 @@ enum class CsvDialect
 };
 
 // A heading row and one row per result, the surname as line 1 holds it
-// except that control characters show as "?" (ForDisplay) and one that would
+// except that control characters show as "?" (forDisplay) and one that would
 // start a formula (= + - @) is led by "'" in both dialects: a spreadsheet
 // opens a plain CSV file too. A field is quoted when it holds the separator,
 // a quote, CR or LF, or starts or ends with a blank; a quote inside is
 // doubled.
-QByteArray FormatCsv(const QList<CollectedResult> &results, CsvDialect dialect);
+QByteArray formatCsv(const QList<CollectedResult> &results, CsvDialect dialect);
 
 struct CollectorOptions
 {
@@ -101,15 +101,15 @@ struct CollectorOptions
 };
 
 // The arguments after the program's name. Fails with a Russian phrase.
-std::variant<CollectorOptions, QString> ParseCollectorArguments(const QStringList &arguments);
+std::variant<CollectorOptions, QString> parseCollectorArguments(const QStringList &arguments);
 
-QString CollectorHelp();
+QString collectorHelp();
 
 // The whole program: 0 when every results file was read, 1 when some were
 // left out (each named on err with its reason), 2 for a usage error or a
 // folder that cannot be read. defaultDirectory is asked only when the
 // arguments name no folder; without it a folder must be named.
-int RunCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
+int runCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
                  const std::function<QString()> &defaultDirectory = {});
 
 } // namespace zant

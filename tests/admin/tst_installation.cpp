@@ -71,14 +71,14 @@ void TestInstallation::initTestCase()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_userConfig));
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_systemConfig));
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_data));
-    SetApplicationIdentity();
+    setApplicationIdentity();
 
-    m_admin = MakePasswordRecord(kPassword.toUtf8(), kMinimumCost).value_or(QByteArray());
-    m_confirmation = MakePasswordRecord("97531", kMinimumCost).value_or(QByteArray());
-    m_fallback = MakePasswordRecord("86420", kMinimumCost).value_or(QByteArray());
-    QVERIFY(IsPasswordRecord(m_admin));
-    QVERIFY(IsPasswordRecord(m_confirmation));
-    QVERIFY(IsPasswordRecord(m_fallback));
+    m_admin = makePasswordRecord(kPassword.toUtf8(), kMinimumCost).value_or(QByteArray());
+    m_confirmation = makePasswordRecord("97531", kMinimumCost).value_or(QByteArray());
+    m_fallback = makePasswordRecord("86420", kMinimumCost).value_or(QByteArray());
+    QVERIFY(isPasswordRecord(m_admin));
+    QVERIFY(isPasswordRecord(m_confirmation));
+    QVERIFY(isPasswordRecord(m_fallback));
 }
 
 void TestInstallation::cleanup()
@@ -140,7 +140,7 @@ void TestInstallation::brokenFilesCloseTheAdministratorsWay()
     else if (exists)
         writeFile(file, content);
 
-    const Installation installation = LoadInstallationFrom(file);
+    const Installation installation = loadInstallationFrom(file);
     QVERIFY(installation.adminRecord.isEmpty());
     QVERIFY(!installation.problem.isEmpty());
     QVERIFY(!installation.problem.contains(u'\n'));
@@ -171,7 +171,7 @@ void TestInstallation::handWrittenFilesRead()
     const QString file =
         path(u"hand/"_s + QString::fromUtf8(QTest::currentDataTag()) + u"/installation.ini"_s);
     writeFile(file, content);
-    const Installation installation = LoadInstallationFrom(file);
+    const Installation installation = loadInstallationFrom(file);
     QCOMPARE(installation.problem, QString());
     QCOMPARE(installation.adminRecord, m_admin);
     QCOMPARE(AccessGate(installation.adminRecord).judge(kPassword), GateOutcome::Administrator);
@@ -182,7 +182,7 @@ void TestInstallation::missingChangeRecordsAreWarnings()
     const QString file = path(u"only-admin.ini"_s);
     writeFile(file, "[General]\nAdminPassword=\"" + m_admin +
                         "\"\nConfirmationCode=\"$argon2id$broken\"\n");
-    const Installation installation = LoadInstallationFrom(file);
+    const Installation installation = loadInstallationFrom(file);
     QCOMPARE(installation.problem, QString());
     QCOMPARE(installation.adminRecord, m_admin);
     QVERIFY(installation.confirmationRecord.isEmpty());
@@ -196,14 +196,14 @@ void TestInstallation::pathsDefaultAndResolve()
 {
     const QString file = path(u"paths.ini"_s);
     writeFile(file, "[General]\nAdminPassword=\"" + m_admin + "\"\n");
-    const Installation defaults = LoadInstallationFrom(file);
+    const Installation defaults = loadInstallationFrom(file);
     QCOMPARE(defaults.passwordFilePath, m_data + u"/zant-test/Топ.txt"_s);
     QCOMPARE(defaults.resultsDirectory, m_home);
 
     writeFile(file,
               "[General]\nAdminPassword=\"" + m_admin +
                   "\"\nResultsDirectory=Результаты/2008\nPasswordFilePath=\"/srv/Топ.txt\"\n");
-    const Installation named = LoadInstallationFrom(file);
+    const Installation named = loadInstallationFrom(file);
     QCOMPARE(named.resultsDirectory, m_home + u"/Результаты/2008"_s);
     QCOMPARE(named.passwordFilePath, u"/srv/Топ.txt"_s);
 }
@@ -236,12 +236,12 @@ void TestInstallation::savedFileReadsBack()
 
     const QString file = path(u"saved.ini"_s);
     const SaveResult saved =
-        SaveInstallation(values, file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        saveInstallation(values, file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QVERIFY2(saved.written, qPrintable(saved.error));
     QCOMPARE(saved.error, QString());
-    QCOMPARE(FileMode(file), 0600);
+    QCOMPARE(fileMode(file), 0600);
 
-    const Installation read = LoadInstallationFrom(file);
+    const Installation read = loadInstallationFrom(file);
     QCOMPARE(read.problem, QString());
     QCOMPARE(read.warnings, QStringList());
     QCOMPARE(read.adminRecord, m_admin);
@@ -289,7 +289,7 @@ void TestInstallation::testSettingsStartTheSettingsWindow()
     const QString file =
         path(u"settings/"_s + QString::fromUtf8(QTest::currentDataTag()) + u"/installation.ini"_s);
     writeFile(file, content);
-    const Installation read = LoadInstallationFrom(file);
+    const Installation read = loadInstallationFrom(file);
     QCOMPARE(read.problem, QString());
     QCOMPARE(read.questionCountText, count);
     QCOMPARE(read.timeLimitText, time);
@@ -302,12 +302,12 @@ void TestInstallation::testSettingsStartTheSettingsWindow()
     values.questionCountText = inFileCount;
     values.timeLimitText = inFileTime;
     const QString again = file + u".again"_s;
-    const SaveResult saved = SaveInstallation(values, again, QFileDevice::ReadOwner);
+    const SaveResult saved = saveInstallation(values, again, QFileDevice::ReadOwner);
     QCOMPARE(saved.written, !warned);
     if (warned) {
         QVERIFY2(saved.error.contains(u"настройки теста не приняты"_s), qPrintable(saved.error));
     } else {
-        const Installation reread = LoadInstallationFrom(again);
+        const Installation reread = loadInstallationFrom(again);
         QCOMPARE(reread.questionCountText, count);
         QCOMPARE(reread.timeLimitText, time);
     }
@@ -336,7 +336,7 @@ void TestInstallation::saveRefusesWhatCannotBeReadBack()
     values.resultsDirectory = results;
     const QString target = path(u"refused/"_s + file);
     QVERIFY(QDir().mkpath(path(u"refused"_s)));
-    const SaveResult saved = SaveInstallation(values, target, QFileDevice::ReadOwner);
+    const SaveResult saved = saveInstallation(values, target, QFileDevice::ReadOwner);
     QVERIFY(!saved.written);
     QVERIFY(saved.error.contains(QDir::toNativeSeparators(target)));
     QVERIFY(!QFileInfo::exists(target));
@@ -427,7 +427,7 @@ void TestInstallation::systemFileComesBeforeUserFile()
             qputenv("XDG_CONFIG_DIRS",
                     QFile::encodeName(configDirs == u"own"_s ? own : configDirs));
 
-        const Installation installation = LoadInstallation();
+        const Installation installation = loadInstallation();
         QString which = u"closed"_s;
         if (installation.adminRecord == m_confirmation)
             which = u"system"_s;

@@ -83,7 +83,7 @@ void verifyNoSecretIn(const QByteArray &bytes, const char *what)
 
 void TestSetupTool::initTestCase()
 {
-    SetApplicationIdentity();
+    setApplicationIdentity();
 }
 
 void TestSetupTool::init()
@@ -147,20 +147,20 @@ void TestSetupTool::writesWhatTheGateAccepts()
 {
     const Run result = run({}, kGoodInput);
     QVERIFY2(result.exitCode == 0, result.err.constData());
-    QCOMPARE(FileMode(userFile()), 0600);
+    QCOMPARE(fileMode(userFile()), 0600);
 
-    const Installation installation = LoadInstallationFrom(userFile());
+    const Installation installation = loadInstallationFrom(userFile());
     QCOMPARE(installation.problem, QString());
     QCOMPARE(installation.warnings, QStringList());
     const AccessGate gate(installation.adminRecord);
     QCOMPARE(gate.judge(kPassword), GateOutcome::Administrator);
     QCOMPARE(gate.judge(u"ключ-тест"_s), GateOutcome::Refused);
     // The code and the fallback are stored as numbers, without leading zeros.
-    QVERIFY(VerifyPasswordRecord(installation.confirmationRecord, "97531"));
-    QVERIFY(VerifyPasswordRecord(installation.fallbackRecord, "86420"));
+    QVERIFY(verifyPasswordRecord(installation.confirmationRecord, "97531"));
+    QVERIFY(verifyPasswordRecord(installation.fallbackRecord, "86420"));
     for (const QByteArray &record :
          {installation.adminRecord, installation.confirmationRecord, installation.fallbackRecord})
-        QVERIFY(AtLeastInteractive(record));
+        QVERIFY(atLeastInteractive(record));
 
     // The folders the program needs are there, and the tool says where.
     const QString passwordFile = m_data + u"/zant-test/Топ.txt"_s;
@@ -176,7 +176,7 @@ void TestSetupTool::writesWhatTheGateAccepts()
     verifyNoSecretIn(result.err, "standard error");
 
     // The program, which looks the file up itself, finds this one.
-    QCOMPARE(LoadInstallation().adminRecord, installation.adminRecord);
+    QCOMPARE(loadInstallation().adminRecord, installation.adminRecord);
 }
 
 void TestSetupTool::namedPathsAreStoredAndCreated()
@@ -191,7 +191,7 @@ void TestSetupTool::namedPathsAreStoredAndCreated()
     QVERIFY2(result.exitCode == 0, result.err.constData());
     QVERIFY(!QFileInfo::exists(userFile()));
 
-    const Installation installation = LoadInstallationFrom(config);
+    const Installation installation = loadInstallationFrom(config);
     QCOMPARE(installation.problem, QString());
     QCOMPARE(installation.resultsDirectory, work + u"/Результаты/2008"_s);
     QCOMPARE(installation.passwordFilePath, m_root->filePath(u"пароли/Топ.txt"_s));
@@ -250,10 +250,10 @@ void TestSetupTool::badInputWritesNothing()
     const Run result = run(arguments, input);
     if (accepted) {
         QVERIFY2(result.exitCode == 0, result.err.constData());
-        const Installation installation = LoadInstallationFrom(userFile());
+        const Installation installation = loadInstallationFrom(userFile());
         QCOMPARE(AccessGate(installation.adminRecord).judge(u"абвгдежзий"_s),
                  GateOutcome::Administrator);
-        QVERIFY(VerifyPasswordRecord(installation.confirmationRecord, "1234567890"));
+        QVERIFY(verifyPasswordRecord(installation.confirmationRecord, "1234567890"));
         return;
     }
     QVERIFY(result.exitCode > 0);
@@ -293,7 +293,7 @@ void TestSetupTool::systemFileIsReadableByAll()
     const Run result = run({u"--system"_s, u"--config"_s, config}, kGoodInput, QString(), true,
                            u"stat -c 'shared: %a %U:%G' /var/lib/zant-test >&2"_s);
     QVERIFY2(result.exitCode == 0, result.err.constData());
-    QCOMPARE(FileMode(config), 0644);
+    QCOMPARE(fileMode(config), 0644);
     // The records, and one password file that works for every account; the
     // results go to each user's home.
     const QByteArray text = contents(config);
@@ -302,7 +302,7 @@ void TestSetupTool::systemFileIsReadableByAll()
     QVERIFY(!text.contains("ResultsDirectory"));
     QVERIFY2(result.err.contains("shared: 1733 root:root"), result.err.constData());
     verifyNoSecretIn(text, "installation file");
-    const Installation installation = LoadInstallationFrom(config);
+    const Installation installation = loadInstallationFrom(config);
     QCOMPARE(installation.problem, QString());
     QCOMPARE(AccessGate(installation.adminRecord).judge(kPassword), GateOutcome::Administrator);
     QVERIFY(!QFileInfo::exists(m_data + u"/zant-test"_s));
@@ -353,14 +353,14 @@ void TestSetupTool::systemResultsFolderIsShared()
     QCOMPARE(status.st_mode & 07777, 01733u);
     QCOMPARE(status.st_uid, 0u);
     QCOMPARE(status.st_gid, 0u);
-    const Installation installation = LoadInstallationFrom(config);
+    const Installation installation = loadInstallationFrom(config);
     QCOMPARE(installation.resultsDirectory, results);
     QCOMPARE(installation.questionCountText, u"5"_s);
     QCOMPARE(installation.timeLimitText, u"600"_s);
 
     // Each account can save there and cannot list the others.
     const test::ChildRun examinee = test::runAs(test::kExamineeUid, [&]() -> QString {
-        const WriteOutcome written = WriteResultsFile(results, u"Петров"_s, u"4"_s, u"4"_s);
+        const WriteOutcome written = writeResultsFile(results, u"Петров"_s, u"4"_s, u"4"_s);
         if (!written.written)
             return written.error;
         return QDir(results).entryList(QDir::Files).isEmpty() ? u"saved, cannot list"_s
@@ -438,7 +438,7 @@ void TestSetupTool::terminalInputIsNotEchoed()
     QCOMPARE(process.exitCode() == 0, accepted);
     QCOMPARE(QFileInfo::exists(userFile()), accepted);
     if (accepted) {
-        const Installation installation = LoadInstallationFrom(userFile());
+        const Installation installation = loadInstallationFrom(userFile());
         QCOMPARE(AccessGate(installation.adminRecord).judge(kPassword), GateOutcome::Administrator);
     } else {
         QVERIFY(QString::fromUtf8(screen).contains(u"не совпадают"));

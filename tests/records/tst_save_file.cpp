@@ -133,11 +133,11 @@ void TestSaveFile::writesThroughTheFoldersOwnLink()
     QVERIFY(QDir().mkpath(real));
     QVERIFY(QFile::link(real, via));
 
-    const WriteOutcome outcome = WriteResultsFile(via, u"Сидоров"_s, u"12"_s, u"3"_s);
+    const WriteOutcome outcome = writeResultsFile(via, u"Сидоров"_s, u"12"_s, u"3"_s);
     QVERIFY2(outcome.written, qPrintable(outcome.error));
     QVERIFY(outcome.notice.isEmpty());
     const QString inReal = QDir(real).filePath(u"Тест ЗАНТ 2008 Сидоров.txt"_s);
-    QCOMPARE(readAll(inReal), ResultsFileContent(u"Сидоров"_s, u"12"_s, u"3"_s));
+    QCOMPARE(readAll(inReal), resultsFileContent(u"Сидоров"_s, u"12"_s, u"3"_s));
     QCOMPARE(nodeType(inReal), mode_t(S_IFREG));
     QCOMPARE(nodeType(via), mode_t(S_IFLNK));
 }
@@ -172,7 +172,7 @@ void TestSaveFile::anotherAccountsNameKeepsTheResult()
     QVERIFY(::chown(QFile::encodeName(examineeHome).constData(), test::kExamineeUid,
                     test::kExamineeUid) == 0);
 
-    const QString name = ResultsFileName(u"Петров"_s);
+    const QString name = resultsFileName(u"Петров"_s);
     const QString squatted = QDir(shared).filePath(name);
     const QString attackerFile = QDir(attackerHome).filePath(u"forged.txt"_s);
     const QString examineeFile = QDir(examineeHome).filePath(u".bashrc"_s);
@@ -201,7 +201,7 @@ void TestSaveFile::anotherAccountsNameKeepsTheResult()
         // The writer alone refuses the name.
         if (const auto direct = writeFileWhole(shared, name, "x", kOwnerOnly); direct)
             return u"writeFileWhole took the name"_s;
-        const WriteOutcome outcome = WriteResultsFile(shared, u"Петров"_s, u"15"_s, u"4"_s);
+        const WriteOutcome outcome = writeResultsFile(shared, u"Петров"_s, u"15"_s, u"4"_s);
         if (!outcome.written)
             return u"not written: "_s + outcome.error;
         return outcome.path + u'\n' + outcome.notice;
@@ -217,7 +217,7 @@ void TestSaveFile::anotherAccountsNameKeepsTheResult()
     QCOMPARE(QFileInfo(writtenPath).path(), shared);
     QCOMPARE(QFileInfo(writtenPath).fileName(),
              u"Тест ЗАНТ 2008 Петров (%1).txt"_s.arg(test::kExamineeUid));
-    QCOMPARE(readAll(writtenPath), ResultsFileContent(u"Петров"_s, u"15"_s, u"4"_s));
+    QCOMPARE(readAll(writtenPath), resultsFileContent(u"Петров"_s, u"15"_s, u"4"_s));
     QVERIFY2(notice.contains(writtenPath) && notice.contains(squatted), qPrintable(notice));
 
     // Nothing the attacker put there, or pointed at, was touched.
