@@ -1,12 +1,14 @@
 #include "installation.h"
 
 #include "checks.h"
-#include "file_errors.h"
 #include "password_record.h"
 #include "save_file.h"
+#include "settings_readings.h"
 #include "system_installation.h"
+#include "text.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -34,8 +36,8 @@ Installation defaults()
     Installation installation;
     installation.passwordFilePath = defaultPasswordFilePath();
     installation.resultsDirectory = defaultResultsDirectory();
-    installation.questionCountText = kDefaultQuestionCountText.toString();
-    installation.timeLimitText = kDefaultTimeLimitText.toString();
+    installation.questionCountText = QString::number(kDefaultQuestionCount);
+    installation.timeLimitText = QString::number(kDefaultTimeLimit);
     return installation;
 }
 
@@ -78,11 +80,6 @@ QString readPath(const QSettings &settings, QStringView key, const QString &fall
     return QDir::cleanPath(QDir(QDir::homePath()).absoluteFilePath(text));
 }
 
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 // Quoted, so that commas, semicolons, "=" and blanks at either end stay part
 // of the value; inside the quotes QSettings unescapes only "\\" and "\"".
 QByteArray iniValue(const QString &text)
@@ -91,15 +88,6 @@ QByteArray iniValue(const QString &text)
     escaped.replace(u'\\', u"\\\\"_s);
     escaped.replace(u'"', u"\\\""_s);
     return '"' + escaped.toUtf8() + '"';
-}
-
-bool hasControlCharacter(const QString &text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -134,7 +122,7 @@ Installation loadInstallation(const QString &systemFile)
                 u"Файл установки %1 не принят: %2. Вход администратора закрыт. Файл и все "
                 u"папки над ним должны принадлежать root и не быть доступны для записи "
                 u"группе и всем; создайте его заново командой sudo %3 --system"_s.arg(
-                    shown(systemFile), trusted.error(), kSetupHint);
+                    shownPath(systemFile), trusted.error(), kSetupHint);
             return installation;
         }
         return loadInstallationFrom(systemFile);
@@ -148,7 +136,7 @@ Installation loadInstallation(const QString &systemFile)
     Installation installation = defaults();
     installation.problem =
         u"Файл установки не найден (%1, %2): вход администратора закрыт. "
-        u"Создайте его командой %3"_s.arg(shown(systemFile), shown(userFile), kSetupHint);
+        u"Создайте его командой %3"_s.arg(shownPath(systemFile), shownPath(userFile), kSetupHint);
     return installation;
 }
 
@@ -156,7 +144,7 @@ Installation loadInstallationFrom(const QString &iniPath)
 {
     Installation installation = defaults();
     const QFileInfo info(iniPath);
-    const QString where = shown(info.absoluteFilePath());
+    const QString where = shownPath(info.absoluteFilePath());
     if (!info.exists()) {
         installation.problem = u"Файла установки %1 нет: вход администратора закрыт. "
                                u"Создайте его командой %2"_s.arg(where, kSetupHint);
@@ -210,26 +198,26 @@ Installation loadInstallationFrom(const QString &iniPath)
     if (!count.isEmpty() || !time.isEmpty()) {
         const QString countText = count.isEmpty() ? installation.questionCountText : count;
         const QString timeText = time.isEmpty() ? installation.timeLimitText : time;
-        if (const CheckResult check = settingsCheck(countText, timeText); check.accepted) {
+        if (const Expected<> check = settingsCheck(countText, timeText); check) {
             installation.questionCountText = countText;
             installation.timeLimitText = timeText;
         } else {
             installation.warnings << u"Настройки теста в файле установки %1 не приняты (%2): "
                                      u"окно настроек начнёт с %3 и %4. Запишите их заново "
-                                     u"командой %5"_s.arg(where, check.message,
-                                                          kDefaultQuestionCountText,
-                                                          kDefaultTimeLimitText, kSetupHint);
+                                     u"командой %5"_s.arg(where, check.error(),
+                                                          installation.questionCountText,
+                                                          installation.timeLimitText, kSetupHint);
         }
     }
     return installation;
 }
 
-SaveResult saveInstallation(const Installation &values, const QString &iniPath,
+Expected<> saveInstallation(const Installation &values, const QString &iniPath,
                             QFileDevice::Permissions permissions)
 {
-    const QString where = shown(QFileInfo(iniPath).absoluteFilePath());
+    const QString where = shownPath(QFileInfo(iniPath).absoluteFilePath());
     const auto failed = [&where](const QString &reason) {
-        return SaveResult{false, u"Не удалось записать файл установки %1: %2"_s.arg(where, reason)};
+        return Failure{u"Не удалось записать файл установки %1: %2"_s.arg(where, reason)};
     };
 
     QByteArray text = "; Файл установки zant-test. Пароль администратора, код подтверждения и "
@@ -260,32 +248,36 @@ SaveResult saveInstallation(const Installation &values, const QString &iniPath,
     if (!addPath(kPasswordFileKey, values.passwordFilePath) ||
         !addPath(kResultsDirectoryKey, values.resultsDirectory))
         return failed(u"путь должен быть полным и без управляющих символов"_s);
-    const bool ownCount = !values.questionCountText.isEmpty() &&
-                          values.questionCountText != kDefaultQuestionCountText;
-    const bool ownTime =
-        !values.timeLimitText.isEmpty() && values.timeLimitText != kDefaultTimeLimitText;
+    const QString defaultCount = QString::number(kDefaultQuestionCount);
+    const QString defaultTime = QString::number(kDefaultTimeLimit);
+    const bool ownCount =
+        !values.questionCountText.isEmpty() && values.questionCountText != defaultCount;
+    const bool ownTime = !values.timeLimitText.isEmpty() && values.timeLimitText != defaultTime;
     if (ownCount || ownTime) {
-        const CheckResult check = settingsCheck(
-            ownCount ? values.questionCountText : kDefaultQuestionCountText.toString(),
-            ownTime ? values.timeLimitText : kDefaultTimeLimitText.toString());
-        if (!check.accepted)
-            return failed(u"настройки теста не приняты: "_s + check.message);
+        const Expected<> check = settingsCheck(ownCount ? values.questionCountText : defaultCount,
+                                               ownTime ? values.timeLimitText : defaultTime);
+        if (!check)
+            return failed(u"настройки теста не приняты: "_s + check.error());
         if (ownCount)
             text += kQuestionCountKey.toUtf8() + '=' + iniValue(values.questionCountText) + '\n';
         if (ownTime)
             text += kTimeLimitKey.toUtf8() + '=' + iniValue(values.timeLimitText) + '\n';
     }
 
-    const QFileInfo target(iniPath);
-    if (auto written = writeFileWhole(target.path(), target.fileName(), text, permissions);
+    // Also for a file that exists: its old mode may be wider than wanted. It
+    // is set before the write, so the new file, which keeps it, never has the
+    // old one.
+    const QFileInfo info(iniPath);
+    if (info.isFile() && !info.isSymLink()) {
+        QFile existing(iniPath);
+        if (!existing.setPermissions(permissions))
+            return failed(existing.errorString());
+    }
+    if (const Expected<> written =
+            writeFileWhole(info.absolutePath(), info.fileName(), text, permissions);
         !written)
         return failed(written.error());
-    // Also for a file that existed: its old mode may be wider than wanted.
-    // The name is now this program's own regular file, in a folder only its
-    // owner writes to.
-    if (!QFile::setPermissions(iniPath, permissions))
-        return failed(u"не удалось установить права файла"_s);
-    return {true, QString()};
+    return {};
 }
 
 } // namespace zant

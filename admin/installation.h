@@ -1,5 +1,7 @@
 #pragma once
 
+#include "expected.h"
+
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
@@ -49,9 +51,6 @@ struct Installation
 QString defaultPasswordFilePath();
 // The results folder when the installation names none: the home folder.
 QString defaultResultsDirectory();
-// The settings window's texts when the installation names none.
-inline constexpr QStringView kDefaultQuestionCountText = u"20";
-inline constexpr QStringView kDefaultTimeLimitText = u"900";
 
 // The system-wide installation file when there is one (systemFile, by
 // default the one fixed at build time; no environment variable moves it),
@@ -66,19 +65,13 @@ Installation loadInstallation();
 // taken from the home folder.
 Installation loadInstallationFrom(const QString &iniPath);
 
-struct SaveResult
-{
-    bool written = false;
-    QString error;
-};
-
 // Writes an installation file the reader accepts, atomically, with the given
 // mode. Empty records, paths and settings texts are left out (the reader
 // then uses its defaults); problem and warnings are not written. Refuses a
 // record that is not well formed, a path that is relative or holds control
 // characters, and settings texts the settings window would refuse.
-// The folder must exist.
-SaveResult saveInstallation(const Installation &values, const QString &iniPath,
+// The folder must exist. A failure is a Russian sentence with the reason.
+Expected<> saveInstallation(const Installation &values, const QString &iniPath,
                             QFileDevice::Permissions permissions);
 
 } // namespace zant

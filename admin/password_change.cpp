@@ -1,11 +1,10 @@
 #include "password_change.h"
 
 #include "checks.h"
-#include "file_errors.h"
 #include "password_record.h"
 #include "save_file.h"
+#include "text.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <optional>
 
@@ -29,13 +28,12 @@ bool codeMatches(const QString &codeEntry, const QByteArray &confirmationRecord)
 
 } // namespace
 
-ChangeResult passwordChange(const QString &newPassword, const QString &codeEntry,
-                            const Installation &installation)
+Expected<> passwordChange(const QString &newPassword, const QString &codeEntry,
+                          const Installation &installation)
 {
     const QString path = installation.passwordFilePath;
     const auto failed = [&path](const QString &reason) {
-        return ChangeResult{false, u"Не удалось записать файл пароля %1: %2"_s.arg(
-                                       QDir::toNativeSeparators(path), reason)};
+        return Failure{u"Не удалось записать файл пароля %1: %2"_s.arg(shownPath(path), reason)};
     };
 
     if (!isPasswordRecord(installation.fallbackRecord))
@@ -66,7 +64,7 @@ ChangeResult passwordChange(const QString &newPassword, const QString &codeEntry
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         !written)
         return failed(written.error());
-    return {true, QString()};
+    return {};
 }
 
 } // namespace zant

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "expected.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QChar>
 #include <QString>
 #include <QStringView>
-#include <variant>
 
 namespace zant {
 
@@ -44,34 +45,27 @@ QString resultsFileName(const QString &surname);
 QByteArray resultsFileContent(const QString &surname, const QString &scoreText,
                               const QString &gradeText);
 
-struct WriteOutcome
-{
-    bool written = false;
-    // The full path of the file, also when it could not be written.
-    QString path;
-    // A Russian sentence with the reason when written is false.
-    QString error;
-    // When written under another name than the surname's (that one was held
-    // by a file this account may not replace): a Russian sentence saying where.
-    QString notice;
-};
+// Writes the file into an existing folder, replacing an earlier file of this
+// account under the same name whole (a link at the name is replaced, never
+// followed): the file on disk is always the old one or the new one. The
+// folder is not created; a new file gets mode 0600. When the surname's name
+// is held by something this account may not replace (another account's
+// file, a link, a pipe), the file goes under accountResultsFileName()
+// instead. Gives the full path written. When the file cannot be written (no
+// such folder, a regular file where the folder should be, a folder under the
+// file's name, a full disk, a refused name) the failure is a Russian sentence
+// with the path and the reason, and the earlier file, if any, is untouched.
+Expected<QString> writeResultsFile(const QString &directory, const QString &surname,
+                                   const QString &scoreText, const QString &gradeText);
 
 // The name used when the surname's own is held by another account's file,
 // a link or a pipe: the account's name is added in brackets ("Тест ЗАНТ 2008
 // Петров (petrov).txt"); a later attempt also adds a random number.
-QString AccountResultsFileName(const QString &surname, int attempt);
+QString accountResultsFileName(const QString &surname, int attempt);
 
-// Writes the file into an existing folder, replacing an earlier file of this
-// account under the same name whole (a link at the name is replaced, never
-// followed): the file on disk is always the old one or the new one. The file
-// is mode 0600. When the name is held by something this account may not
-// replace, the file goes under AccountResultsFileName() instead, path says so
-// and notice tells the examinee. The folder is not created. When the file cannot be written (no
-// such folder, a regular file where the folder should be, a folder under the file's name, a full
-// disk, a refused name) written is false, error says why, and the earlier file, if any, is
-// untouched.
-WriteOutcome writeResultsFile(const QString &directory, const QString &surname,
-                              const QString &scoreText, const QString &gradeText);
+// What the examinee is told when writeResultsFile() wrote path instead of the
+// surname's own name (a Russian sentence with both); empty when it did not.
+QString writtenElsewhere(const QString &directory, const QString &surname, const QString &path);
 
 struct ResultsRecord
 {
@@ -85,6 +79,6 @@ struct ResultsRecord
 // in decimal digits only (within int), line 3 "Оценка " and one of 2 to 5.
 // Otherwise the reason, a Russian phrase; a file that is valid UTF-8 is named
 // as such, since the writer's line 2 never is.
-std::variant<ResultsRecord, QString> parseResultsFile(QByteArrayView bytes);
+Expected<ResultsRecord> parseResultsFile(QByteArrayView bytes);
 
 } // namespace zant

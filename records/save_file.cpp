@@ -1,5 +1,7 @@
 #include "save_file.h"
 
+#include "text.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,11 +42,6 @@ private:
     int m_fd;
 };
 
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 QString systemReason(int error)
 {
     return qt_error_string(error);
@@ -54,14 +51,10 @@ QString systemReason(int error)
 // act on: a missing folder and a file in the folder's place in our own.
 QString folderFailure(const QString &folder, int error)
 {
-    if (error == ENOENT)
-        return u"папки «%1» нет"_s.arg(shown(folder));
-    if (error == ENOTDIR) {
-        // Either the folder itself is a file, or a folder above it is.
-        const QFileInfo info(folder);
-        if (info.exists() && !info.isDir())
-            return u"«%1» — не папка"_s.arg(shown(folder));
-        return u"папки «%1» нет"_s.arg(shown(folder));
+    if (error == ENOENT || error == ENOTDIR) {
+        if (std::optional<QString> problem = folderProblem(folder))
+            return *problem;
+        return u"папки «%1» нет"_s.arg(shownPath(folder));
     }
     return systemReason(error);
 }
@@ -250,7 +243,7 @@ Expected<> writeFileWhole(const QString &folder, const QString &fileName, QByteA
             return Failure{u"«%1» — файл другой учётной записи"_s.arg(fileName)};
         if (::faccessat(folderFd.get(), name.constData(), W_OK, AT_EACCESS) != 0)
             return Failure{u"Существующий файл «%1» защищён от записи"_s.arg(
-                shown(QDir(folder).filePath(fileName)))};
+                shownPath(QDir(folder).filePath(fileName)))};
         mode = earlier.st_mode & 07777;
     }
 
@@ -302,24 +295,14 @@ QString accountName()
     return QString::number(uid);
 }
 
-QString commitWhole(QSaveFile &file, QByteArrayView bytes)
+std::optional<QString> folderProblem(const QString &folder)
 {
-    // The bytes sit in QFileDevice's buffer until flushed, and Qt 6.4's
-    // commit() renames the file even when that last flush fails (a full
-    // disk), and ignores a failed sync too: both are checked here first.
-    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (::fdatasync(file.handle()) != 0) {
-        const QString reason = qt_error_string(errno);
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    const QFileInfo info(folder);
+    if (!info.exists())
+        return u"папки «%1» нет"_s.arg(shownPath(folder));
+    if (!info.isDir())
+        return u"«%1» — не папка"_s.arg(shownPath(folder));
+    return std::nullopt;
 }
 
 } // namespace zant

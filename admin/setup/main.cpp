@@ -8,7 +8,9 @@
 #include "installation.h"
 #include "password_record.h"
 #include "secret_input.h"
+#include "settings_readings.h"
 #include "shared_folder.h"
+#include "text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,9 +40,9 @@ const QString kSharedPasswordFile = u"/var/lib/zant-test/Топ.txt"_s;
 
 enum ExitCode
 {
-    Success = 0,
-    Failure = 1,
-    BadInput = 2
+    ExitSuccess = 0,
+    ExitFailure = 1,
+    ExitBadInput = 2
 };
 
 void print(FILE *stream, const QString &text)
@@ -54,11 +56,6 @@ int fail(ExitCode code, const QString &message)
 {
     print(stderr, u"zant-test-setup: "_s + message + u'\n');
     return code;
-}
-
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
 }
 
 QString userInstallationPath()
@@ -104,8 +101,8 @@ QString usage()
            u"\n"
            u"Недостающие папки создаются. Общий файл установки, если он есть, важнее\n"
            u"файла пользователя: его может изменить только root.\n"_s.arg(
-               shown(userInstallationPath()), shown(defaultPasswordFilePath()),
-               kSystemInstallationPath, shown(kSharedPasswordFile));
+               shownPath(userInstallationPath()), shownPath(defaultPasswordFilePath()),
+               kSystemInstallationPath, shownPath(kSharedPasswordFile));
 }
 
 struct Options
@@ -218,13 +215,13 @@ int main(int argc, char *argv[])
     QString error;
     const std::optional<Options> options = parseArguments(QCoreApplication::arguments(), &error);
     if (!options)
-        return fail(BadInput, error + u". Справка: zant-test-setup --help");
+        return fail(ExitBadInput, error + u". Справка: zant-test-setup --help");
     if (options->help) {
         print(stdout, usage());
-        return Success;
+        return ExitSuccess;
     }
     if (options->system && geteuid() != 0)
-        return fail(ExitCode::Failure, u"для --system нужны права root"_s);
+        return fail(ExitFailure, u"для --system нужны права root"_s);
 
     const QString configPath =
         absolute(options->configPath.isEmpty()
@@ -238,34 +235,33 @@ int main(int argc, char *argv[])
     // The test's settings, judged as the settings window judges them.
     values.questionCountText = options->questionCount;
     values.timeLimitText = options->timeLimit;
-    if (!options->questionCount.isEmpty() || !options->timeLimit.isEmpty()) {
-        const CheckResult check = settingsCheck(
-            options->questionCount.isEmpty() ? kDefaultQuestionCountText.toString()
-                                             : options->questionCount,
-            options->timeLimit.isEmpty() ? kDefaultTimeLimitText.toString() : options->timeLimit);
-        if (!check.accepted)
-            return fail(BadInput, u"настройки теста не приняты: "_s + check.message);
-    }
+    const QString countText = options->questionCount.isEmpty()
+                                  ? QString::number(kDefaultQuestionCount)
+                                  : options->questionCount;
+    const QString timeText =
+        options->timeLimit.isEmpty() ? QString::number(kDefaultTimeLimit) : options->timeLimit;
+    if (const Expected<> check = settingsCheck(countText, timeText); !check)
+        return fail(ExitBadInput, u"настройки теста не приняты: "_s + check.error());
     // What the program will use: the named paths or the reader's defaults.
     const QString passwordFile =
         values.passwordFilePath.isEmpty() ? defaultPasswordFilePath() : values.passwordFilePath;
     const QString resultsDirectory =
         values.resultsDirectory.isEmpty() ? defaultResultsDirectory() : values.resultsDirectory;
     if (QFileInfo(configPath).isDir())
-        return fail(BadInput,
-                    u"%1 — папка, а нужен путь к файлу установки"_s.arg(shown(configPath)));
+        return fail(ExitBadInput,
+                    u"%1 — папка, а нужен путь к файлу установки"_s.arg(shownPath(configPath)));
     if (QFileInfo(passwordFile).isDir())
-        return fail(BadInput,
-                    u"%1 — папка, а нужен путь к файлу пароля"_s.arg(shown(passwordFile)));
+        return fail(ExitBadInput,
+                    u"%1 — папка, а нужен путь к файлу пароля"_s.arg(shownPath(passwordFile)));
 
     const bool terminal = setup::inputIsTerminal();
     std::optional<QString> adminPassword =
         askSecret(u"Пароль администратора"_s, u" (от 1 до 10 символов)"_s, terminal, &error);
     if (!adminPassword)
-        return fail(BadInput, error);
+        return fail(ExitBadInput, error);
     if (adminPassword->isEmpty() || adminPassword->size() > kAdminPasswordMaxLength) {
         wipeSecret(*adminPassword);
-        return fail(BadInput, u"пароль администратора должен содержать от 1 до 10 символов"_s);
+        return fail(ExitBadInput, u"пароль администратора должен содержать от 1 до 10 символов"_s);
     }
 
     std::optional<QString> code =
@@ -277,9 +273,9 @@ int main(int argc, char *argv[])
         wipeSecret(*adminPassword);
         if (codeDigits)
             wipeSecret(*codeDigits);
-        return fail(BadInput, !code ? error
-                                    : u"код подтверждения должен состоять только из десятичных "
-                                      u"цифр, не больше 10 без ведущих нулей"_s);
+        return fail(ExitBadInput, !code ? error
+                                        : u"код подтверждения должен состоять только из десятичных "
+                                          u"цифр, не больше 10 без ведущих нулей"_s);
     }
 
     std::optional<QString> fallback =
@@ -290,19 +286,20 @@ int main(int argc, char *argv[])
     if (!fallback || !fallbackDigits) {
         wipeSecret(*adminPassword);
         wipeSecret(*codeDigits);
-        return fail(BadInput,
+        return fail(ExitBadInput,
                     !fallback ? error
                               : u"резервный пароль должен состоять только из десятичных цифр"_s);
     }
 
     // The folders the program needs. For the system-wide file only the ones
-    // named here: the defaults lie in each user's own home. The folders every
-    // account writes into are made shared (root's, 1733).
+    // named here: the defaults lie in each user's own home.
+    // The folders every account writes into under --system are made shared
+    // (root's, 1733).
     QStringList folders{QFileInfo(configPath).absolutePath()};
     QStringList shared;
-    if (!options->system)
+    if (!options->system) {
         folders << resultsDirectory << QFileInfo(passwordFile).absolutePath();
-    else {
+    } else {
         if (!values.resultsDirectory.isEmpty())
             shared << resultsDirectory;
         shared << QFileInfo(passwordFile).absolutePath();
@@ -314,7 +311,7 @@ int main(int argc, char *argv[])
             wipeSecret(*adminPassword);
             wipeSecret(*codeDigits);
             wipeSecret(*fallbackDigits);
-            return fail(ExitCode::Failure, prepared.error());
+            return fail(ExitFailure, prepared.error());
         }
         sharedReport += prepared.value() + u".\n"_s;
     }
@@ -323,7 +320,7 @@ int main(int argc, char *argv[])
             wipeSecret(*adminPassword);
             wipeSecret(*codeDigits);
             wipeSecret(*fallbackDigits);
-            return fail(ExitCode::Failure, u"не удалось создать папку %1"_s.arg(shown(folder)));
+            return fail(ExitFailure, u"не удалось создать папку %1"_s.arg(shownPath(folder)));
         }
     }
 
@@ -341,8 +338,7 @@ int main(int argc, char *argv[])
     wipeSecret(codeBytes);
     wipeSecret(fallbackBytes);
     if (!adminRecord || !codeRecord || !fallbackRecord)
-        return fail(ExitCode::Failure,
-                    u"не удалось вычислить записи Argon2id: не хватает памяти"_s);
+        return fail(ExitFailure, u"не удалось вычислить записи Argon2id: не хватает памяти"_s);
     values.adminRecord = *adminRecord;
     values.confirmationRecord = *codeRecord;
     values.fallbackRecord = *fallbackRecord;
@@ -353,25 +349,21 @@ int main(int argc, char *argv[])
         options->system ? QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                               QFileDevice::ReadGroup | QFileDevice::ReadOther
                         : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    const SaveResult saved = saveInstallation(values, configPath, permissions);
-    if (!saved.written)
-        return fail(ExitCode::Failure, saved.error);
+    const Expected<> saved = saveInstallation(values, configPath, permissions);
+    if (!saved)
+        return fail(ExitFailure, saved.error());
 
-    QString summary = u"Файл установки записан: %1\n"_s.arg(shown(configPath));
-    summary += u"Файл пароля: %1\n"_s.arg(shown(passwordFile));
+    QString summary = u"Файл установки записан: %1\n"_s.arg(shownPath(configPath));
+    summary += u"Файл пароля: %1\n"_s.arg(shownPath(passwordFile));
     if (options->system && values.resultsDirectory.isEmpty())
         summary += u"Папка результатов: домашняя папка каждого пользователя\n"_s;
     else
-        summary += u"Папка результатов: %1\n"_s.arg(shown(resultsDirectory));
+        summary += u"Папка результатов: %1\n"_s.arg(shownPath(resultsDirectory));
     if (!values.questionCountText.isEmpty() || !values.timeLimitText.isEmpty())
-        summary += u"Настройки теста: вопросов %1, время %2 с\n"_s.arg(
-            values.questionCountText.isEmpty() ? kDefaultQuestionCountText.toString()
-                                               : values.questionCountText,
-            values.timeLimitText.isEmpty() ? kDefaultTimeLimitText.toString()
-                                           : values.timeLimitText);
+        summary += u"Настройки теста: вопросов %1, время %2 с\n"_s.arg(countText, timeText);
     summary += sharedReport;
     if (options->system)
         summary += u"Этот общий файл важнее файлов установки пользователей.\n"_s;
     print(stdout, summary);
-    return Success;
+    return ExitSuccess;
 }

@@ -1,5 +1,8 @@
 #include "results_collector.h"
 
+#include "save_file.h"
+#include "text.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QFile>
@@ -62,38 +65,36 @@ QDateTime modifiedOf(const struct stat &status)
 
 // Opened without following a link and without waiting (O_NONBLOCK), and
 // read only when what was opened is a regular file.
-std::variant<ResultsRecord, QString> readOne(int folderFd, const QByteArray &name)
+Expected<ResultsRecord> readOne(int folderFd, const QByteArray &name)
 {
     const int fd =
         ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ELOOP)
-            return notRegular(S_IFLNK);
-        return u"не открывается: %1"_s.arg(qt_error_string(errno));
+            return Failure{notRegular(S_IFLNK)};
+        return Failure{u"не открывается: %1"_s.arg(qt_error_string(errno))};
     }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return u"не открывается: %1"_s.arg(file.errorString());
+        return Failure{u"не открывается: %1"_s.arg(file.errorString())};
     }
     struct stat status = {};
     if (::fstat(fd, &status) != 0)
-        return u"не читается: %1"_s.arg(qt_error_string(errno));
+        return Failure{u"не читается: %1"_s.arg(qt_error_string(errno))};
     if (const QString why = notRegular(status.st_mode); !why.isEmpty())
-        return why;
+        return Failure{why};
     // The size check comes first so that a stray large file is not read; the
     // read is still bounded should the file grow in between.
     if (status.st_size > kMaxResultsFileBytes)
-        return u"больше %1 байт — это не файл результатов"_s.arg(kMaxResultsFileBytes);
+        return Failure{u"больше %1 байт — это не файл результатов"_s.arg(kMaxResultsFileBytes)};
     const QByteArray bytes = file.read(kMaxResultsFileBytes + 1);
     if (bytes.size() > kMaxResultsFileBytes)
-        return u"больше %1 байт — это не файл результатов"_s.arg(kMaxResultsFileBytes);
+        return Failure{u"больше %1 байт — это не файл результатов"_s.arg(kMaxResultsFileBytes)};
     if (file.error() != QFileDevice::NoError)
-        return u"не читается: %1"_s.arg(file.errorString());
+        return Failure{u"не читается: %1"_s.arg(file.errorString())};
     return parseResultsFile(bytes);
 }
-
-} // namespace
 
 QString forDisplay(QString text)
 {
@@ -105,8 +106,6 @@ QString forDisplay(QString text)
     }
     return text;
 }
-
-namespace {
 
 QString csvField(const QString &value, QChar separator)
 {
@@ -134,22 +133,18 @@ void writeText(QIODevice &device, const QString &text)
 
 } // namespace
 
-std::variant<Collection, QString> collectResults(const QString &directory,
-                                                 std::optional<QDate> since)
+Expected<Collection> collectResults(const QString &directory, std::optional<QDate> since)
 {
+    if (std::optional<QString> problem = folderProblem(directory))
+        return Failure{*problem};
     const QFileInfo folder(directory);
-    const QString shown = QDir::toNativeSeparators(directory);
-    if (!folder.exists())
-        return u"папки «%1» нет"_s.arg(shown);
-    if (!folder.isDir())
-        return u"«%1» — не папка"_s.arg(shown);
     if (!folder.isReadable() || !folder.isExecutable())
-        return u"папку «%1» нельзя прочитать"_s.arg(shown);
+        return Failure{u"папку «%1» нельзя прочитать"_s.arg(shownPath(directory))};
 
     const int folderFd =
         ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0)
-        return u"папку «%1» нельзя прочитать"_s.arg(shown);
+        return Failure{u"папку «%1» нельзя прочитать"_s.arg(shownPath(directory))};
     const auto closeFolder = qScopeGuard([folderFd] { ::close(folderFd); });
 
     // Every kind of entry is listed, so that a link, a pipe or a device under
@@ -173,11 +168,11 @@ std::variant<Collection, QString> collectResults(const QString &directory,
                 collection.leftOut.append({path, why});
             continue;
         }
-        auto read = readOne(folderFd, name);
-        if (auto *record = std::get_if<ResultsRecord>(&read))
-            collection.results.append({path, std::move(*record), modified});
+        Expected<ResultsRecord> read = readOne(folderFd, name);
+        if (read)
+            collection.results.append({path, std::move(read).value(), modified});
         else
-            collection.leftOut.append({path, std::get<QString>(read)});
+            collection.leftOut.append({path, read.error()});
     }
     return collection;
 }
@@ -265,7 +260,7 @@ QByteArray formatCsv(const QList<CollectedResult> &results, CsvDialect dialect)
     return bytes;
 }
 
-std::variant<CollectorOptions, QString> parseCollectorArguments(const QStringList &arguments)
+Expected<CollectorOptions> parseCollectorArguments(const QStringList &arguments)
 {
     CollectorOptions options;
     bool optionsEnded = false;
@@ -291,16 +286,16 @@ std::variant<CollectorOptions, QString> parseCollectorArguments(const QStringLis
             options.excel = true;
         } else if (isOption && argument == u"--since") {
             if (i + 1 == arguments.size())
-                return u"после --since нужна дата ГГГГ-ММ-ДД"_s;
+                return Failure{u"после --since нужна дата ГГГГ-ММ-ДД"_s};
             if (auto error = setSince(arguments.at(++i)))
-                return *error;
+                return Failure{*error};
         } else if (isOption && argument.startsWith(u"--since=")) {
             if (auto error = setSince(argument.sliced(8)))
-                return *error;
+                return Failure{*error};
         } else if (isOption) {
-            return u"неизвестный параметр «%1»"_s.arg(argument);
+            return Failure{u"неизвестный параметр «%1»"_s.arg(argument)};
         } else if (haveDirectory) {
-            return u"лишний аргумент «%1»: папка может быть только одна"_s.arg(argument);
+            return Failure{u"лишний аргумент «%1»: папка может быть только одна"_s.arg(argument)};
         } else {
             options.directory = argument;
             haveDirectory = true;
@@ -340,10 +335,10 @@ int runCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
         writeText(err, kProgram % u": " % forDisplay(message) % u".\n");
         return 2;
     };
-    const auto parsed = parseCollectorArguments(arguments);
-    if (const auto *error = std::get_if<QString>(&parsed))
-        return fail(*error % u" (справка: --help)");
-    CollectorOptions options = std::get<CollectorOptions>(parsed);
+    const Expected<CollectorOptions> parsed = parseCollectorArguments(arguments);
+    if (!parsed)
+        return fail(parsed.error() % u" (справка: --help)");
+    CollectorOptions options = parsed.value();
     if (options.help) {
         writeText(out, collectorHelp());
         return 0;
@@ -353,14 +348,13 @@ int runCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
     if (options.directory.isEmpty())
         return fail(u"не указана папка с файлами результатов (справка: --help)"_s);
 
-    auto collected = collectResults(options.directory, options.since);
-    if (const auto *error = std::get_if<QString>(&collected))
-        return fail(*error);
-    Collection &collection = std::get<Collection>(collected);
+    Expected<Collection> collected = collectResults(options.directory, options.since);
+    if (!collected)
+        return fail(collected.error());
+    Collection &collection = collected.value();
 
     for (const LeftOutFile &file : collection.leftOut) {
-        writeText(err, kProgram % u": пропущен «" %
-                           forDisplay(QDir::toNativeSeparators(file.path)) % u"»: " %
+        writeText(err, kProgram % u": пропущен «" % forDisplay(shownPath(file.path)) % u"»: " %
                            forDisplay(file.reason) % u".\n");
     }
     sortBySurname(collection.results);

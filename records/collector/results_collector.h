@@ -11,7 +11,6 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
-#include <variant>
 
 namespace zant {
 
@@ -51,14 +50,8 @@ inline constexpr qint64 kMaxResultsFileBytes = 1 << 20;
 // can make the collector wait. With a date, files last modified before that
 // local date are passed over without being read. Fails, with a Russian
 // phrase, only when the folder is missing, is not a folder or cannot be read.
-std::variant<Collection, QString> collectResults(const QString &directory,
-                                                 std::optional<QDate> since = std::nullopt);
-
-// Text fit for a terminal or a table: every control character (C0, DEL and
-// C1) and every bidirectional override or isolate shows as "?", so that an
-// escape sequence in a surname or a file name can neither drive the teacher's
-// terminal nor shift columns.
-QString forDisplay(QString text);
+Expected<Collection> collectResults(const QString &directory,
+                                    std::optional<QDate> since = std::nullopt);
 
 // Russian collation of line 1 (ICU through QCollator, locale ru_RU, the same
 // whatever the user's locale); equal surnames in the order of their paths.
@@ -101,7 +94,7 @@ struct CollectorOptions
 };
 
 // The arguments after the program's name. Fails with a Russian phrase.
-std::variant<CollectorOptions, QString> parseCollectorArguments(const QStringList &arguments);
+Expected<CollectorOptions> parseCollectorArguments(const QStringList &arguments);
 
 QString collectorHelp();
 

@@ -235,10 +235,10 @@ void TestInstallation::savedFileReadsBack()
     values.problem = u"not written"_s;
 
     const QString file = path(u"saved.ini"_s);
-    const SaveResult saved =
+    const Expected<> saved =
         saveInstallation(values, file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QVERIFY2(saved.written, qPrintable(saved.error));
-    QCOMPARE(saved.error, QString());
+    QVERIFY2(saved.hasValue(), qPrintable(saved.error()));
+    QCOMPARE(saved.error(), QString());
     QCOMPARE(fileMode(file), 0600);
 
     const Installation read = loadInstallationFrom(file);
@@ -302,10 +302,11 @@ void TestInstallation::testSettingsStartTheSettingsWindow()
     values.questionCountText = inFileCount;
     values.timeLimitText = inFileTime;
     const QString again = file + u".again"_s;
-    const SaveResult saved = saveInstallation(values, again, QFileDevice::ReadOwner);
-    QCOMPARE(saved.written, !warned);
+    const Expected<> saved = saveInstallation(values, again, QFileDevice::ReadOwner);
+    QCOMPARE(saved.hasValue(), !warned);
     if (warned) {
-        QVERIFY2(saved.error.contains(u"настройки теста не приняты"_s), qPrintable(saved.error));
+        QVERIFY2(saved.error().contains(u"настройки теста не приняты"_s),
+                 qPrintable(saved.error()));
     } else {
         const Installation reread = loadInstallationFrom(again);
         QCOMPARE(reread.questionCountText, count);
@@ -336,9 +337,9 @@ void TestInstallation::saveRefusesWhatCannotBeReadBack()
     values.resultsDirectory = results;
     const QString target = path(u"refused/"_s + file);
     QVERIFY(QDir().mkpath(path(u"refused"_s)));
-    const SaveResult saved = saveInstallation(values, target, QFileDevice::ReadOwner);
-    QVERIFY(!saved.written);
-    QVERIFY(saved.error.contains(QDir::toNativeSeparators(target)));
+    const Expected<> saved = saveInstallation(values, target, QFileDevice::ReadOwner);
+    QVERIFY(!saved);
+    QVERIFY(saved.error().contains(QDir::toNativeSeparators(target)));
     QVERIFY(!QFileInfo::exists(target));
 }
 

@@ -360,9 +360,9 @@ void TestSetupTool::systemResultsFolderIsShared()
 
     // Each account can save there and cannot list the others.
     const test::ChildRun examinee = test::runAs(test::kExamineeUid, [&]() -> QString {
-        const WriteOutcome written = writeResultsFile(results, u"Петров"_s, u"4"_s, u"4"_s);
-        if (!written.written)
-            return written.error;
+        const Expected<QString> written = writeResultsFile(results, u"Петров"_s, u"4"_s, u"4"_s);
+        if (!written)
+            return written.error();
         return QDir(results).entryList(QDir::Files).isEmpty() ? u"saved, cannot list"_s
                                                               : u"listed"_s;
     });

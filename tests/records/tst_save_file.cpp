@@ -133,9 +133,9 @@ void TestSaveFile::writesThroughTheFoldersOwnLink()
     QVERIFY(QDir().mkpath(real));
     QVERIFY(QFile::link(real, via));
 
-    const WriteOutcome outcome = writeResultsFile(via, u"Сидоров"_s, u"12"_s, u"3"_s);
-    QVERIFY2(outcome.written, qPrintable(outcome.error));
-    QVERIFY(outcome.notice.isEmpty());
+    const Expected<QString> outcome = writeResultsFile(via, u"Сидоров"_s, u"12"_s, u"3"_s);
+    QVERIFY2(outcome.hasValue(), qPrintable(outcome.error()));
+    QCOMPARE(writtenElsewhere(via, u"Сидоров"_s, outcome.value()), QString());
     const QString inReal = QDir(real).filePath(u"Тест ЗАНТ 2008 Сидоров.txt"_s);
     QCOMPARE(readAll(inReal), resultsFileContent(u"Сидоров"_s, u"12"_s, u"3"_s));
     QCOMPARE(nodeType(inReal), mode_t(S_IFREG));
@@ -201,10 +201,10 @@ void TestSaveFile::anotherAccountsNameKeepsTheResult()
         // The writer alone refuses the name.
         if (const auto direct = writeFileWhole(shared, name, "x", kOwnerOnly); direct)
             return u"writeFileWhole took the name"_s;
-        const WriteOutcome outcome = writeResultsFile(shared, u"Петров"_s, u"15"_s, u"4"_s);
-        if (!outcome.written)
-            return u"not written: "_s + outcome.error;
-        return outcome.path + u'\n' + outcome.notice;
+        const Expected<QString> outcome = writeResultsFile(shared, u"Петров"_s, u"15"_s, u"4"_s);
+        if (!outcome)
+            return u"not written: "_s + outcome.error();
+        return outcome.value() + u'\n' + writtenElsewhere(shared, u"Петров"_s, outcome.value());
     });
     QVERIFY2(examinee.ran, qPrintable(examinee.output));
     const QStringList lines = examinee.output.split(u'\n');
