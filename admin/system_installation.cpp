@@ -39,10 +39,12 @@ Expected<> checkOne(const QString &path, bool last)
         return Failure{u"«%1» — не обычный файл"_s.arg(shown(path))};
     if (!last && !S_ISDIR(status.st_mode))
         return Failure{u"«%1» — не папка"_s.arg(shown(path))};
+    // "файл доступен", "папка доступна".
+    const QString open = last ? u"доступен"_s : u"доступна"_s;
     if (status.st_mode & S_IWGRP)
-        return Failure{u"«%1» доступна для записи группе"_s.arg(shown(path))};
+        return Failure{u"«%1» %2 для записи группе"_s.arg(shown(path), open)};
     if (status.st_mode & S_IWOTH)
-        return Failure{u"«%1» доступна для записи всем"_s.arg(shown(path))};
+        return Failure{u"«%1» %2 для записи всем"_s.arg(shown(path), open)};
     return {};
 }
 
