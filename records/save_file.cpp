@@ -123,6 +123,10 @@ public:
 
     Expected<> create()
     {
+        // The unnamed file is named through /proc/self/fd: without /proc (a
+        // bare chroot) it could never be linked into the folder.
+        if (::access("/proc/self/fd", X_OK) != 0)
+            return createNamed();
         m_fd.reset(::openat(m_folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
         if (m_fd.isOpen())
             return {};
