@@ -248,7 +248,7 @@ Expected<> writeFileWhole(const QString &folder, const QString &fileName, QByteA
         if (::faccessat(folderFd.get(), name.constData(), W_OK, AT_EACCESS) != 0)
             return Failure{u"Существующий файл «%1» защищён от записи"_s.arg(
                 shownPath(QDir(folder).filePath(fileName)))};
-        mode = earlier.st_mode & 07777;
+        mode = earlier.st_mode & 0777;
     }
 
     NewFile file(folderFd.get(), name);
