@@ -105,8 +105,9 @@ QString usage()
            u"                        пароля по умолчанию: %4 в такой же папке\n"
            u"  --help                эта справка\n"
            u"\n"
-           u"Недостающие папки создаются. Общий файл установки, если он есть, важнее\n"
-           u"файла пользователя: его может изменить только root.\n"_s.arg(
+           u"Недостающие папки создаются. Пока общий файл установки есть, файл\n"
+           u"пользователя не читается; общий принимается, только если он и все папки\n"
+           u"над ним принадлежат root и не доступны для записи группе и остальным.\n"_s.arg(
                shownPath(userInstallationPath()), shownPath(defaultPasswordFilePath()),
                kSystemInstallationPath, shownPath(kSharedPasswordFile));
 }
@@ -395,7 +396,7 @@ QString summary(const Plan &plan, bool system, const QString &sharedFolders)
                                                                     plan.timeLimitText);
     text += sharedFolders;
     if (system)
-        text += u"Этот общий файл важнее файлов установки пользователей.\n"_s;
+        text += u"Пока этот общий файл есть, файлы установки пользователей не читаются.\n"_s;
     return text;
 }
 
