@@ -38,6 +38,7 @@ private slots:
     void saveRefusesWhatCannotBeReadBack();
     void systemFileComesBeforeUserFile_data();
     void systemFileComesBeforeUserFile();
+    void systemFileGivenThroughTheCodeIsChecked();
 
 private:
     QString path(const QString &name) const { return m_root.filePath(name); }
@@ -454,6 +455,29 @@ void TestInstallation::systemFileComesBeforeUserFile()
                  qPrintable(problem));
         QVERIFY2(problem.contains(u"Вход администратора закрыт"_s), qPrintable(problem));
     }
+}
+
+void TestInstallation::systemFileGivenThroughTheCodeIsChecked()
+{
+    // A system file at a path given by the caller is judged the same way: in
+    // the temporary folder, below the world-writable /tmp, it never counts,
+    // and the user's own file does not stand in for it.
+    if (!(QFileInfo(QDir::tempPath()).permissions() & QFileDevice::WriteOther))
+        QSKIP("the temporary folder is not writable by all here");
+    const QString system = path(u"given/zant-test/installation.ini"_s);
+    writeFile(system, "[General]\nAdminPassword=\"" + m_confirmation + "\"\n");
+    writeFile(m_userConfig + u"/zant-test/installation.ini"_s,
+              "[General]\nAdminPassword=\"" + m_admin + "\"\n");
+    const Installation installation = loadInstallation(system);
+    QVERIFY(installation.adminRecord.isEmpty());
+    QVERIFY2(installation.problem.startsWith(u"Файл установки %1 не принят: "_s.arg(system)),
+             qPrintable(installation.problem));
+    QVERIFY2(installation.problem.contains(u"«%1» доступна для записи"_s.arg(QDir::tempPath())),
+             qPrintable(installation.problem));
+
+    // Missing there: the user's file counts.
+    QVERIFY(QFile::remove(system));
+    QCOMPARE(loadInstallation(system).adminRecord, m_admin);
 }
 
 QTEST_GUILESS_MAIN(TestInstallation)
