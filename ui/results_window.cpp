@@ -67,13 +67,20 @@ void ResultsWindow::pressOk()
 {
     // The result is still on screen when it cannot be written: once the
     // problem is mended, OK can be pressed again. Leaving now would lose it.
-    if (const Expected<QString> written = writeResults(); !written) {
+    const Expected<QString> written = writeResults();
+    if (!written) {
         // A journal that could not be written either is named in the same box.
         const QString &journal = m_windows.journal().problem();
         showMessage(this,
                     journal.isEmpty() ? written.error() : written.error() + u"\n"_s + journal);
         return;
     }
+    // Written under another name: the examinee is told where it went.
+    if (const QString elsewhere =
+            writtenElsewhere(m_windows.installation().resultsDirectory,
+                             m_windows.identification().surnameText(), written.value());
+        !elsewhere.isEmpty())
+        showMessage(this, elsewhere);
     if (askToLeave(this))
         m_windows.end();
     else
