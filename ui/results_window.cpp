@@ -1,5 +1,6 @@
 #include "results_window.h"
 
+#include "accessibility.h"
 #include "controls.h"
 #include "grading.h"
 #include "installation.h"
@@ -10,6 +11,7 @@
 #include "small_windows.h"
 #include "window_set.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -24,12 +26,18 @@ ResultsWindow::ResultsWindow(WindowSet &windows)
     m_score = MakeEntry(this, {u"txtFullSumma", 4920, 1065, 615, 510}, Entry::Centred, u"0"_s);
     m_score->setReadOnly(true);
     m_score->setEnabled(false);
-    MakeLabel(this, {u"lblСумма", 120, 1080, 4695, 375}, u"Количество правильных ответов"_s);
-    MakeLabel(this, {u"lblОценка", 120, 1800, 4695, 375}, u"Оценка"_s);
+    QLabel *scoreCaption =
+        MakeLabel(this, {u"lblСумма", 120, 1080, 4695, 375}, u"Количество правильных ответов"_s);
+    QLabel *gradeCaption = MakeLabel(this, {u"lblОценка", 120, 1800, 4695, 375}, u"Оценка"_s);
     QPushButton *ok =
         MakeButton(this, {u"CommandOK", 2160, 2520, 1215, 495}, u"&OK"_s, Default::No);
     m_grade = MakeEntry(this, {u"Bals", 4920, 1800, 615, 510}, Entry::Centred, u"0"_s);
     m_grade->setEnabled(false);
+    // Each box is read with its caption as its name.
+    scoreCaption->setBuddy(m_score);
+    gradeCaption->setBuddy(m_grade);
+    exposeReadOnlyText(m_score);
+    exposeReadOnlyText(m_grade);
     ok->setFocus();
 
     // The load: the count is taken over from the question window and graded
