@@ -92,6 +92,12 @@ public:
 
     QStringList actionNames() const override { return {}; }
 
+    // The box's viewport and scroll bars are of no use to a reader.
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+
     void *interface_cast(QAccessible::InterfaceType t) override
     {
         if (t == QAccessible::TextInterface)
@@ -135,6 +141,42 @@ void replaceInterface(QWidget *widget, QAccessibleInterface *replacement)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
     QAccessible::registerAccessibleInterface(replacement);
 }
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+// Qt before 6.8 has no announcement, and the description change it sends
+// carries no text a reader could speak. A reader does speak a notification
+// that is shown: the speaker is one, of no size, whose name is the message.
+class SpeakerAccessible final : public QAccessibleWidget
+{
+public:
+    explicit SpeakerAccessible(QWidget *speaker)
+        : QAccessibleWidget(speaker, QAccessible::Notification)
+    {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return widget()->property("message").toString();
+        return {};
+    }
+    QStringList actionNames() const override { return {}; }
+};
+
+const QString kSpeaker = u"speaker"_s;
+
+QWidget *speakerOf(QWidget *window)
+{
+    if (auto *speaker = window->findChild<QWidget *>(kSpeaker, Qt::FindDirectChildrenOnly))
+        return speaker;
+    auto *speaker = new QWidget(window);
+    speaker->setObjectName(kSpeaker);
+    speaker->setGeometry(0, 0, 0, 0);
+    speaker->setFocusPolicy(Qt::NoFocus);
+    speaker->setAttribute(Qt::WA_TransparentForMouseEvents);
+    replaceInterface(speaker, new SpeakerAccessible(speaker));
+    return speaker;
+}
+#endif
 
 int g_standIns = 0;
 QStringList *g_announced = nullptr;
@@ -189,6 +231,26 @@ void describeQuestion(QWidget *window, QWidget *focusHolder, const QString &ques
 {
     window->setAccessibleDescription(question);
     focusHolder->setAccessibleDescription(question);
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    speakerOf(window);
+#endif
+}
+
+void sayQuestion(QWidget *window, const QString &question)
+{
+    if (!readerListening())
+        return;
+    if (g_announced)
+        g_announced->append(question);
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    QWidget *speaker = speakerOf(window);
+    speaker->setProperty("message", question);
+    QAccessibleEvent shown(speaker, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+#else
+    // The description change of the control with the focus says it.
+    Q_UNUSED(window);
+#endif
 }
 
 TimeAnnouncer::TimeAnnouncer(QWidget *window, QLabel *clock)

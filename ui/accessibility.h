@@ -28,10 +28,16 @@ void exposeClock(QLabel *clock, QLabel *caption);
 // The accessible name of the clock.
 QString clockName();
 
-// The question a window shows, as its description and as that of the
-// control that holds the focus after a press (the one read out when that
-// changes).
+// The question a window shows, as its description (read with the window)
+// and as that of the control that holds the focus after a press (read when
+// it takes the focus, and from Qt 6.8 on when its description changes).
 void describeQuestion(QWidget *window, QWidget *focusHolder, const QString &question);
+
+// After a press, while a reader listens: the new question is said. From
+// Qt 6.8 on the description change of describeQuestion() does it; before,
+// Qt sends that change without its text, and a notification of no size,
+// the window's "speaker", says it.
+void sayQuestion(QWidget *window, const QString &question);
 
 // Tells the time left on demand (F2) and once when one minute is left.
 // Where Qt can raise an announcement (6.8 on), it announces the clock's
@@ -76,7 +82,7 @@ public:
     ReaderStandIn(const ReaderStandIn &) = delete;
     ReaderStandIn &operator=(const ReaderStandIn &) = delete;
 
-    // The announcements' messages, in order.
+    // The messages said (times and questions), in order.
     const QStringList &announced() const { return m_announced; }
     void clear() { m_announced.clear(); }
 

@@ -207,6 +207,7 @@ void QuestionWindow::pressOk()
         for (std::size_t i = 0; i < 4; ++i)
             m_options[i]->setAccessibleDescription(m_optionTexts[i]->toPlainText());
         describeQuestion(this, m_ok, outcome.shown->question);
+        sayQuestion(this, outcome.shown->question);
     }
     if (outcome.selectOptionA)
         m_options[0]->setChecked(true);
