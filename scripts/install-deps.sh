@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n
     libsodium-dev
     fonts-liberation2
+    xvfb xfwm4 x11-utils dbus-x11 at-spi2-core python3-pyatspi
 )
 
 sudo=""

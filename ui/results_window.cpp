@@ -45,6 +45,9 @@ ResultsWindow::ResultsWindow(WindowSet &windows)
     m_score->setText(m_windows.question().scoreText());
     const double count = ReadQuestionCount(m_windows.settings().questionCountText()).value_or(0.0);
     m_grade->setText(GradeFor(m_score->text().toDouble(), count));
+    // Read with the window when it opens: its boxes take no focus.
+    setAccessibleDescription(scoreCaption->text() + u" "_s + m_score->text() + u", "_s +
+                             gradeCaption->text() + u" "_s + m_grade->text());
 
     connect(ok, &QPushButton::clicked, this, &ResultsWindow::pressOk);
 }
