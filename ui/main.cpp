@@ -7,8 +7,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    zant::SetApplicationIdentity();
-    zant::ui::PrepareApplication(app);
+    zant::setApplicationIdentity();
+    zant::ui::prepareApplication(app);
 
     zant::ui::WindowSet windows;
     // Before the first window: a logout at any moment from here on ends the

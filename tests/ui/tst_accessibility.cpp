@@ -176,7 +176,7 @@ void TestAccessibility::startTest(QuestionWindow &question)
 {
     question.show();
     QVERIFY(QTest::qWaitForWindowActive(&question));
-    Find<QPushButton>(&question, u"CommandOK"_s)->click();
+    find<QPushButton>(&question, u"CommandOK"_s)->click();
 }
 
 void TestAccessibility::controls_data()
@@ -204,15 +204,15 @@ void TestAccessibility::controls()
     w.show();
     if (auto *question = dynamic_cast<QuestionWindow *>(&w))
         startTest(*question);
-    auto *widget = Find<QWidget>(&w, control);
+    auto *widget = find<QWidget>(&w, control);
     QAccessibleInterface *iface = accessible(widget);
     QCOMPARE(int(iface->role()), role);
     if (name.isEmpty())
-        name = Find<QTextEdit>(&w, u"Вопрос1"_s)->toPlainText();
+        name = find<QTextEdit>(&w, u"Вопрос1"_s)->toPlainText();
     QCOMPARE(iface->text(QAccessible::Name), name);
     if (describedBy.isEmpty())
         return;
-    const QString described = readText(Find<QTextEdit>(&w, describedBy));
+    const QString described = readText(find<QTextEdit>(&w, describedBy));
     QVERIFY(!described.isEmpty());
     QCOMPARE(iface->text(QAccessible::Description), described);
 }
@@ -260,8 +260,8 @@ void TestAccessibility::passwordBoxesGiveNothingAway()
          {std::pair{u"Пароль"_s, u"Text1"_s}, std::pair{u"Смена_пароля"_s, u"txtСмена"_s},
           std::pair{u"Подтверждение"_s, u"Text1"_s}}) {
         QWidget &w = windowGetter(window)(*m_windows);
-        auto *entry = Find<QLineEdit>(&w, box);
-        Type(entry, u"секрет42"_s);
+        auto *entry = find<QLineEdit>(&w, box);
+        type(entry, u"секрет42"_s);
         QAccessibleInterface *iface = accessible(entry);
         // Password text: the bus gives it the password role from this state.
         QVERIFY(iface->state().passwordEdit);
@@ -277,29 +277,29 @@ void TestAccessibility::questionWindowReadsTheBanksTexts()
 {
     QuestionWindow &question = m_windows->question();
     question.show();
-    QCOMPARE(readText(Find<QTextEdit>(&question, u"Вопрос1"_s)),
+    QCOMPARE(readText(find<QTextEdit>(&question, u"Вопрос1"_s)),
              u"Для начала теста нажмите ОК\n"_s);
 
     QuestionBank bank;
-    BuildQuestionBank(bank);
+    buildQuestionBank(bank);
     for (int press = 0; press < 3; ++press) {
-        Find<QPushButton>(&question, u"CommandOK"_s)->click();
+        find<QPushButton>(&question, u"CommandOK"_s)->click();
         const QString read[5] = {
-            readText(Find<QTextEdit>(&question, u"Вопрос1"_s)),
-            readText(Find<QTextEdit>(&question, u"txtA"_s)),
-            readText(Find<QTextEdit>(&question, u"txtB"_s)),
-            readText(Find<QTextEdit>(&question, u"txtC"_s)),
-            readText(Find<QTextEdit>(&question, u"txtD"_s)),
+            readText(find<QTextEdit>(&question, u"Вопрос1"_s)),
+            readText(find<QTextEdit>(&question, u"txtA"_s)),
+            readText(find<QTextEdit>(&question, u"txtB"_s)),
+            readText(find<QTextEdit>(&question, u"txtC"_s)),
+            readText(find<QTextEdit>(&question, u"txtD"_s)),
         };
         bool found = false;
         for (qsizetype p = 0; p < bank.size() && !found; ++p) {
-            const BankEntry e = bank.EntryAt(p);
+            const BankEntry e = bank.entryAt(p);
             found = e.question == read[0] && e.optionA == read[1] && e.optionB == read[2] &&
                     e.optionC == read[3] && e.optionD == read[4];
         }
         QVERIFY2(found, qUtf8Printable(read[0]));
         // The value gives the same text as the text interface.
-        QCOMPARE(accessible(Find<QTextEdit>(&question, u"txtA"_s))->text(QAccessible::Value),
+        QCOMPARE(accessible(find<QTextEdit>(&question, u"txtA"_s))->text(QAccessible::Value),
                  read[1]);
     }
 }
@@ -309,7 +309,7 @@ void TestAccessibility::textBoxesStayOutOfTheFocusAndLook()
     QuestionWindow &question = m_windows->question();
     startTest(question);
     for (const QString &name : {u"Вопрос1"_s, u"txtA"_s, u"txtB"_s, u"txtC"_s, u"txtD"_s}) {
-        auto *box = Find<QTextEdit>(&question, name);
+        auto *box = find<QTextEdit>(&question, name);
         // Still disabled and out of the tab chain on screen...
         QVERIFY(!box->isEnabled());
         QCOMPARE(box->focusPolicy(), Qt::NoFocus);
@@ -322,7 +322,7 @@ void TestAccessibility::textBoxesStayOutOfTheFocusAndLook()
     }
     ResultsWindow &results = m_windows->results();
     for (const QString &name : {u"txtFullSumma"_s, u"Bals"_s}) {
-        auto *box = Find<QLineEdit>(&results, name);
+        auto *box = find<QLineEdit>(&results, name);
         QVERIFY(!box->isEnabled());
         const QAccessible::State state = accessible(box)->state();
         QVERIFY(state.readOnly && !state.disabled && !state.focusable);
@@ -331,14 +331,14 @@ void TestAccessibility::textBoxesStayOutOfTheFocusAndLook()
     // The result is read with the window, as no box of it takes the focus.
     QCOMPARE(accessible(&results)->text(QAccessible::Description),
              u"Количество правильных ответов "_s +
-                 Find<QLineEdit>(&results, u"txtFullSumma"_s)->text() + u", Оценка "_s +
-                 Find<QLineEdit>(&results, u"Bals"_s)->text());
+                 find<QLineEdit>(&results, u"txtFullSumma"_s)->text() + u", Оценка "_s +
+                 find<QLineEdit>(&results, u"Bals"_s)->text());
 }
 
 void TestAccessibility::questionIsReadAfterEachPress()
 {
     QuestionWindow &question = m_windows->question();
-    auto *ok = Find<QPushButton>(&question, u"CommandOK"_s);
+    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
     // Shown: the window and OK, which has the focus, carry the prompt.
     question.show();
     QVERIFY(QTest::qWaitForWindowActive(&question));
@@ -351,7 +351,7 @@ void TestAccessibility::questionIsReadAfterEachPress()
     for (int press = 0; press < 2; ++press) {
         // As the examinee presses: Space on OK.
         QTest::keyClick(ok, Qt::Key_Space);
-        const QString shown = Find<QTextEdit>(&question, u"Вопрос1"_s)->toPlainText();
+        const QString shown = find<QTextEdit>(&question, u"Вопрос1"_s)->toPlainText();
         QVERIFY(!described.contains(shown));
         described << shown;
         // OK keeps the focus after the press and has the new question as its
@@ -362,17 +362,17 @@ void TestAccessibility::questionIsReadAfterEachPress()
     }
     // Alt+O from an option leaves the focus there: the reader hears that
     // option's new text, and OK carries the question.
-    auto *optionC = Find<QRadioButton>(&question, u"OptionC"_s);
+    auto *optionC = find<QRadioButton>(&question, u"OptionC"_s);
     optionC->setFocus();
     QTest::keyClick(&question, Qt::Key_O, Qt::AltModifier);
-    QTRY_VERIFY(!described.contains(Find<QTextEdit>(&question, u"Вопрос1"_s)->toPlainText()));
+    QTRY_VERIFY(!described.contains(find<QTextEdit>(&question, u"Вопрос1"_s)->toPlainText()));
     QCOMPARE(QApplication::focusWidget(), optionC);
     QCOMPARE(accessible(optionC)->text(QAccessible::Description),
-             Find<QTextEdit>(&question, u"txtC"_s)->toPlainText());
+             find<QTextEdit>(&question, u"txtC"_s)->toPlainText());
     QCOMPARE(accessible(ok)->text(QAccessible::Description),
-             Find<QTextEdit>(&question, u"Вопрос1"_s)->toPlainText());
+             find<QTextEdit>(&question, u"Вопрос1"_s)->toPlainText());
     // Wherever the focus is, each new question is said once.
-    described << Find<QTextEdit>(&question, u"Вопрос1"_s)->toPlainText();
+    described << find<QTextEdit>(&question, u"Вопрос1"_s)->toPlainText();
     QCOMPARE(m_reader->announced(), described);
 }
 
@@ -380,9 +380,9 @@ void TestAccessibility::clockValueChangesQuietly()
 {
     QuestionWindow &question = m_windows->question();
     startTest(question);
-    auto *clock = Find<QLabel>(&question, u"Label2"_s);
+    auto *clock = find<QLabel>(&question, u"Label2"_s);
     QAccessibleInterface *iface = accessible(clock);
-    auto *ok = Find<QPushButton>(&question, u"CommandOK"_s);
+    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
     m_reader->clear();
     question.tick();
     QCOMPARE(iface->text(QAccessible::Value), u"15:00"_s);
@@ -402,8 +402,8 @@ void TestAccessibility::timeKeyAnnouncesTheTimeLeft()
     startTest(question);
     question.tick();
     question.tick();
-    auto *clock = Find<QLabel>(&question, u"Label2"_s);
-    auto *ok = Find<QPushButton>(&question, u"CommandOK"_s);
+    auto *clock = find<QLabel>(&question, u"Label2"_s);
+    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
     QCOMPARE(QApplication::focusWidget(), ok);
     m_reader->clear();
 
@@ -416,12 +416,12 @@ void TestAccessibility::timeKeyAnnouncesTheTimeLeft()
     QCOMPARE(QApplication::focusWidget(), clock);
     QCOMPARE(accessible(clock)->text(QAccessible::Value), u"14:59"_s);
     // ...and the next key goes back to OK and acts there: Space presses it.
-    const QString before = Find<QTextEdit>(&question, u"Вопрос1"_s)->toPlainText();
+    const QString before = find<QTextEdit>(&question, u"Вопрос1"_s)->toPlainText();
     // (The release goes where the focus is by then, as a keyboard's does.)
     QTest::keyPress(QApplication::focusWidget(), Qt::Key_Space);
     QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(QApplication::focusWidget(), ok);
-    QVERIFY(Find<QTextEdit>(&question, u"Вопрос1"_s)->toPlainText() != before);
+    QVERIFY(find<QTextEdit>(&question, u"Вопрос1"_s)->toPlainText() != before);
     // F2 twice comes back without acting anywhere.
     QTest::keyClick(&question, Qt::Key_F2);
     QCOMPARE(QApplication::focusWidget(), clock);
@@ -437,10 +437,10 @@ void TestAccessibility::timeKeyAnnouncesTheTimeLeft()
 void TestAccessibility::oneMinuteLeftIsAnnouncedOnce()
 {
     SettingsWindow &settings = m_windows->settings();
-    Find<QLineEdit>(&settings, u"txtВремя"_s)->setText(u"63"_s);
+    find<QLineEdit>(&settings, u"txtВремя"_s)->setText(u"63"_s);
     QuestionWindow &question = m_windows->question();
     startTest(question);
-    auto *clock = Find<QLabel>(&question, u"Label2"_s);
+    auto *clock = find<QLabel>(&question, u"Label2"_s);
     QStringList announcedAt;
     for (int tick = 0; tick < 8; ++tick) {
         m_reader->clear();
@@ -457,7 +457,7 @@ void TestAccessibility::oneMinuteLeftIsAnnouncedOnce()
 
     // No stand-in, no reader: the focus stays where it is.
     m_reader.reset();
-    auto *ok = Find<QPushButton>(&question, u"CommandOK"_s);
+    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
     ok->setFocus();
     QTest::keyClick(&question, Qt::Key_F2);
     QCOMPARE(QApplication::focusWidget(), ok);
@@ -468,7 +468,7 @@ void TestAccessibility::messageBoxesAreReadWithTheirText()
     PasswordWindow &password = m_windows->password();
     password.show();
     QVERIFY(QTest::qWaitForWindowActive(&password));
-    Type(Find<QLineEdit>(&password, u"Text1"_s), u"неверный"_s);
+    type(find<QLineEdit>(&password, u"Text1"_s), u"неверный"_s);
 
     QString role;
     QStringList texts;
@@ -483,7 +483,7 @@ void TestAccessibility::messageBoxesAreReadWithTheirText()
             texts << iface->child(i)->text(QAccessible::Name);
         QTest::keyClick(box, Qt::Key_Return);
     });
-    Find<QPushButton>(&password, u"Command1"_s)->click();
+    find<QPushButton>(&password, u"Command1"_s)->click();
     QCOMPARE(role, QString::number(QAccessible::AlertMessage));
     QVERIFY(texts.contains(kWrongPassword.toString()));
 }
@@ -491,8 +491,8 @@ void TestAccessibility::messageBoxesAreReadWithTheirText()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    zant::SetApplicationIdentity();
-    zant::ui::PrepareApplication(app);
+    zant::setApplicationIdentity();
+    zant::ui::prepareApplication(app);
     TestAccessibility test;
     return QTest::qExec(&test, argc, argv);
 }
