@@ -42,8 +42,9 @@ Getter windowGetter(const QString &name)
     return windows.at(name);
 }
 
-// What a reader must find on every control of the seven windows. For the
-// options, the description is the text of the box beside them (named here).
+// What a reader must find on every control of the seven windows, in the
+// order it walks them. For the options, the description is the text of the
+// box beside them (named here).
 struct Control
 {
     const char16_t *window;
@@ -55,8 +56,8 @@ struct Control
 
 // clang-format off
 const Control kControls[] = {
-    {u"Пароль", u"Label1", QAccessible::StaticText, u"Введите пароль"},
     {u"Пароль", u"Text1", QAccessible::EditableText, u"Введите пароль"},
+    {u"Пароль", u"Label1", QAccessible::StaticText, u"Введите пароль"},
     {u"Пароль", u"Command1", QAccessible::Button, u"OK"},
 
     {u"Коррекция", u"Label1", QAccessible::StaticText, u"Количество вопросов"},
@@ -66,13 +67,13 @@ const Control kControls[] = {
     {u"Коррекция", u"cmdOK", QAccessible::Button, u"OK"},
     {u"Коррекция", u"Command1", QAccessible::Button, u"Смена пароля"},
 
-    {u"Смена_пароля", u"Label1", QAccessible::StaticText, u"Введите пароль"},
     {u"Смена_пароля", u"txtСмена", QAccessible::EditableText, u"Введите пароль"},
     {u"Смена_пароля", u"Command1", QAccessible::Button, u"OK"},
+    {u"Смена_пароля", u"Label1", QAccessible::StaticText, u"Введите пароль"},
 
-    {u"Подтверждение", u"Label1", QAccessible::StaticText, u"Подвердите пароль"},
     {u"Подтверждение", u"Text1", QAccessible::EditableText, u"Подвердите пароль"},
     {u"Подтверждение", u"Command1", QAccessible::Button, u"OK"},
+    {u"Подтверждение", u"Label1", QAccessible::StaticText, u"Подвердите пароль"},
 
     {u"Идентификация", u"lblФамилия", QAccessible::StaticText, u"Введите Вашу фамилию"},
     {u"Идентификация", u"txtФамилия", QAccessible::EditableText, u"Введите Вашу фамилию"},
