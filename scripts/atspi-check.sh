@@ -29,7 +29,8 @@ cleanup() {
     [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
     [ -n "${DBUS_SESSION_BUS_PID:-}" ] && kill "$DBUS_SESSION_BUS_PID" 2>/dev/null
     [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-    rm -rf "$work"
+    # The accessibility bus goes with the session bus, a moment later.
+    rm -rf "$work" 2>/dev/null || { sleep 0.5; rm -rf "$work" 2>/dev/null || true; }
 }
 trap cleanup EXIT
 

@@ -10,7 +10,7 @@ a message box with a wrong password, walks the examinee's way to the
 question window through the bus alone (text is set and buttons pressed
 through the AT-SPI interfaces), prints the question window's tree before
 and after the first press, listens to the events while the clock runs, and
-presses F2. Exit status 0 when every check held, 1 otherwise.
+presses F2, and answers the rest to print the results window. Exit status 0 when every check held, 1 otherwise.
 """
 
 import os
@@ -115,10 +115,15 @@ def children(node):
 
 
 def window_showing(app, predicate):
-    for window in children(app):
-        if window is not None and window.getState().contains(pyatspi.STATE_SHOWING):
-            if predicate(window):
-                return window
+    """A showing window of the program that the predicate accepts. A window
+    may go while it is looked at; it then counts as not there."""
+    try:
+        for window in children(app):
+            if window is not None and window.getState().contains(pyatspi.STATE_SHOWING):
+                if predicate(window):
+                    return window
+    except GLib.GError:
+        pass
     return None
 
 
@@ -154,7 +159,6 @@ def main():
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
                QT_QPA_PLATFORM="xcb")
     started = time.monotonic()
-    proc = subprocess.Popen([program], env=env, stderr=subprocess.DEVNULL)
     events = []
 
     def record(event):
@@ -169,6 +173,10 @@ def main():
         record, "object:property-change:accessible-name",
         "object:property-change:accessible-description", "object:text-changed",
         "object:state-changed:focused", "object:state-changed:showing", "object:announcement")
+    # The registry knows the listener before the program asks which events
+    # anyone listens to.
+    pump(0.5)
+    proc = subprocess.Popen([program], env=env, stderr=subprocess.DEVNULL)
     try:
         app = wait_for(find_app)
         if app is None:
@@ -259,7 +267,16 @@ def main():
         check(first != later, "the clock's text follows the time")
         check(not events, "the running clock raises no event")
 
-        # F2: the time on demand.
+        # F2: the time on demand. Should the window manager have left the
+        # window inactive, a click on the clock's caption (which takes no
+        # focus) activates it.
+        if not wait_for(lambda: ok.getState().contains(pyatspi.STATE_FOCUSED), 3.0):
+            caption = [c for c in children(question) if c.name == "Время до конца теста"][0]
+            box = caption.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            pyatspi.Registry.generateMouseEvent(box.x + box.width // 2, box.y + box.height // 2,
+                                                "b1c")
+            wait_for(lambda: ok.getState().contains(pyatspi.STATE_FOCUSED), 3.0)
+        check(ok.getState().contains(pyatspi.STATE_FOCUSED), "OK has the focus after the press")
         events.clear()
         key("F2")
         pump(1.0)
@@ -277,6 +294,23 @@ def main():
             key("F2")
             pump(1.0)
             check(ok.getState().contains(pyatspi.STATE_FOCUSED), "F2 again goes back to OK")
+
+        # Through the rest of the questions to the results window.
+        for _ in range(30):
+            results = window_showing(app, lambda w: w.name == "Результат теста")
+            if results is not None:
+                break
+            before = text_of(find(question, pyatspi.ROLE_TEXT, "Вопрос"))
+            press(ok)
+            wait_for(lambda: window_showing(app, lambda w: w.name == "Результат теста") or
+                     text_of(find(question, pyatspi.ROLE_TEXT, "Вопрос")) != before, 5.0)
+        print("\n## Results window\n")
+        if results is not None:
+            print_tree(results)
+        check(results is not None and
+              results.description.startswith("Количество правильных ответов ") and
+              ", Оценка " in results.description,
+              "the results window reads the count and the grade as its description")
     finally:
         proc.terminate()
         proc.wait(5)
