@@ -370,7 +370,10 @@ void TestAccessibility::questionIsReadAfterEachPress()
     auto *optionC = find<QRadioButton>(&question, u"OptionC"_s);
     optionC->setFocus();
     QTest::keyClick(&question, Qt::Key_O, Qt::AltModifier);
-    QTRY_VERIFY(!described.contains(find<QTextEdit>(&question, u"Вопрос1"_s)->toPlainText()));
+    // (Alt+O animates the click: the press comes a moment later.)
+    QVERIFY(QTest::qWaitFor([&] {
+        return !described.contains(find<QTextEdit>(&question, u"Вопрос1"_s)->toPlainText());
+    }));
     QCOMPARE(QApplication::focusWidget(), optionC);
     QCOMPARE(accessible(optionC)->text(QAccessible::Description),
              find<QTextEdit>(&question, u"txtC"_s)->toPlainText());
@@ -415,7 +418,9 @@ void TestAccessibility::timeKeyAnnouncesTheTimeLeft()
     QTest::keyClick(&question, Qt::Key_F2);
     QCOMPARE(m_reader->announced(), QStringList{u"Время до конца теста 14:59"_s});
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // An announcement: the focus stays.
     QCOMPARE(QApplication::focusWidget(), ok);
+    QVERIFY(!clock->hasFocus());
 #else
     // The reader is sent to the clock, which it reads with its time...
     QCOMPARE(QApplication::focusWidget(), clock);
