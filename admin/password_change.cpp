@@ -3,6 +3,7 @@
 #include "checks.h"
 #include "password_record.h"
 #include "save_file.h"
+#include "secret.h"
 #include "text.h"
 
 #include <QFileInfo>
@@ -19,11 +20,9 @@ bool codeMatches(const QString &codeEntry, const QByteArray &confirmationRecord)
     std::optional<QString> digits = wholeNumberDigits(codeEntry);
     if (!digits)
         return false;
-    QByteArray bytes = digits->toLatin1();
-    const bool matches = verifyPasswordRecord(confirmationRecord, bytes);
-    wipeSecret(bytes);
-    wipeSecret(*digits);
-    return matches;
+    const SecretBytes bytes = SecretBytes::fromText(*digits);
+    wipeBuffer(*digits);
+    return verifyPasswordRecord(confirmationRecord, bytes.view());
 }
 
 } // namespace
@@ -42,9 +41,8 @@ Expected<> passwordChange(const QString &newPassword, const QString &codeEntry,
 
     // The new password's record is made whatever the code, so neither a
     // failure here nor the time taken tells which record goes in.
-    QByteArray utf8 = newPassword.toUtf8();
-    const std::optional<QByteArray> newRecord = makePasswordRecord(utf8);
-    wipeSecret(utf8);
+    const std::optional<QByteArray> newRecord =
+        makePasswordRecord(SecretBytes::fromText(newPassword).view());
     if (!newRecord)
         return failed(u"не хватило памяти для записи пароля"_s);
 
