@@ -26,13 +26,16 @@ fi
 
 work=$(mktemp -d)
 cleanup() {
-    [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
-    [ -n "${DBUS_SESSION_BUS_PID:-}" ] && kill "$DBUS_SESSION_BUS_PID" 2>/dev/null
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
+    set +e
+    for pid in "${wm:-}" "${DBUS_SESSION_BUS_PID:-}" "${xvfb:-}"; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    done
     # The accessibility bus goes with the session bus, a moment later.
-    rm -rf "$work" 2>/dev/null || { sleep 0.5; rm -rf "$work" 2>/dev/null || true; }
+    rm -rf "$work" 2>/dev/null || { sleep 0.5; rm -rf "$work" 2>/dev/null; }
+    return 0
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 
 # Nothing of the real home is read or written; no installation exists.
 export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
