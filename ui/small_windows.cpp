@@ -43,9 +43,14 @@ PasswordWindow::PasswordWindow(WindowSet &windows)
     m_gate = std::make_unique<AccessGate>(installation.adminRecord);
     // Said once, on standard error: what keeps the administrator out, and
     // what would spoil a password change.
+    // Each line goes out in one write, so that a reader of the pipe gets it
+    // whole (glibc 2.41's fprintf to the unbuffered stderr writes 128 bytes
+    // at a time).
     for (const QString &line : QStringList{installation.problem} + installation.warnings) {
-        if (!line.isEmpty())
-            std::fprintf(stderr, "zant-test: %s\n", qUtf8Printable(line));
+        if (line.isEmpty())
+            continue;
+        const QByteArray bytes = (u"zant-test: "_s + line + u'\n').toUtf8();
+        std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
     }
 
     connect(m_ok, &QPushButton::clicked, this, &PasswordWindow::pressOk);
