@@ -2,11 +2,14 @@
 # Runs the README's test command (scripts/test.sh) on a fresh Debian root, as
 # a new user would: a minbase root made by debootstrap from this machine's own
 # Debian archive, with only sudo, git and a user with sudo added, and the
-# checkout's HEAD cloned into that user's home. Prints the outcome and the
-# time; exits with 0 only when the test command passed.
+# checkout's HEAD cloned into that user's home. Then scripts/run.sh, the other
+# README command, builds and starts the program there (offscreen), which is
+# ended with SIGTERM once it runs. Prints the outcome and the times; exits
+# with 0 only when both passed.
 #
-#   scripts/fresh-check.sh bookworm|trixie [--no-cache]
+#   scripts/fresh-check.sh bookworm|trixie [--no-cache] [--as-root]
 #
+# --as-root runs the two commands as root instead of the user with sudo.
 # Run as root (or with sudo; it calls sudo itself). It needs no input.
 #
 # The root as debootstrap left it is kept as a tarball in
@@ -19,7 +22,7 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: scripts/fresh-check.sh bookworm|trixie [--no-cache]" >&2
+    echo "usage: scripts/fresh-check.sh bookworm|trixie [--no-cache] [--as-root]" >&2
     exit 2
 }
 
@@ -28,6 +31,8 @@ usage() {
 if [ "${1:-}" = --inside-namespace ]; then
     root=$2
     user=$3
+    home=$4
+    commands=$5
     mounted=()
     # shellcheck disable=SC2317 # called by the trap
     unmount_all() {
@@ -52,9 +57,9 @@ if [ "${1:-}" = --inside-namespace ]; then
     # setpriv runs inside the root, so the user and its groups (sudo) are the
     # root's own.
     chroot "$root" /usr/bin/setpriv --reuid="$user" --regid="$user" --init-groups \
-        /usr/bin/env -i HOME="/home/$user" USER="$user" LOGNAME="$user" SHELL=/bin/bash \
+        /usr/bin/env -i HOME="$home" USER="$user" LOGNAME="$user" SHELL=/bin/bash \
         LANG=C.UTF-8 PATH=/usr/local/bin:/usr/bin:/bin \
-        /bin/bash -c 'cd ~/zant-test && scripts/test.sh' </dev/null
+        /bin/bash -c "$commands" </dev/null
     exit
 fi
 
@@ -66,9 +71,15 @@ bookworm | trixie) ;;
 *) usage ;;
 esac
 use_cache=yes
+user=tester
+home=/home/tester
 for arg in "$@"; do
     case $arg in
     --no-cache) use_cache=no ;;
+    --as-root)
+        user=root
+        home=/root
+        ;;
     *) usage ;;
     esac
 done
@@ -79,7 +90,6 @@ fi
 
 checkout=$(cd "$(dirname "$0")/.." && pwd)
 self=$checkout/scripts/fresh-check.sh
-user=tester
 started=$SECONDS
 
 elapsed() {
@@ -181,7 +191,7 @@ else
     echo "$mirror" >"$tarball.mirror"
 fi
 
-step "adding sudo, git and the user $user"
+step "adding sudo, git and the user tester"
 t=$SECONDS
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 # No service starts inside the root.
@@ -192,14 +202,14 @@ chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
         set -e
         apt-get update -q
         apt-get install -y -q --no-install-recommends sudo git
-        useradd --create-home --shell /bin/bash --groups sudo '"$user"'
-        echo "'"$user"' ALL=(ALL:ALL) NOPASSWD: ALL" >/etc/sudoers.d/'"$user"'
-        chmod 0440 /etc/sudoers.d/'"$user"'
+        useradd --create-home --shell /bin/bash --groups sudo tester
+        echo "tester ALL=(ALL:ALL) NOPASSWD: ALL" >/etc/sudoers.d/tester
+        chmod 0440 /etc/sudoers.d/tester
     ' </dev/null || fail "could not add sudo, git and the user"
-echo "sudo, git, $user: $(elapsed "$t")"
+echo "sudo, git, tester: $(elapsed "$t")"
 
-step "cloning $head_commit into /home/$user/zant-test"
-clone=$root/home/$user/zant-test
+step "cloning $head_commit into $home/zant-test"
+clone=$root$home/zant-test
 git init -q "$clone"
 git -C "$clone" fetch -q "$checkout" HEAD
 git -C "$clone" checkout -q -b fresh-check FETCH_HEAD
@@ -207,11 +217,46 @@ uid=$(chroot "$root" id -u "$user")
 gid=$(chroot "$root" id -g "$user")
 chown -R "$uid:$gid" "$clone"
 
-step "scripts/test.sh as $user (nproc $(nproc))"
+# The two README commands, as $user in the clone. run.sh ends by exec'ing the
+# program in its own process: once that process is the program and still
+# runs after 3 s, SIGTERM is to end it with status 0.
+# shellcheck disable=SC2016 # expanded inside the root
+commands='
+set -euo pipefail
+cd ~/zant-test
+took() { local s=$((SECONDS - $1)); printf "%dm%02ds" $((s / 60)) $((s % 60)); }
+printf "\n=== scripts/test.sh as %s (nproc %s)\n" "$(id -un)" "$(nproc)"
+t=$SECONDS
+scripts/test.sh
+echo "scripts/test.sh: passed in $(took $t)"
+printf "\n=== scripts/run.sh as %s (offscreen)\n" "$(id -un)"
+t=$SECONDS
+QT_QPA_PLATFORM=offscreen scripts/run.sh &
+pid=$!
+while [ "$(readlink /proc/$pid/exe || true)" != "$PWD/build/release/ui/zant-test" ]; do
+    if ! kill -0 $pid 2>/dev/null; then
+        rc=0
+        wait $pid || rc=$?
+        echo "scripts/run.sh: ended with $rc before the program started"
+        exit 1
+    fi
+    sleep 1
+done
+echo "scripts/run.sh: the program started after $(took $t)"
+sleep 3
+kill -0 $pid || { echo "scripts/run.sh: the program ended by itself"; exit 1; }
+kill -TERM $pid
+rc=0
+wait $pid || rc=$?
+[ $rc -eq 0 ] || { echo "scripts/run.sh: the program ended with $rc on SIGTERM"; exit 1; }
+echo "scripts/run.sh: passed, the program ended with 0 on SIGTERM"
+'
+
+step "the README commands as $user"
 t=$SECONDS
 rc=0
-unshare --mount --propagation private "$self" --inside-namespace "$root" "$user" || rc=$?
-echo "scripts/test.sh: $(elapsed "$t"), exit status $rc"
+unshare --mount --propagation private "$self" --inside-namespace "$root" "$user" "$home" "$commands" || rc=$?
+echo "the README commands: $(elapsed "$t"), exit status $rc"
 
 # shellcheck disable=SC2016 # dpkg-query's own ${Version}
 qt=$(chroot "$root" dpkg-query -W -f='${Version}\n' libqt6core6t64 libqt6core6 2>/dev/null | grep . | head -n 1 || true)
@@ -226,6 +271,6 @@ if [ -f "${debs[0]}" ]; then
     echo "package: $out/$(basename "${debs[0]}")"
 fi
 
-[ "$rc" -eq 0 ] || fail "scripts/test.sh exited with $rc (Qt ${qt:-?}, g++ ${gxx:-?})"
-printf '\nfresh-check %s: PASSED in %s (Qt %s, g++ %s, commit %s)\n' \
-    "$dist" "$(elapsed "$started")" "${qt:-?}" "${gxx:-?}" "$head_commit"
+[ "$rc" -eq 0 ] || fail "the README commands as $user failed (Qt ${qt:-?}, g++ ${gxx:-?})"
+printf '\nfresh-check %s: PASSED as %s in %s (Qt %s, g++ %s, commit %s)\n' \
+    "$dist" "$user" "$(elapsed "$started")" "${qt:-?}" "${gxx:-?}" "$head_commit"
