@@ -15,9 +15,9 @@
 # The root as debootstrap left it is kept as a tarball in
 # /var/cache/zant-fresh-check/ (ZANT_FRESH_CHECK_CACHE) and reused for a week;
 # --no-cache makes a new one. Each run unpacks it into a new folder under
-# /var/tmp (TMPDIR), mounts /proc, /sys, /dev and /dev/pts there in a mount
-# namespace of its own, so that no mount outlives the run, and removes the
-# folder at the end, whatever happens. The Debian package built in the root is
+# /var/tmp (TMPDIR), mounts /proc, /sys, /dev and /dev/pts there in mount and
+# PID namespaces of its own, so that neither a mount nor a process outlives
+# the run, and removes the folder at the end, whatever happens. The Debian package built in the root is
 # copied to build/fresh-check/DIST/ in the checkout.
 set -euo pipefail
 
@@ -26,8 +26,9 @@ usage() {
     exit 2
 }
 
-# The part that runs inside the mount namespace: mounts the file systems the
-# test command needs, runs it as the user and unmounts again.
+# The part that runs inside a mount namespace: mounts the file systems that
+# commands in the root need, runs the commands (a bash script) there as the
+# user and unmounts again.
 if [ "${1:-}" = --inside-namespace ]; then
     root=$2
     user=$3
@@ -56,9 +57,11 @@ if [ "${1:-}" = --inside-namespace ]; then
     mounted+=("$root/dev/shm")
     # setpriv runs inside the root, so the user and its groups (sudo) are the
     # root's own.
+    path=/usr/local/bin:/usr/bin:/bin
+    [ "$user" != root ] || path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
     chroot "$root" /usr/bin/setpriv --reuid="$user" --regid="$user" --init-groups \
         /usr/bin/env -i HOME="$home" USER="$user" LOGNAME="$user" SHELL=/bin/bash \
-        LANG=C.UTF-8 PATH=/usr/local/bin:/usr/bin:/bin \
+        LANG=C.UTF-8 PATH="$path" \
         /bin/bash -c "$commands" </dev/null
     exit
 fi
@@ -134,8 +137,11 @@ archive_url() {
 mirror=$(archive_url | head -n 1)
 [ -n "$mirror" ] || fail "no Debian archive found in /etc/apt/sources.list.d/*.sources or /etc/apt/sources.list"
 
-head_commit=$(git -C "$checkout" rev-parse HEAD)
-if [ -n "$(git -C "$checkout" status --porcelain --untracked-files=no)" ]; then
+# Under sudo, or as root in another user's checkout, git would refuse the
+# checkout as not its owner's.
+source_git=(git -c safe.directory='*' -C "$checkout")
+head_commit=$("${source_git[@]}" rev-parse HEAD)
+if [ -n "$("${source_git[@]}" status --porcelain --untracked-files=no)" ]; then
     echo "fresh-check: the checkout has uncommitted changes; only HEAD ($head_commit) is checked" >&2
 fi
 
@@ -154,12 +160,30 @@ mkdir -p "$cache_dir"
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/zant-fresh-check.$dist.XXXXXX")
 root=$work/root
 
+# Runs a command in mount and PID namespaces of its own, in the background so
+# that a signal reaches the traps at once. When unshare ends (the cleanup
+# kills it), its child gets SIGKILL, and with it every process still running
+# in the root; the namespace's mounts go with the last of them.
+namespace_pid=""
+in_namespace() {
+    local rc=0
+    unshare --mount --propagation private --pid --fork --kill-child "$@" &
+    namespace_pid=$!
+    wait "$namespace_pid" || rc=$?
+    namespace_pid=""
+    return "$rc"
+}
+
 # Removes the folder of this run. The mounts live in a namespace of their own
 # and end with it; should anything still be mounted below the folder (a stray
 # process keeping the namespace alive cannot make it visible here), nothing is
 # removed and the folder is named instead.
 cleanup() {
     local rc=$?
+    if [ -n "$namespace_pid" ]; then
+        kill -KILL "$namespace_pid" 2>/dev/null || true
+        wait "$namespace_pid" 2>/dev/null || true
+    fi
     if grep -qF " $work/" /proc/self/mountinfo; then
         echo "fresh-check: something is still mounted below $work; left in place" >&2
     else
@@ -182,8 +206,7 @@ else
     t=$SECONDS
     # debootstrap mounts /proc and /sys in the new root itself; in a mount
     # namespace of its own they cannot stay mounted after a failure.
-    unshare --mount --propagation private \
-        debootstrap --variant=minbase "$dist" "$root" "$mirror" ||
+    in_namespace debootstrap --variant=minbase "$dist" "$root" "$mirror" ||
         fail "debootstrap failed"
     echo "debootstrap: $(elapsed "$t")"
     tar -cpzf "$cache_dir/.$dist.tmp.$$" -C "$root" --numeric-owner .
@@ -197,21 +220,23 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"
 # No service starts inside the root.
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod 755 "$root/usr/sbin/policy-rc.d"
-chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-    DEBIAN_FRONTEND=noninteractive /bin/sh -c '
-        set -e
-        apt-get update -q
-        apt-get install -y -q --no-install-recommends sudo git
-        useradd --create-home --shell /bin/bash --groups sudo tester
-        echo "tester ALL=(ALL:ALL) NOPASSWD: ALL" >/etc/sudoers.d/tester
-        chmod 0440 /etc/sudoers.d/tester
-    ' </dev/null || fail "could not add sudo, git and the user"
+# The machine's name, as an installed system knows it (sudo looks it up).
+printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$(hostname)" >"$root/etc/hosts"
+in_namespace "$self" --inside-namespace "$root" root /root '
+    set -e
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q
+    apt-get install -y -q --no-install-recommends sudo git
+    useradd --create-home --shell /bin/bash --groups sudo tester
+    echo "tester ALL=(ALL:ALL) NOPASSWD: ALL" >/etc/sudoers.d/tester
+    chmod 0440 /etc/sudoers.d/tester
+' || fail "could not add sudo, git and the user"
 echo "sudo, git, tester: $(elapsed "$t")"
 
 step "cloning $head_commit into $home/zant-test"
 clone=$root$home/zant-test
 git init -q "$clone"
-git -C "$clone" fetch -q "$checkout" HEAD
+git -C "$clone" fetch -q --upload-pack="git -c safe.directory='*' upload-pack" "$checkout" HEAD
 git -C "$clone" checkout -q -b fresh-check FETCH_HEAD
 uid=$(chroot "$root" id -u "$user")
 gid=$(chroot "$root" id -g "$user")
@@ -255,13 +280,12 @@ echo "scripts/run.sh: passed, the program ended with 0 on SIGTERM"
 step "the README commands as $user"
 t=$SECONDS
 rc=0
-unshare --mount --propagation private "$self" --inside-namespace "$root" "$user" "$home" "$commands" || rc=$?
+in_namespace "$self" --inside-namespace "$root" "$user" "$home" "$commands" || rc=$?
 echo "the README commands: $(elapsed "$t"), exit status $rc"
 
 # shellcheck disable=SC2016 # dpkg-query's own ${Version}
 qt=$(chroot "$root" dpkg-query -W -f='${Version}\n' libqt6core6t64 libqt6core6 2>/dev/null | grep . | head -n 1 || true)
-# shellcheck disable=SC2016
-gxx=$(chroot "$root" dpkg-query -W -f='${Version}\n' g++ 2>/dev/null || true)
+gxx=$(chroot "$root" /usr/bin/g++ -dumpfullversion 2>/dev/null || true)
 debs=("$clone"/build/package/zant-test_*.deb)
 if [ -f "${debs[0]}" ]; then
     out=$checkout/build/fresh-check/$dist

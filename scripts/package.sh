@@ -93,8 +93,8 @@ echo "no errors"
 
 step "lintian"
 # Root is fine here: lintian only unpacks and reads the package.
-lintian --fail-on error --display-info "$deb"
-echo "lintian: no errors"
+lintian --fail-on error,warning --display-info "$deb"
+echo "lintian: no errors, no warnings"
 
 step "apt-get install $deb"
 was_installed=no
