@@ -193,8 +193,13 @@ cleanup() {
     exit "$rc"
 }
 trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
+stopped() {
+    printf 'fresh-check %s: STOPPED by %s after %s\n' "$dist" "$1" "$(elapsed "$started")" >&2
+    exit "$2"
+}
+trap 'stopped SIGINT 130' INT
+trap 'stopped SIGTERM 143' TERM
+trap 'stopped SIGHUP 129' HUP
 
 if [ "$use_cache" = yes ] && [ -f "$tarball" ] && [ -n "$(find "$tarball" -mtime -7)" ] &&
     [ "$(cat "$tarball.mirror" 2>/dev/null)" = "$mirror" ]; then
