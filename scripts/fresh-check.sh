@@ -17,8 +17,9 @@
 # --no-cache makes a new one. Each run unpacks it into a new folder under
 # /var/tmp (TMPDIR), mounts /proc, /sys, /dev and /dev/pts there in mount and
 # PID namespaces of its own, so that neither a mount nor a process outlives
-# the run, and removes the folder at the end, whatever happens. The Debian package built in the root is
-# copied to build/fresh-check/DIST/ in the checkout.
+# the run, and removes the folder at the end, whatever happens. The Debian
+# package built in the root is copied to build/fresh-check/DIST/ in the
+# checkout.
 set -euo pipefail
 
 usage() {
@@ -26,7 +27,7 @@ usage() {
     exit 2
 }
 
-# The part that runs inside a mount namespace: mounts the file systems that
+# The part that runs inside the namespaces: mounts the file systems that
 # commands in the root need, runs the commands (a bash script) there as the
 # user and unmounts again.
 if [ "${1:-}" = --inside-namespace ]; then
