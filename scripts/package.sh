@@ -11,7 +11,8 @@ cd "$(dirname "$0")/.."
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
-    sudo="sudo"
+    # sudo resets the environment; apt-get is to ask nothing there either.
+    sudo="sudo DEBIAN_FRONTEND=noninteractive"
 fi
 export DEBIAN_FRONTEND=noninteractive
 
@@ -49,6 +50,13 @@ version=$(dpkg-deb -f "$deb" Version)
 arch=$(dpkg-deb -f "$deb" Architecture)
 [ "$deb" = "build/package/zant-test_${version}_${arch}.deb" ] ||
     fail "$deb is not named zant-test_${version}_${arch}.deb"
+# On Debian the version, and so the file name, says the release it is for.
+# shellcheck source=/dev/null
+release=$(. /etc/os-release && echo "${ID:-}:${VERSION_ID:-}")
+if [[ $release =~ ^debian:([0-9]+)$ ]]; then
+    [[ $version == *"~deb${BASH_REMATCH[1]}" ]] ||
+        fail "version $version does not name Debian ${BASH_REMATCH[1]} (~deb${BASH_REMATCH[1]})"
+fi
 dpkg-deb -I "$deb"
 
 step "Files in the package"
@@ -84,8 +92,8 @@ echo "no errors"
 
 step "lintian"
 # Root is fine here: lintian only unpacks and reads the package.
-lintian --fail-on error --display-info "$deb"
-echo "lintian: no errors"
+lintian --fail-on error,warning --display-info "$deb"
+echo "lintian: no errors, no warnings"
 
 step "apt-get install $deb"
 was_installed=no

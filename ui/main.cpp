@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QStringList>
-#include <cstdio>
 
 namespace {
 
@@ -15,7 +14,7 @@ void reportInstallation(const zant::Installation &installation)
 {
     for (const QString &line : QStringList{installation.problem} + installation.warnings) {
         if (!line.isEmpty())
-            std::fprintf(stderr, "zant-test: %s\n", qUtf8Printable(line));
+            zant::ui::sayOnStandardError(line);
     }
 }
 

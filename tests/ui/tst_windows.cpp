@@ -375,8 +375,10 @@ void TestWindows::questionWindowLook()
     question.show();
     QVERIFY(QTest::qWaitForWindowActive(&question));
     QTest::keyClick(find<QRadioButton>(&question, u"OptionB"_s), Qt::Key_O, Qt::AltModifier);
-    // An access key presses its button with a short animated click.
-    QTRY_COMPARE(question.windowTitle(), u"Вопрос № 1"_s);
+    // An access key presses its button with a short animated click. (QTRY_COMPARE
+    // would do, but Qt 6.8's expansion of it narrows a long to an int.)
+    QVERIFY(QTest::qWaitFor([&] { return question.windowTitle() == u"Вопрос № 1"_s; }));
+    QCOMPARE(question.windowTitle(), u"Вопрос № 1"_s);
 }
 
 void TestWindows::questionWindowKeepsItsLayoutWhenResized()
