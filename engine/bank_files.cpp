@@ -101,7 +101,8 @@ DecodedText decodeText(QByteArrayView bytes)
             if (end < 0)
                 end = body.size();
             QStringDecoder line(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            (void)line.decode(body.sliced(start, end - start));
+            // The decoder works only when its result is taken.
+            const QString decoded = line.decode(body.sliced(start, end - start));
             if (line.hasError())
                 break;
             start = end + 1;
@@ -158,15 +159,16 @@ bool isBlank(const QString &line)
 // "A. text" or "A) text": the text, or nothing when the line is no option.
 std::optional<QString> optionText(const QString &line, qsizetype option)
 {
-    if (line.size() < 3 || line[0] != QChar(u'A' + static_cast<char16_t>(option)) ||
-        (line[1] != u'.' && line[1] != u')') || line[2] != u' ')
+    // "A." alone is an option with an empty text, which the text check names.
+    if (line.size() < 2 || line[0] != QChar(u'A' + static_cast<char16_t>(option)) ||
+        (line[1] != u'.' && line[1] != u')') || (line.size() > 2 && line[2] != u' '))
         return std::nullopt;
-    return line.sliced(3);
+    return line.size() == 2 ? QString() : line.sliced(3);
 }
 
 bool looksLikeOption(const QString &line)
 {
-    static const QRegularExpression pattern(u"^[A-D][.)] "_s);
+    static const QRegularExpression pattern(u"^[A-D][.)]( |$)"_s);
     return pattern.match(line).hasMatch();
 }
 
@@ -226,9 +228,10 @@ std::variant<BankEntry, BankFault> readAikenEntry(const QStringList &lines, qsiz
                          u"лишняя строка после ANSWER: записи разделяются пустой строкой"_s};
 
     if (const std::optional<EntryFault> fault = entryFault(entry, TextCharacters::Windows1251)) {
-        // The answer's own faults are the option's; the others sit on the
-        // line of their text.
-        const qsizetype field = fault->field;
+        // A fault of the answer sits on the ANSWER line, two same options on
+        // the line of the second, the others on the line of their text.
+        const qsizetype field =
+            fault->kind == EntryFault::Kind::SameOptions ? fault->otherField : fault->field;
         const qsizetype index = field == 5 ? answerIndex : first + field;
         return BankFault{lineNumber(index), russianFaultText(*fault)};
     }
