@@ -15,6 +15,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+constexpr double kRuleShare = 0.30;
+
 // The same patterns as check_cues.py, on lower-case text. "исключительно" is
 // the adverb; "исключительное право" is a term of the law and does not count.
 const QRegularExpression &restrictingPattern()
@@ -226,6 +228,12 @@ std::array<Picks, 12> rulePicks(const QString &question, const Options &options)
 
 } // namespace
 
+bool CueFigures::isOverLimit(const CueFigure &figure) const
+{
+    const double limit = kRuleShare * static_cast<double>(entryCount);
+    return figure.strict > limit || figure.split > limit;
+}
+
 CueFigures measureCues(const QList<BankEntry> &entries)
 {
     CueFigures figures;
@@ -258,8 +266,7 @@ CueFigures measureCues(const QList<BankEntry> &entries)
                 ++figures.rules[static_cast<qsizetype>(r)].strict;
         }
     }
-    // int(0.30 * count) and 30 * count // 112, as the script computes them.
-    figures.ruleLimit = static_cast<int>(0.30 * static_cast<double>(entries.size()));
+    // 30 * count // 112, as the script computes it.
     figures.longestLimit = static_cast<int>(30 * entries.size() / 112);
     return figures;
 }

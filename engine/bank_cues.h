@@ -25,10 +25,13 @@ struct CueFigures
     QList<CueFigure> rules;
     int keyStrictlyLongest = 0;
     qsizetype entryCount = 0;
-    // The limits the script checks: 30 % of the entries for each rule, and
-    // 30 of 112 (scaled) for the key strictly longest.
-    int ruleLimit = 0;
+    // The most entries in which the key may be strictly the longest: 30 of
+    // 112, scaled to the bank's size as the script does.
     int longestLimit = 0;
+
+    // Whether a rule picks the key in more than 30 % of the entries, alone or
+    // with the credit for ties.
+    bool isOverLimit(const CueFigure &figure) const;
 };
 
 CueFigures measureCues(const QList<BankEntry> &entries);

@@ -121,7 +121,7 @@ QString cueReport(const QList<BankEntry> &entries, int &warnings)
     for (const CueFigure &f : figures.rules)
         width = std::max(width, f.title.size());
     for (const CueFigure &f : figures.rules) {
-        const bool over = f.strict > figures.ruleLimit || f.split > figures.ruleLimit;
+        const bool over = figures.isOverLimit(f);
         out += u"  "_s + f.title.leftJustified(width + 2) +
                u"%1 (%2), с делением ничьих %3"_s.arg(f.strict, 4)
                    .arg(percent(f.strict, figures.entryCount))
@@ -139,9 +139,8 @@ QString cueReport(const QList<BankEntry> &entries, int &warnings)
         out += u"  ВНИМАНИЕ: больше %1"_s.arg(figures.longestLimit);
         ++warnings;
     }
-    out += u"\n  Предел: каждое правило не больше %1 записей (30 %), ключ строго длиннее "
-           u"всех не больше чем в %2.\n"_s.arg(figures.ruleLimit)
-               .arg(figures.longestLimit);
+    out += u"\n  Предел: каждое правило не больше 30 % записей, ключ строго длиннее всех "
+           u"не больше чем в %1 (30 из 112).\n"_s.arg(figures.longestLimit);
     return out;
 }
 
