@@ -181,7 +181,10 @@ bool looksLikeAnswer(const QString &line)
 std::variant<BankEntry, BankFault> readAikenEntry(const QStringList &lines, qsizetype first,
                                                   qsizetype end)
 {
-    const auto lineNumber = [](qsizetype index) { return static_cast<int>(index) + 1; };
+    // A line that is missing at the end of the file is named by the last one.
+    const auto lineNumber = [&lines](qsizetype index) {
+        return static_cast<int>(std::min(index, lines.size() - 1)) + 1;
+    };
     const auto at = [&](qsizetype offset) { return first + offset; };
 
     BankEntry entry;
