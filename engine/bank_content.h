@@ -9,4 +9,9 @@ namespace zant {
 // questions.tsv when the program is built; nothing is read at run time.
 void buildQuestionBank(QuestionBank &bank);
 
+// The compiled-in bank's identity in the attempt journal: the hex SHA-256 (64
+// lower-case digits) of questions.tsv's bytes, its canonical TSV form,
+// computed when the program is built.
+QString builtInBankSha256();
+
 } // namespace zant

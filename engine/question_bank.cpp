@@ -12,6 +12,7 @@ void QuestionBank::appendEntry(const BankEntry &entry)
     m_c.append(entry.optionC);
     m_d.append(entry.optionD);
     m_answer.append(entry.answer);
+    m_index.append(m_appended++);
 }
 
 BankEntry QuestionBank::entryAt(qsizetype position) const
@@ -30,6 +31,7 @@ void QuestionBank::removeEntryAt(qsizetype position)
     m_c.removeAt(position);
     m_d.removeAt(position);
     m_answer.removeAt(position);
+    m_index.removeAt(position);
 }
 
 const QStringList &QuestionBank::list(List which) const

@@ -46,6 +46,10 @@ public:
     // behind it move up one place.
     void removeEntryAt(qsizetype position);
 
+    // The entry's index in the bank as it was built (0 for the first one
+    // appended), which stays with the entry while the ones before it go.
+    int entryIndexAt(qsizetype position) const { return m_index.at(position); }
+
     // Entries left. The test run never asks (it knows the number from its own
     // counter); tests and guards do.
     qsizetype size() const { return m_question.size(); }
@@ -61,6 +65,8 @@ private:
     QStringList m_c;
     QStringList m_d;
     QStringList m_answer;
+    QList<int> m_index;
+    int m_appended = 0;
 };
 
 } // namespace zant

@@ -48,9 +48,13 @@ PressOutcome TestRun::press(const PressInput &input)
     if (m_currentAnswer.isEmpty())
         m_chosenAnswer.reset();
 
-    if (m_chosenAnswer &&
-        input.displayedOptions[static_cast<std::size_t>(*m_chosenAnswer)] == m_currentAnswer)
+    const bool right =
+        m_chosenAnswer &&
+        input.displayedOptions[static_cast<std::size_t>(*m_chosenAnswer)] == m_currentAnswer;
+    if (right)
         ++m_score;
+    if (m_currentEntry)
+        outcome.confirmed = ConfirmedAnswer{*m_currentEntry, m_chosenAnswer, right};
 
     outcome.scoreText = QString::number(m_score);
 
@@ -66,8 +70,10 @@ PressOutcome TestRun::press(const PressInput &input)
 
     const BankEntry entry = m_bank.entryAt(m_drawnPosition);
     m_currentAnswer = entry.answer;
+    m_currentEntry = m_bank.entryIndexAt(m_drawnPosition);
     m_bank.removeEntryAt(m_drawnPosition);
     outcome.shown = entry;
+    outcome.shownEntry = m_currentEntry;
 
     ++m_questionNumber;
     --m_drawCounter;

@@ -32,6 +32,15 @@ struct PressInput
     std::optional<double> questionCount;
 };
 
+// The answer a press confirmed: the entry that was on display (its bank
+// index, 0-based), the option chosen for it and whether that scored.
+struct ConfirmedAnswer
+{
+    int entry = 0;
+    std::optional<Letter> chosen;
+    bool right = false;
+};
+
 // What the window must do after a press, in this order: set the caption,
 // publish the score text, then either end the test (open the results window,
 // hide the question window) or show the entry and, after the first press,
@@ -43,6 +52,12 @@ struct PressOutcome
     bool testEnded = false;
     // The entry now on display; empty when the press ended the test.
     std::optional<BankEntry> shown;
+    // The bank index of the entry now on display.
+    std::optional<int> shownEntry;
+    // The entry that was on display when OK was pressed, with its answer;
+    // empty at the first press, which shows the first entry and scores
+    // nothing, and when the test had already ended.
+    std::optional<ConfirmedAnswer> confirmed;
     bool selectOptionA = false;
     bool switchClockOn = true;
 };
@@ -72,6 +87,8 @@ public:
     int score() const { return m_score; }
     qint32 drawnPosition() const { return m_drawnPosition; }
     bool hasEnded() const { return m_ended; }
+    // The bank index of the entry on display; empty before the first press.
+    std::optional<int> currentEntry() const { return m_currentEntry; }
 
 private:
     QuestionBank &m_bank;
@@ -84,6 +101,7 @@ private:
     int m_score = 0;
     qint32 m_drawnPosition = 0;
     bool m_ended = false;
+    std::optional<int> m_currentEntry;
 };
 
 } // namespace zant

@@ -3,6 +3,8 @@
 #include "bank_content.h"
 #include "controls.h"
 #include "geometry.h"
+#include "identification_window.h"
+#include "journal_keeper.h"
 #include "look.h"
 #include "results_window.h"
 #include "settings_readings.h"
@@ -173,23 +175,41 @@ std::array<QString, 4> QuestionWindow::displayedOptions() const
             m_optionTexts[2]->toPlainText(), m_optionTexts[3]->toPlainText()};
 }
 
+int QuestionWindow::secondsLeft() const
+{
+    return std::max(0, m_clock->minutesLeft() * 60 + m_clock->secondsLeft().toInt());
+}
+
 void QuestionWindow::pressOk()
 {
-    const PressOutcome outcome =
-        m_run->press({selectedLetter(), displayedOptions(),
-                      readQuestionCount(m_windows.settings().questionCountText())});
+    const bool running = !m_run->hasEnded();
+    const bool firstPress = running && m_run->questionNumber() == 1;
+    const std::optional<double> count = readQuestionCount(m_windows.settings().questionCountText());
+    const PressOutcome outcome = m_run->press({selectedLetter(), displayedOptions(), count});
 
     setWindowTitle(outcome.caption);
     m_scoreText = outcome.scoreText;
+
+    JournalKeeper &journal = m_windows.journal();
+    if (firstPress)
+        journal.start(m_windows.identification().surnameText(),
+                      static_cast<int>(count.value_or(0.0)),
+                      readTimeLimit(m_windows.settings().timeLimitText()).value_or(900));
 
     if (outcome.testEnded) {
         // Nothing depends on the clock once the test is over.
         m_timer.stop();
         m_clock->switchOff();
-        m_windows.results().show();
+        ResultsWindow &results = m_windows.results();
+        results.show();
         hide();
+        if (running)
+            journal.finishByLastQuestion(outcome.confirmed, secondsLeft(), results.scoreText(),
+                                         results.gradeText());
         return;
     }
+    if (outcome.confirmed)
+        journal.confirm(*outcome.confirmed, secondsLeft());
 
     if (outcome.shown) {
         m_question->setPlainText(outcome.shown->question);
@@ -218,8 +238,17 @@ void QuestionWindow::tick()
         m_timer.stop();
         m_clock->switchOff();
         hide();
-        m_windows.results().show();
+        ResultsWindow &results = m_windows.results();
+        results.show();
+        m_windows.journal().finishByTime(m_run->currentEntry(), results.scoreText(),
+                                         results.gradeText());
     }
+}
+
+void QuestionWindow::noteInterruption()
+{
+    if (!m_run->hasEnded())
+        m_windows.journal().interrupt(m_run->currentEntry(), secondsLeft());
 }
 
 } // namespace zant::ui

@@ -35,10 +35,15 @@ public:
     QTimer &timer() { return m_timer; }
     void tick();
 
+    // The program is being ended: a test still running is marked
+    // interrupted in the journal.
+    void noteInterruption();
+
 private:
     void pressOk();
     std::optional<Letter> selectedLetter() const;
     std::array<QString, 4> displayedOptions() const;
+    int secondsLeft() const;
 
     WindowSet &m_windows;
     std::unique_ptr<UniformSource> m_source;

@@ -4,6 +4,7 @@
 #include "grading.h"
 #include "identification_window.h"
 #include "installation.h"
+#include "journal_keeper.h"
 #include "look.h"
 #include "question_window.h"
 #include "results_file.h"
@@ -11,6 +12,7 @@
 #include "settings_window.h"
 #include "window_set.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -44,19 +46,41 @@ ResultsWindow::ResultsWindow(WindowSet &windows)
 
 Expected<QString> ResultsWindow::writeResults() const
 {
-    return writeResultsFile(m_windows.installation().resultsDirectory,
-                            m_windows.identification().surnameText(), m_score->text(),
-                            m_grade->text());
+    const QString surname = m_windows.identification().surnameText();
+    Expected<QString> written = writeResultsFile(m_windows.installation().resultsDirectory, surname,
+                                                 m_score->text(), m_grade->text());
+    m_windows.journal().recordResultsFile(resultsFileName(surname), written.hasValue());
+    return written;
+}
+
+QString ResultsWindow::scoreText() const
+{
+    return m_score->text();
+}
+
+QString ResultsWindow::gradeText() const
+{
+    return m_grade->text();
 }
 
 void ResultsWindow::pressOk()
 {
     // The result is still on screen when it cannot be written: once the
     // problem is mended, OK can be pressed again. Leaving now would lose it.
-    if (const Expected<QString> written = writeResults(); !written) {
-        showMessage(this, written.error());
+    const Expected<QString> written = writeResults();
+    if (!written) {
+        // A journal that could not be written either is named in the same box.
+        const QString &journal = m_windows.journal().problem();
+        showMessage(this,
+                    journal.isEmpty() ? written.error() : written.error() + u"\n"_s + journal);
         return;
     }
+    // Written under another name: the examinee is told where it went.
+    if (const QString elsewhere =
+            writtenElsewhere(m_windows.installation().resultsDirectory,
+                             m_windows.identification().surnameText(), written.value());
+        !elsewhere.isEmpty())
+        showMessage(this, elsewhere);
     if (askToLeave(this))
         m_windows.end();
     else

@@ -20,6 +20,10 @@ public:
     // too, so a finished result is not lost for want of a press.
     Expected<QString> writeResults() const;
 
+    // What the window shows: the right answers and the grade.
+    QString scoreText() const;
+    QString gradeText() const;
+
 private:
     void pressOk();
 

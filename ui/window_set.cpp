@@ -2,6 +2,7 @@
 
 #include "confirmation_window.h"
 #include "identification_window.h"
+#include "journal_keeper.h"
 #include "new_password_window.h"
 #include "password_window.h"
 #include "question_window.h"
@@ -116,8 +117,17 @@ const Installation &WindowSet::installation()
     return *m_installation;
 }
 
+JournalKeeper &WindowSet::journal()
+{
+    if (!m_journal)
+        m_journal = std::make_unique<JournalKeeper>(installation().journalDirectory);
+    return *m_journal;
+}
+
 void WindowSet::end()
 {
+    if (m_question && !m_ended)
+        m_question->noteInterruption();
     m_ended = true;
     if (m_question)
         m_question->timer().stop();

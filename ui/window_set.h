@@ -15,6 +15,7 @@ namespace zant::ui {
 
 class ConfirmationWindow;
 class IdentificationWindow;
+class JournalKeeper;
 class NewPasswordWindow;
 class PasswordWindow;
 class QuestionWindow;
@@ -57,8 +58,13 @@ public:
     // password window's constructor).
     const Installation &installation();
 
-    // The answer Yes to the exit prompt: every window is hidden, the clock
-    // stops, and the event loop ends.
+    // The attempt journal of the one test, in the installation's journal
+    // folder; made the first time it is asked for.
+    JournalKeeper &journal();
+
+    // The answer Yes to the exit prompt, and every other way the program is
+    // ended: a test still running is marked interrupted in its journal, every
+    // window is hidden, the clock stops, and the event loop ends.
     void end();
     bool hasEnded() const { return m_ended; }
 
@@ -71,6 +77,7 @@ public:
 private:
     SourceFactory m_sourceFactory;
     std::unique_ptr<Installation> m_installation;
+    std::unique_ptr<JournalKeeper> m_journal;
     std::unique_ptr<PasswordWindow> m_password;
     std::unique_ptr<SettingsWindow> m_settings;
     std::unique_ptr<NewPasswordWindow> m_newPassword;

@@ -1,8 +1,11 @@
 #include "bank_content.h"
+#include "bank_size.h"
 #include "question_bank.h"
 #include "test_run.h"
 #include "uniform_source.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -89,6 +92,7 @@ private slots:
     void coversSubject();
     void drawsEveryEntryOnce();
     void testRunAsksEveryEntryOnce();
+    void hashIsTheFilesSha256();
 
 private:
     QList<BankEntry> m_entries;
@@ -428,6 +432,18 @@ void TestBankContent::testRunAsksEveryEntryOnce()
     QVERIFY(outcome.testEnded);
     QVERIFY(!asked.contains(false));
     QCOMPARE(run.score(), int(kEntryCount));
+}
+
+void TestBankContent::hashIsTheFilesSha256()
+{
+    QFile tsv(QStringLiteral(ZANT_QUESTIONS_TSV));
+    QVERIFY(tsv.open(QIODevice::ReadOnly));
+    const QByteArray bytes = tsv.readAll();
+    QVERIFY(!bytes.isEmpty());
+    const QString fileHash =
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    QCOMPARE(zant::builtInBankSha256(), fileHash);
+    QCOMPARE(m_entries.size(), zant::kBankSize);
 }
 
 QTEST_APPLESS_MAIN(TestBankContent)

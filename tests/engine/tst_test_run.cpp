@@ -114,8 +114,23 @@ void TestTestRun::wholeTest()
 
     QSet<int> seen;
     int expectedScore = 0;
+    // What the previous press showed and what was chosen for it: the next
+    // press reports it back as confirmed, by bank index (not its position in
+    // the shrinking bank).
+    std::optional<ConfirmedAnswer> pending;
+    const auto checkConfirmed = [&pending](const PressOutcome &outcome) {
+        QCOMPARE(outcome.confirmed.has_value(), pending.has_value());
+        if (pending) {
+            QCOMPARE(outcome.confirmed->entry, pending->entry);
+            QCOMPARE(outcome.confirmed->chosen, pending->chosen);
+            QCOMPARE(outcome.confirmed->right, pending->right);
+        }
+    };
     for (int press = 1; press <= questions; ++press) {
         const PressOutcome outcome = window.press(run, count);
+        checkConfirmed(outcome);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(outcome.caption, u"Вопрос № "_s + QString::number(press));
         QVERIFY(!outcome.testEnded);
         QVERIFY(outcome.shown);
@@ -125,6 +140,8 @@ void TestTestRun::wholeTest()
         const int index = indexOf(*outcome.shown);
         QVERIFY2(!seen.contains(index), "an entry was shown twice");
         seen.insert(index);
+        QCOMPARE(outcome.shownEntry, index);
+        QCOMPARE(run.currentEntry(), index);
         QCOMPARE(run.currentAnswer(), outcome.shown->answer);
         QCOMPARE(run.drawCounter() + 1, bank.size());
         QCOMPARE(run.questionNumber() + run.drawCounter(), 112);
@@ -135,9 +152,11 @@ void TestTestRun::wholeTest()
         window.selected = press % 3 == 0 ? right : wrong;
         if (press % 3 == 0)
             ++expectedScore;
+        pending = ConfirmedAnswer{index, window.selected, press % 3 == 0};
     }
 
     const PressOutcome last = window.press(run, count);
+    checkConfirmed(last);
     QCOMPARE(last.caption, u"Вопрос № "_s + QString::number(questions + 1));
     QVERIFY(last.testEnded);
     QVERIFY(!last.shown);
@@ -153,6 +172,7 @@ void TestTestRun::wholeTest()
     const PressOutcome after = window.press(run, count);
     QVERIFY(after.testEnded);
     QVERIFY(!after.shown);
+    QVERIFY(!after.confirmed);
     QCOMPARE(after.caption, last.caption);
     QCOMPARE(after.scoreText, last.scoreText);
     QCOMPARE(bank.size(), 112 - questions);

@@ -6,6 +6,7 @@
 #include "app_identity.h"
 #include "confirmation_window.h"
 #include "identification_window.h"
+#include "journal_check.h"
 #include "look.h"
 #include "new_password_window.h"
 #include "password_record.h"
@@ -155,7 +156,10 @@ void TestBadInput::init()
 
 void TestBadInput::cleanup()
 {
+    // Every journal the windows left is whole and of the schema.
+    const QString faults = journalFaultsBelow(m_home->path());
     m_home.reset();
+    QCOMPARE(faults, QString());
 }
 
 void TestBadInput::toSettings(WindowSet &windows)

@@ -5,6 +5,8 @@
 
 #include "app_identity.h"
 #include "identification_window.h"
+#include "journal_check.h"
+#include "journal_keeper.h"
 #include "look.h"
 #include "password_window.h"
 #include "question_window.h"
@@ -15,6 +17,9 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QWindow>
 #include <csignal>
@@ -179,15 +184,30 @@ void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop()
     QVERIFY(!question.timer().isActive());
     QVERIFY(!windows.resultsExists() || !windows.results().isVisible());
     // A test that had ended keeps its result, written whole; one that was
-    // still running leaves no file at all.
-    const QMap<QString, QByteArray> files = filesBelow(m_home->resultsDirectory());
+    // still running leaves no results file, and its journal says it was
+    // interrupted, with the question on screen unconfirmed.
+    QMap<QString, QByteArray> files = filesBelow(m_home->resultsDirectory());
+    const QString journalPath = windows.journal().path();
+    QVERIFY(files.contains(journalPath));
+    const QJsonObject journal = QJsonDocument::fromJson(files.take(journalPath)).object();
+    QCOMPARE(journalFaults({journalPath}), QString());
+    const QJsonArray answers = journal.value(u"answers"_s).toArray();
     if (atResults) {
         QCOMPARE(files.size(), 1);
         const auto *score = find<QLineEdit>(&windows.results(), u"txtFullSumma"_s);
         const auto *grade = find<QLineEdit>(&windows.results(), u"Bals"_s);
         QCOMPARE(files.first(), resultsFileContent(u"Орлова"_s, score->text(), grade->text()));
+        QCOMPARE(journal.value(u"status"_s).toString(), u"finished"_s);
+        QCOMPARE(journal.value(u"score"_s).toInt(), score->text().toInt());
+        QCOMPARE(journal.value(u"resultsFile"_s).toObject().value(u"written"_s).toBool(), true);
+        QCOMPARE(answers.size(), 20);
     } else {
         QCOMPARE(files.size(), 0);
+        QCOMPARE(journal.value(u"status"_s).toString(), u"interrupted"_s);
+        QVERIFY(journal.value(u"endReason"_s).isNull());
+        QVERIFY(journal.value(u"score"_s).isNull());
+        QCOMPARE(answers.size(), 1);
+        QVERIFY(answers[0].toObject().value(u"chosen"_s).isNull());
     }
 }
 

@@ -7,6 +7,8 @@
 #include "faulty_folder.h"
 #include "identification_window.h"
 #include "installation.h"
+#include "journal_check.h"
+#include "journal_keeper.h"
 #include "look.h"
 #include "new_password_window.h"
 #include "password_change.h"
@@ -21,6 +23,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cerrno>
 #include <cstring>
 
@@ -104,7 +108,10 @@ void TestFaults::cleanup()
 {
     // Unmounts before the home that holds the mount points goes.
     m_folder.reset();
+    // Every journal the windows left is whole and of the schema.
+    const QString faults = journalFaultsBelow(m_home->path());
     m_home.reset();
+    QCOMPARE(faults, QString());
 }
 
 ResultsWindow &TestFaults::examineeToResults(WindowSet &windows, const QString &surname)
@@ -246,8 +253,12 @@ void TestFaults::resultsWindowSaysWhyAndWritesOnceMended()
         QTest::mouseClick(find<QPushButton>(&results, u"CommandOK"_s), Qt::LeftButton);
         QVERIFY(failure.seen);
         const QString why = expectedReason(reason, error, folder, file);
+        // The journal lies in the same broken folder; the same box names it.
         QCOMPARE(failure.text,
-                 u"Не удалось записать файл результатов «%1»: %2."_s.arg(shown(file), why));
+                 u"Не удалось записать файл результатов «%1»: %2."_s.arg(shown(file), why) +
+                     u"\n"_s + windows.journal().problem());
+        QVERIFY(failure.text.contains(
+            u"Журнал попытки «%1» не записан"_s.arg(shown(windows.journal().path()))));
         QCOMPARE(failure.title, u"Тест ЗАНТ 2008"_s);
         QCOMPARE(failure.buttons.size(), 1);
         QVERIFY(results.isVisible());
@@ -268,7 +279,13 @@ void TestFaults::resultsWindowSaysWhyAndWritesOnceMended()
     QCOMPARE(record.surname, u"Кузнецова"_s);
     QCOMPARE(QString::number(record.score), find<QLineEdit>(&results, u"txtFullSumma"_s)->text());
     QCOMPARE(QString::number(record.grade), find<QLineEdit>(&results, u"Bals"_s)->text());
-    QCOMPARE(m_folder->othersThan({QFileInfo(file).fileName()}), QStringList());
+    QCOMPARE(m_folder->othersThan({QFileInfo(file).fileName(), kJournalFolderName.toString()}),
+             QStringList());
+    // Once mended, the journal is whole again and says the file was written.
+    QCOMPARE(windows.journal().problem(), QString());
+    const QJsonObject journal = QJsonDocument::fromJson(readAll(windows.journal().path())).object();
+    QCOMPARE(journal.value(u"resultsFile"_s).toObject().value(u"written"_s).toBool(), true);
+    QCOMPARE(journal.value(u"score"_s).toInt(), record.score);
 }
 
 void TestFaults::passwordChangeWithoutItsFolderGoesOn()

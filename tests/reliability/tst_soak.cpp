@@ -5,6 +5,7 @@
 
 #include "app_identity.h"
 #include "identification_window.h"
+#include "journal_check.h"
 #include "look.h"
 #include "password_window.h"
 #include "question_window.h"
@@ -15,6 +16,9 @@
 #include "window_set.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTextEdit>
@@ -110,6 +114,19 @@ void TestSoak::wholeTestThenAMillionTicks()
     QVERIFY(results.isVisible());
     QCOMPARE(score->text(), u"100"_s);
     QCOMPARE(grade->text(), u"4"_s);
+
+    // The journal lists the 111 answers with the same score, whatever came
+    // after the end.
+    QCoreApplication::processEvents();
+    const QStringList journals = journalsBelow(home.path());
+    QCOMPARE(journals.size(), 1);
+    QFile journalFile(journals.first());
+    QVERIFY(journalFile.open(QIODevice::ReadOnly));
+    const QJsonObject journal = QJsonDocument::fromJson(journalFile.readAll()).object();
+    QCOMPARE(journal.value(u"answers"_s).toArray().size(), 111);
+    QCOMPARE(journal.value(u"score"_s).toInt(), 100);
+    QCOMPARE(journal.value(u"grade"_s).toInt(), 4);
+    QCOMPARE(journalFaults(journals), QString());
 
     // A million more ticks, counting far below zero. Memory must not grow
     // with them: each tick's strings are let go. It is compared from the

@@ -1,0 +1,382 @@
+// The attempt journal seen from the examinee's way through the real windows:
+// what it lists against what was shown and chosen, and against the results
+// file; a second attempt; the end by the clock; a journal folder that cannot
+// be written.
+
+#include "app_identity.h"
+#include "bank_content.h"
+#include "faulty_folder.h"
+#include "identification_window.h"
+#include "installation.h"
+#include "journal_check.h"
+#include "journal_keeper.h"
+#include "look.h"
+#include "password_window.h"
+#include "question_window.h"
+#include "results_file.h"
+#include "results_window.h"
+#include "settings_window.h"
+#include "window_fixture.h"
+#include "window_set.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace zant;
+using namespace zant::ui;
+using namespace zant::test;
+
+namespace {
+
+QRadioButton *optionButton(QWidget *question, int i)
+{
+    static const QString names[4] = {u"OptionA"_s, u"OptionB"_s, u"OptionC"_s, u"OptionD"_s};
+    return find<QRadioButton>(question, names[i]);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The bank index of the entry whose question text the window shows.
+int ShownEntry(QWidget *question)
+{
+    static const QuestionBank bank = [] {
+        QuestionBank full;
+        buildQuestionBank(full);
+        return full;
+    }();
+    const QString text = find<QTextEdit>(question, u"Вопрос1"_s)->toPlainText();
+    const QString options = find<QTextEdit>(question, u"txtA"_s)->toPlainText();
+    for (qsizetype p = 0; p < bank.size(); ++p) {
+        const BankEntry e = bank.entryAt(p);
+        if (e.question == text && e.optionA == options)
+            return bank.entryIndexAt(p);
+    }
+    return -1;
+}
+
+// What the examinee did for one question.
+struct Asked
+{
+    int entry = -1;
+    QChar chosen;
+    bool right = false;
+};
+
+// Standard error into a file for as long as it lives.
+class CapturedStandardError
+{
+public:
+    CapturedStandardError()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        const int fd = ::open(QFile::encodeName(m_dir.filePath(u"err"_s)).constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~CapturedStandardError() { restore(); }
+    QString text()
+    {
+        restore();
+        return QString::fromUtf8(readAll(m_dir.filePath(u"err"_s)));
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryDir m_dir;
+    int m_saved = -1;
+};
+
+} // namespace
+
+class TestJournalWay final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void twoAttemptsUnderOneSurname();
+    void endByTheClock();
+    void journalFolderThatCannotBeWritten_data();
+    void journalFolderThatCannotBeWritten();
+
+private:
+    // The administrator sets the count and the time, the examinee types the
+    // surname; the question window is open, before its first press.
+    QuestionWindow &toQuestions(WindowSet &windows, const QString &surname, int count, int seconds);
+    // Presses through a whole test, answering question n right when right(n).
+    QList<Asked> answerAll(QuestionWindow &question, int count,
+                           const std::function<bool(int)> &right);
+    QString journalFolder() const { return m_home->resultsDirectory() + u"/Журнал"_s; }
+    QStringList journals() const;
+    void useJournalFolder(const QString &folder);
+
+    std::unique_ptr<PrivateHome> m_home;
+};
+
+void TestJournalWay::init()
+{
+    m_home = std::make_unique<PrivateHome>();
+    m_home->writeInstallation(u"4321"_s, u"12345"_s, u"7777"_s);
+}
+
+void TestJournalWay::cleanup()
+{
+    m_home.reset();
+}
+
+QuestionWindow &TestJournalWay::toQuestions(WindowSet &windows, const QString &surname, int count,
+                                            int seconds)
+{
+    windows.start();
+    type(find<QLineEdit>(&windows.password(), u"Text1"_s), u"4321"_s);
+    QTest::mouseClick(find<QPushButton>(&windows.password(), u"Command1"_s), Qt::LeftButton);
+    auto *countBox = find<QLineEdit>(&windows.settings(), u"txtКоличество"_s);
+    auto *timeBox = find<QLineEdit>(&windows.settings(), u"txtВремя"_s);
+    countBox->selectAll();
+    type(countBox, QString::number(count));
+    timeBox->selectAll();
+    type(timeBox, QString::number(seconds));
+    QTest::mouseClick(find<QPushButton>(&windows.settings(), u"cmdOK"_s), Qt::LeftButton);
+    auto *surnameBox = find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
+    type(surnameBox, surname);
+    QTest::keyClick(surnameBox, Qt::Key_Return);
+    return windows.question();
+}
+
+QList<Asked> TestJournalWay::answerAll(QuestionWindow &question, int count,
+                                       const std::function<bool(int)> &right)
+{
+    QList<Asked> asked;
+    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
+    for (int n = 1; n <= count; ++n) {
+        QTest::keyClick(ok, Qt::Key_Space);
+        const int key = rightOption(&question);
+        const int chosen = right(n) ? key : (key + 1) % 4;
+        optionButton(&question, chosen)->setChecked(true);
+        asked.append({ShownEntry(&question), QChar(u'A' + chosen), right(n)});
+    }
+    QTest::keyClick(ok, Qt::Key_Space);
+    return asked;
+}
+
+QStringList TestJournalWay::journals() const
+{
+    QStringList paths;
+    const QDir folder(journalFolder());
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        paths << folder.filePath(name);
+    return paths;
+}
+
+void TestJournalWay::useJournalFolder(const QString &folder)
+{
+    const QString ini = m_home->path() + u"/config/zant-test/installation.ini"_s;
+    Installation values = loadInstallationFrom(ini);
+    values.journalDirectory = folder;
+    const Expected<> saved =
+        saveInstallation(values, ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY2(saved.hasValue(), qPrintable(saved.error()));
+}
+
+void TestJournalWay::twoAttemptsUnderOneSurname()
+{
+    const QString surname = u"Петрова"_s;
+    const QString resultsFile = m_home->resultsDirectory() + u'/' + resultsFileName(surname);
+    QVERIFY(!QFileInfo::exists(journalFolder()));
+
+    // First attempt: right, wrong, right.
+    QList<Asked> first;
+    {
+        WindowSet windows;
+        QuestionWindow &question = toQuestions(windows, surname, 3, 900);
+        first = answerAll(question, 3, [](int n) { return n != 2; });
+        SeenBox prompt;
+        answerNextBox(prompt, QMessageBox::Yes);
+        QTest::mouseClick(find<QPushButton>(&windows.results(), u"CommandOK"_s), Qt::LeftButton);
+        QVERIFY(windows.hasEnded());
+        QCOMPARE(windows.journal().problem(), QString());
+    }
+    // The folder was made by the program; one journal in it.
+    const QStringList afterFirst = journals();
+    QCOMPARE(afterFirst.size(), 1);
+    const auto results = parseResultsFile(readAll(resultsFile));
+    QVERIFY2(results.hasValue(), qPrintable(results.error()));
+    const ResultsRecord record = results.value();
+    QCOMPARE(record.score, 2);
+
+    const QByteArray firstBytes = readAll(afterFirst.first());
+    const QJsonObject journal = QJsonDocument::fromJson(firstBytes).object();
+    QCOMPARE(journal.value(u"surname"_s).toString(), surname);
+    QCOMPARE(journal.value(u"status"_s).toString(), u"finished"_s);
+    QCOMPARE(journal.value(u"endReason"_s).toString(), u"last-question"_s);
+    QCOMPARE(journal.value(u"score"_s).toInt(), record.score);
+    QCOMPARE(journal.value(u"grade"_s).toInt(), record.grade);
+    QCOMPARE(journal.value(u"settings"_s).toObject(),
+             (QJsonObject{{u"questionCount"_s, 3}, {u"timeLimitSeconds"_s, 900}}));
+    QCOMPARE(journal.value(u"bank"_s).toObject().value(u"sha256"_s).toString(),
+             builtInBankSha256());
+    QCOMPARE(journal.value(u"resultsFile"_s).toObject(),
+             (QJsonObject{{u"name"_s, resultsFileName(surname)}, {u"written"_s, true}}));
+    const QJsonArray answers = journal.value(u"answers"_s).toArray();
+    QCOMPARE(answers.size(), 3);
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        const QJsonObject answer = answers[i].toObject();
+        QCOMPARE(answer.value(u"entry"_s).toInt(), first[i].entry);
+        QCOMPARE(answer.value(u"chosen"_s).toString(), QString(first[i].chosen));
+        QCOMPARE(answer.value(u"right"_s).toBool(), first[i].right);
+        const int left = answer.value(u"secondsLeft"_s).toInt(-1);
+        QVERIFY(left >= 0 && left <= 900);
+    }
+    QVERIFY(first[0].entry >= 0);
+
+    // Second attempt, all wrong: a second journal, the results file replaced.
+    {
+        WindowSet windows;
+        QuestionWindow &question = toQuestions(windows, surname, 3, 900);
+        answerAll(question, 3, [](int) { return false; });
+        SeenBox prompt;
+        answerNextBox(prompt, QMessageBox::Yes);
+        QTest::mouseClick(find<QPushButton>(&windows.results(), u"CommandOK"_s), Qt::LeftButton);
+    }
+    const QStringList afterSecond = journals();
+    QCOMPARE(afterSecond.size(), 2);
+    QVERIFY(afterSecond.contains(afterFirst.first()));
+    // The first journal is left as it was.
+    QCOMPARE(readAll(afterFirst.first()), firstBytes);
+    const QString second = afterSecond.at(afterSecond.indexOf(afterFirst.first()) == 0 ? 1 : 0);
+    const QJsonObject secondJournal = QJsonDocument::fromJson(readAll(second)).object();
+    const auto replaced = parseResultsFile(readAll(resultsFile));
+    QVERIFY2(replaced.hasValue(), qPrintable(replaced.error()));
+    QCOMPARE(replaced.value().score, 0);
+    QCOMPARE(secondJournal.value(u"score"_s).toInt(), 0);
+    QCOMPARE(secondJournal.value(u"grade"_s).toInt(), replaced.value().grade);
+    QCOMPARE(QDir(m_home->resultsDirectory()).entryList(QDir::Files).size(), 1);
+    QCOMPARE(journalFaults(afterSecond), QString());
+}
+
+void TestJournalWay::endByTheClock()
+{
+    WindowSet windows;
+    QuestionWindow &question = toQuestions(windows, u"Сидоров"_s, 3, 3);
+    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
+    ok->click();
+    const int firstEntry = ShownEntry(&question);
+    const int firstChosen = rightOption(&question);
+    optionButton(&question, firstChosen)->setChecked(true);
+    question.tick();
+    ok->click(); // confirmed, right, with 2 s left
+    const int secondEntry = ShownEntry(&question);
+    // Marked right, never confirmed: it does not count.
+    optionButton(&question, rightOption(&question))->setChecked(true);
+    question.tick();
+    question.tick();
+    question.tick();
+    QVERIFY(!question.isVisible());
+    ResultsWindow &results = windows.results();
+    QVERIFY(results.isVisible());
+    // The journal is written once the event loop is idle again.
+    QCoreApplication::processEvents();
+
+    const QJsonObject journal = QJsonDocument::fromJson(readAll(windows.journal().path())).object();
+    QCOMPARE(journal.value(u"status"_s).toString(), u"finished"_s);
+    QCOMPARE(journal.value(u"endReason"_s).toString(), u"time-up"_s);
+    QCOMPARE(QString::number(journal.value(u"score"_s).toInt()), results.scoreText());
+    QCOMPARE(QString::number(journal.value(u"grade"_s).toInt()), results.gradeText());
+    QCOMPARE(journal.value(u"score"_s).toInt(), 1);
+    const QJsonArray answers = journal.value(u"answers"_s).toArray();
+    QCOMPARE(answers.size(), 2);
+    QCOMPARE(answers[0].toObject(), (QJsonObject{{u"entry"_s, firstEntry},
+                                                 {u"chosen"_s, QString(QChar(u'A' + firstChosen))},
+                                                 {u"right"_s, true},
+                                                 {u"secondsLeft"_s, 2}}));
+    QCOMPARE(answers[1].toObject(), (QJsonObject{{u"entry"_s, secondEntry},
+                                                 {u"chosen"_s, QJsonValue::Null},
+                                                 {u"right"_s, false},
+                                                 {u"secondsLeft"_s, 0}}));
+    QVERIFY(journal.value(u"resultsFile"_s).toObject().value(u"written"_s) == false);
+    QCOMPARE(journalFaults({windows.journal().path()}), QString());
+}
+
+void TestJournalWay::journalFolderThatCannotBeWritten_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::newRow("parent missing") << -1;
+    QTest::newRow("a regular file in the folder's place") << int(Fault::FolderIsAFile);
+    QTest::newRow("read-only mount") << int(Fault::ReadOnlyMount);
+}
+
+void TestJournalWay::journalFolderThatCannotBeWritten()
+{
+    QFETCH(int, fault);
+    const QString folder =
+        fault < 0 ? m_home->path() + u"/нет/Журнал"_s : m_home->path() + u"/журналы"_s;
+    std::unique_ptr<FaultyFolder> faulty;
+    if (fault >= 0) {
+        faulty = std::make_unique<FaultyFolder>(folder);
+        if (const QString refused = faulty->prepare(Fault(fault)); !refused.isEmpty())
+            QSKIP(qPrintable(refused));
+        QVERIFY(faulty->break_());
+    }
+    useJournalFolder(folder);
+
+    CapturedStandardError err;
+    WindowSet windows;
+    QuestionWindow &question = toQuestions(windows, u"Орлов"_s, 3, 900);
+    answerAll(question, 3, [](int) { return true; });
+    ResultsWindow &results = windows.results();
+    QCOMPARE(results.scoreText(), u"3"_s);
+    SeenBox prompt;
+    answerNextBox(prompt, QMessageBox::Yes);
+    QTest::mouseClick(find<QPushButton>(&results, u"CommandOK"_s), Qt::LeftButton);
+    // The test ran to its end, the results file was written, and only the
+    // exit prompt was seen: a journal problem shows no box of its own.
+    QCOMPARE(prompt.text, u"Выйти из программы?"_s);
+    QVERIFY(windows.hasEnded());
+    const auto record =
+        parseResultsFile(readAll(m_home->resultsDirectory() + u"/Тест ЗАНТ 2008 Орлов.txt"_s));
+    QVERIFY2(record.hasValue(), qPrintable(record.error()));
+    QCOMPARE(record.value().score, 3);
+
+    const QString said = err.text();
+    QVERIFY2(!windows.journal().problem().isEmpty(), qPrintable(said));
+    QCOMPARE(said.count(u"Журнал попытки"_s), 1);
+    QVERIFY(said.contains(windows.journal().problem()));
+    QVERIFY(!QFileInfo(windows.journal().path()).isFile());
+    if (faulty)
+        QVERIFY(faulty->mend());
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    zant::setApplicationIdentity();
+    zant::ui::prepareApplication(app);
+    TestJournalWay test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_journal_way.moc"

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "journal.h"
+#include "test_run.h"
+
+#include <QString>
+#include <QTimer>
+#include <optional>
+
+namespace zant::ui {
+
+// Keeps the attempt journal of the program's one test: made at the first
+// press, written again whole after every confirmed answer, completed at the
+// end. Its failures never reach the test: the first one is said on standard
+// error, and problem() lets the results window name it beside its own.
+//
+// A press only updates the journal in memory; the file is written from the
+// event loop as soon as the press's handler has returned, beside the repaint,
+// so that the handler does not wait for the disk. A press that finds that
+// write still to do does it first, so a kill at any moment finds in the file
+// the answers confirmed before it, or all but the last. The start, the end of
+// the program, the results file's record and the keeper's own end write at
+// once.
+class JournalKeeper
+{
+public:
+    explicit JournalKeeper(QString folder);
+    ~JournalKeeper();
+    JournalKeeper(const JournalKeeper &) = delete;
+    JournalKeeper &operator=(const JournalKeeper &) = delete;
+
+    // The first press of OK: the journal is made and written. Before every
+    // write the journal folder is created when it is missing and its parent
+    // exists.
+    void start(const QString &surname, int questionCount, int timeLimitSeconds);
+
+    // A confirmed answer, with the whole seconds left on the clock.
+    void confirm(const ConfirmedAnswer &answer, int secondsLeft);
+
+    // The end by the last question (with the answer the last press
+    // confirmed) or by the clock (with the entry on screen, unconfirmed).
+    // The score and grade as the results window shows them.
+    void finishByLastQuestion(const std::optional<ConfirmedAnswer> &last, int secondsLeft,
+                              const QString &scoreText, const QString &gradeText);
+    void finishByTime(std::optional<int> shownEntry, const QString &scoreText,
+                      const QString &gradeText);
+
+    // The program is ended while the test runs; the entry on screen is
+    // listed unconfirmed. Nothing happens once the test is over.
+    void interrupt(std::optional<int> shownEntry, int secondsLeft);
+
+    // The results window wrote (or failed to write) the results file.
+    void recordResultsFile(const QString &fileName, bool written);
+
+    bool inProgress() const
+    {
+        return m_journal && m_journal->status() == JournalStatus::InProgress;
+    }
+    // The journal file's full path; empty before the start.
+    QString path() const;
+    // A Russian sentence on why the latest write failed; empty when it went
+    // well or there was none.
+    const QString &problem() const { return m_problem; }
+
+    // Writes now what is still to be written; nothing when all is.
+    void flush();
+
+private:
+    void writeSoon();
+    void write();
+
+    QString m_folder;
+    QTimer m_soon;
+    std::optional<Journal> m_journal;
+    QString m_problem;
+    bool m_reported = false;
+};
+
+} // namespace zant::ui
