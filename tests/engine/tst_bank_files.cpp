@@ -504,13 +504,25 @@ void TestBankFiles::tool()
         QVERIFY2(QString::fromUtf8(run.out).contains(stdoutLine), run.out.constData());
 }
 
-// Exported without a file, the bank is questions.tsv byte for byte, and the
-// check of the real bank finds no fault and no rule over its limit.
+// Exported without a file, the bank is questions.tsv byte for byte, also
+// after a trip through Aiken; the check of the real bank finds no fault and
+// no rule over its limit.
 void TestBankFiles::exportOfTheBankIsQuestionsTsv()
 {
     const Run exported = runTool({u"export"_s});
     QCOMPARE(exported.status, 0);
     QCOMPARE(exported.out, readWhole(kRealBank));
+
+    // Through Aiken and back to TSV, the tool gives the same bytes.
+    const Run aiken = runTool({u"export"_s, u"--format=aiken"_s});
+    QCOMPARE(aiken.status, 0);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString aikenPath = dir.filePath(u"bank.txt"_s);
+    QVERIFY(writeBytes(aikenPath, aiken.out));
+    const Run back = runTool({u"export"_s, aikenPath});
+    QCOMPARE(back.status, 0);
+    QCOMPARE(back.out, exported.out);
 
     const Run checked = runTool({u"check"_s, kRealBank});
     QCOMPARE(checked.status, 0);
