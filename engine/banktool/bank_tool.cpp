@@ -6,7 +6,6 @@
 
 #include <QCommandLineParser>
 #include <QHash>
-#include <QLocale>
 #include <QStringBuilder>
 #include <algorithm>
 #include <array>
