@@ -172,6 +172,14 @@ bool looksLikeOption(const QString &line)
     return pattern.match(line).hasMatch();
 }
 
+// "А. text" or "Б) text" typed with a Cyrillic letter, as a Russian
+// keyboard layout gives it.
+bool isCyrillicLetterMark(const QString &line)
+{
+    return line.size() >= 2 && line[0] >= u'А' && line[0] <= u'Я' &&
+           (line[1] == u'.' || line[1] == u')');
+}
+
 bool looksLikeAnswer(const QString &line)
 {
     return line.startsWith(u"ANSWER:");
@@ -200,6 +208,11 @@ std::variant<BankEntry, BankFault> readAikenEntry(const QStringList &lines, qsiz
             return BankFault{lineNumber(index),
                              u"нет строки варианта «%1. текст»"_s.arg(letterOf(option))};
         const std::optional<QString> text = optionText(lines[index], option);
+        if (!text && isCyrillicLetterMark(lines[index])) {
+            return BankFault{lineNumber(index),
+                             u"буква варианта «%1» кириллицей: варианты обозначаются латинскими "
+                             u"A, B, C, D"_s.arg(lines[index].front())};
+        }
         if (!text) {
             if (!looksLikeOption(lines[index]) && !looksLikeAnswer(lines[index]))
                 return BankFault{lineNumber(index), name + u": текст в несколько строк"_s};

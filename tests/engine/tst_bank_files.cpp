@@ -205,6 +205,9 @@ void TestBankFiles::faults_data()
     QTest::newRow("aiken character Windows-1251 lacks")
         << aiken(u"В ✓?\nA. а\nB. б\nC. в\nD. г\nANSWER: A"_s) << 8
         << u"вопрос: символа U+2713 нет в Windows-1251"_s;
+    QTest::newRow("aiken Cyrillic letter")
+        << aiken(u"В?\nA. а\nВ. б\nC. в\nD. г\nANSWER: A"_s) << 10
+        << u"буква варианта «В» кириллицей: варианты обозначаются латинскими A, B, C, D"_s;
     QTest::newRow("aiken no answer line")
         << aiken(u"В?\nA. а\nB. б\nC. в\nD. г"_s) << 13 << u"нет строки «ANSWER: буква»"_s;
     QTest::newRow("aiken three options") << aiken(u"В?\nA. а\nB. б\nC. в\nANSWER: A"_s) << 12
