@@ -5,7 +5,7 @@
 include(GNUInstallDirs)
 
 set(ZANT_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
-set(ZANT_MAN_PAGES zant-test zant-test-setup zant-test-results)
+set(ZANT_MAN_PAGES zant-test zant-test-setup zant-test-results zant-test-bank)
 
 # The changelog's latest entry and each manual page name the version; a
 # release that forgets one of them stops here rather than shipping it stale.
@@ -85,7 +85,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "sets the number of questions and the time limit. Every text is in Russian.\n"
     "\n"
     "zant-test-setup writes the installation file with the password records;\n"
-    "zant-test-results lists and summarises the results files of a folder.")
+    "zant-test-results lists and summarises the results files of a folder;\n"
+    "zant-test-bank checks a question bank file and exports the bank.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

@@ -67,12 +67,14 @@ expected=(
     ./usr/bin/zant-test
     ./usr/bin/zant-test-setup
     ./usr/bin/zant-test-results
+    ./usr/bin/zant-test-bank
     ./usr/share/applications/zant-test.desktop
     ./usr/share/icons/hicolor/16x16/apps/zant-test.png
     ./usr/share/icons/hicolor/32x32/apps/zant-test.png
     ./usr/share/man/man1/zant-test.1.gz
     ./usr/share/man/man1/zant-test-setup.1.gz
     ./usr/share/man/man1/zant-test-results.1.gz
+    ./usr/share/man/man1/zant-test-bank.1.gz
     ./usr/share/doc/zant-test/copyright
 )
 for path in "${expected[@]}"; do
@@ -80,7 +82,7 @@ for path in "${expected[@]}"; do
 done
 # Nothing else in bin/ (no test or benchmark helper).
 bins=$(grep -c '^\./usr/bin/.' <<<"$paths" || true)
-[ "$bins" -eq 3 ] || fail "the package holds $bins files in /usr/bin, not 3"
+[ "$bins" -eq 4 ] || fail "the package holds $bins files in /usr/bin, not 4"
 
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
@@ -111,7 +113,7 @@ for path in "${expected[@]}"; do
 done
 cmp ui/icons/zant-test-16.png /usr/share/icons/hicolor/16x16/apps/zant-test.png
 cmp ui/icons/zant-test-32.png /usr/share/icons/hicolor/32x32/apps/zant-test.png
-if ldd /usr/bin/zant-test /usr/bin/zant-test-setup /usr/bin/zant-test-results | grep 'not found'; then
+if ldd /usr/bin/zant-test /usr/bin/zant-test-setup /usr/bin/zant-test-results /usr/bin/zant-test-bank | grep 'not found'; then
     fail "a library of the installed programs is missing"
 fi
 
@@ -131,6 +133,8 @@ step "/usr/bin/zant-test-setup --help"
 starts_with "Использование: zant-test-setup [ПАРАМЕТРЫ]" /usr/bin/zant-test-setup --help
 step "/usr/bin/zant-test-results --help"
 starts_with "Использование: zant-test-results [ПАРАМЕТРЫ] [ПАПКА]" /usr/bin/zant-test-results --help
+step "/usr/bin/zant-test-bank --help"
+starts_with "Использование: zant-test-bank check ФАЙЛ" /usr/bin/zant-test-bank --help
 
 step "/usr/bin/zant-test starts (offscreen, 3 s)"
 home=$(mktemp -d)
@@ -142,7 +146,7 @@ rm -rf "$home"
 [ "$rc" -eq 124 ] || fail "/usr/bin/zant-test ended with $rc before 3 s"
 
 # The page is rendered in UTF-8 with groff's warnings on; any warning fails.
-for page in zant-test zant-test-setup zant-test-results; do
+for page in zant-test zant-test-setup zant-test-results zant-test-bank; do
     file=/usr/share/man/man1/$page.1.gz
     step "man -l $file"
     warnings=$(mktemp)
