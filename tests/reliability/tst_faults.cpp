@@ -110,11 +110,7 @@ void TestFaults::cleanup()
 ResultsWindow &TestFaults::examineeToResults(WindowSet &windows, const QString &surname)
 {
     windows.start();
-    QTest::keyClick(find<QLineEdit>(&windows.password(), control::kPasswordEntry), Qt::Key_Return);
-    auto *box = find<QLineEdit>(&windows.identification(), control::kSurnameEntry);
-    type(box, surname);
-    QTest::keyClick(box, Qt::Key_Return);
-    auto *ok = find<QPushButton>(&windows.question(), control::kQuestionOk);
+    auto *ok = find<QPushButton>(&startTest(windows, surname), control::kQuestionOk);
     // The default twenty questions, each left at the option the window chose.
     for (int n = 0; n <= 20; ++n)
         ok->click();

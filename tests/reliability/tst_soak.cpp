@@ -16,7 +16,6 @@
 
 #include <QFile>
 #include <QLabel>
-#include <QRadioButton>
 #include <QTextEdit>
 #include <unistd.h>
 
@@ -65,34 +64,20 @@ void TestSoak::wholeTestThenAMillionTicks()
     home.writeInstallation(u"4321"_s, u"12345"_s, u"7777"_s);
     WindowSet windows;
     windows.start();
-    auto *password = find<QLineEdit>(&windows.password(), control::kPasswordEntry);
-    type(password, u"4321"_s);
-    QTest::keyClick(password, Qt::Key_Return);
-    auto *count = find<QLineEdit>(&windows.settings(), control::kCountEntry);
-    count->selectAll();
-    type(count, u"111"_s);
-    QTest::mouseClick(find<QPushButton>(&windows.settings(), control::kSettingsOk), Qt::LeftButton);
-    auto *surname = find<QLineEdit>(&windows.identification(), control::kSurnameEntry);
-    type(surname, u"Соколова"_s);
-    QTest::keyClick(surname, Qt::Key_Return);
-
-    QuestionWindow &question = windows.question();
+    QuestionWindow &question = startTest(windows, u"Соколова"_s, u"111"_s);
     auto *ok = find<QPushButton>(&question, control::kQuestionOk);
-    const QString options[4] = {u"OptionA"_s, u"OptionB"_s, u"OptionC"_s, u"OptionD"_s};
-    // Every tenth answer wrong: 100 of 111 right, grade 4.
+    QTest::keyClick(ok, Qt::Key_Space);
+    // Every tenth answer wrong: 100 of 111 right, grade 4. The answer to the
+    // 111th is the press that ends the test.
     int right = 0;
     for (int n = 1; n <= 111; ++n) {
-        QTest::keyClick(ok, Qt::Key_Space);
         QCOMPARE(question.windowTitle(), u"Вопрос № "_s + QString::number(n));
-        const int letter = rightOption(&question);
-        const int chosen = n % 10 == 0 ? (letter + 1) % 4 : letter;
-        find<QRadioButton>(&question, options[chosen])->setChecked(true);
-        right += n % 10 == 0 ? 0 : 1;
         // A tick between presses, as the clock gives them.
         question.tick();
+        answer(question, n % 10 == 0 ? Answer::Wrong : Answer::Right);
+        right += n % 10 == 0 ? 0 : 1;
     }
     QCOMPARE(right, 100);
-    QTest::keyClick(ok, Qt::Key_Space);
     QVERIFY(!question.isVisible());
     ResultsWindow &results = windows.results();
     QVERIFY(results.isVisible());
