@@ -141,10 +141,12 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
     // not read still gets the default rather than no clock at all.
     m_run = std::make_unique<TestRun>(m_bank, *m_source);
     const SettingsWindow &settings = m_windows.settings();
-    m_clock =
-        std::make_unique<CountdownClock>(ReadTimeLimit(settings.timeLimitText()).value_or(900));
+    m_clock = std::make_unique<CountdownClock>(
+        ReadTimeLimit(settings.timeLimitText()).value_or(900), m_windows.timeSource());
     BuildQuestionBank(m_bank);
 
+    // Never early: the clock counts the time itself, a tick only shows it.
+    m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &QuestionWindow::tick);
     connect(m_ok, &QPushButton::clicked, this, &QuestionWindow::pressOk);

@@ -3,6 +3,7 @@
 #include "question_window.h"
 #include "results_window.h"
 #include "small_windows.h"
+#include "time_source.h"
 #include "uniform_source.h"
 
 #include <QCoreApplication>
@@ -103,6 +104,11 @@ QuestionWindow &WindowSet::question()
 ResultsWindow &WindowSet::results()
 {
     return once(m_results, *this);
+}
+
+const TimeSource &WindowSet::timeSource() const
+{
+    return m_time ? *m_time : bootTimeSource();
 }
 
 const Installation &WindowSet::installation()

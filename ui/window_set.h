@@ -8,8 +8,9 @@
 class QSocketNotifier;
 
 namespace zant {
+class TimeSource;
 class UniformSource;
-}
+} // namespace zant
 
 namespace zant::ui {
 
@@ -53,6 +54,11 @@ public:
     bool questionExists() const { return m_question != nullptr; }
     bool resultsExists() const { return m_results != nullptr; }
 
+    // The countdown's time source, the machine's steady clock unless a test
+    // gives one of its own before the question window is created.
+    void useTimeSource(const TimeSource &time) { m_time = &time; }
+    const TimeSource &timeSource() const;
+
     // The installation settings, read the first time they are needed (by the
     // password window's load).
     const Installation &installation();
@@ -70,6 +76,7 @@ public:
 
 private:
     SourceFactory m_sourceFactory;
+    const TimeSource *m_time = nullptr;
     std::unique_ptr<Installation> m_installation;
     std::unique_ptr<PasswordWindow> m_password;
     std::unique_ptr<SettingsWindow> m_settings;
