@@ -1,5 +1,6 @@
 #include "app_identity.h"
 #include "look.h"
+#include "termination.h"
 #include "window_set.h"
 
 #include <QApplication>
@@ -11,9 +12,13 @@ int main(int argc, char *argv[])
     zant::ui::PrepareApplication(app);
 
     zant::ui::WindowSet windows;
-    // Before the first window: a logout at any moment from here on ends the
-    // program cleanly, with exit status 0.
-    windows.endOnTerminationSignal();
+    // Before the first window: a logout, a hang-up or Ctrl+C at any moment
+    // from here on ends the program cleanly, with exit status 0, and a lost
+    // connection to the X server keeps a finished result too.
+    zant::ui::TerminationSignals termination;
+    QObject::connect(&termination, &zant::ui::TerminationSignals::terminationRequested, &app,
+                     [&windows] { windows.endFromOutside(); });
+    const zant::ui::ResultsAtExit resultsAtExit(windows);
     windows.start();
     return QApplication::exec();
 }

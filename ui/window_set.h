@@ -5,8 +5,6 @@
 #include <functional>
 #include <memory>
 
-class QSocketNotifier;
-
 namespace zant {
 class TimeSource;
 class UniformSource;
@@ -68,11 +66,14 @@ public:
     void end();
     bool hasEnded() const { return m_ended; }
 
-    // From now on SIGTERM (a logout, a shutdown) ends the program as end()
-    // does, from the event loop; a test that has ended has its results file
-    // written first. Files are written whole or not at all, so none is left
-    // half-written. The earlier handler comes back when the window set goes.
-    void endOnTerminationSignal();
+    // The program is ended from outside (SIGTERM, SIGHUP, SIGINT): a test
+    // that has ended has its results file written first, as OK would, then
+    // the program ends as end() does. Files are written whole or not at all,
+    // so none is left half-written. Once ended, later calls do nothing.
+    void endFromOutside();
+    // Writes a finished test's results file, as OK would; during the test
+    // or before it, nothing.
+    void keepFinishedResult();
 
 private:
     SourceFactory m_sourceFactory;
@@ -85,7 +86,6 @@ private:
     std::unique_ptr<IdentificationWindow> m_identification;
     std::unique_ptr<QuestionWindow> m_question;
     std::unique_ptr<ResultsWindow> m_results;
-    std::unique_ptr<QSocketNotifier> m_termination;
     bool m_ended = false;
 };
 

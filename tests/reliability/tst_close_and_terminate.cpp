@@ -1,7 +1,7 @@
 // Leaving the program: inside a running event loop no close request, quit
 // or close-all ends the test; only the exit prompt's Yes does. SIGTERM (a
-// logout) ends it at once with status 0, in this process and in a real
-// zant-test, and leaves no file that is not complete.
+// logout), SIGHUP and SIGINT end it at once with status 0, in this process
+// and in a real zant-test, and leave no file that is not complete.
 
 #include "app_identity.h"
 #include "look.h"
@@ -9,6 +9,7 @@
 #include "results_file.h"
 #include "results_window.h"
 #include "small_windows.h"
+#include "termination.h"
 #include "window_fixture.h"
 #include "window_set.h"
 
@@ -84,6 +85,7 @@ private slots:
     void onlyTheExitPromptEndsTheTest();
     void terminationEndsTheTestFromTheEventLoop_data();
     void terminationEndsTheTestFromTheEventLoop();
+    void terminationEndsARealProgram_data();
     void terminationEndsARealProgram();
 
 private:
@@ -152,17 +154,28 @@ void TestCloseAndTerminate::onlyTheExitPromptEndsTheTest()
 
 void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop_data()
 {
+    QTest::addColumn<int>("signalNumber");
     QTest::addColumn<bool>("atResults");
-    QTest::newRow("question window, clock running") << false;
-    QTest::newRow("results window, OK not yet pressed") << true;
+    for (const auto &[number, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"},
+                                       std::pair{SIGINT, "SIGINT"}}) {
+        QTest::addRow("%s, question window, clock running", name) << number << false;
+        QTest::addRow("%s, results window, OK not yet pressed", name) << number << true;
+    }
 }
 
 void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop()
 {
+    QFETCH(int, signalNumber);
     QFETCH(bool, atResults);
 
     WindowSet windows;
-    windows.endOnTerminationSignal();
+    TerminationSignals termination;
+    QVERIFY(termination.isWatching());
+    QList<int> seen;
+    connect(&termination, &TerminationSignals::terminationRequested, &termination, [&](int number) {
+        seen << number;
+        windows.endFromOutside();
+    });
     QuestionWindow &question = StartTest(windows, u"Орлова"_s);
     if (atResults) {
         for (int n = 1; n <= 20; ++n)
@@ -170,9 +183,10 @@ void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop()
         QVERIFY(windows.results().isVisible());
     }
 
-    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    QTimer::singleShot(0, [signalNumber] { std::raise(signalNumber); });
     const LoopGuard guard;
     QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(seen, QList<int>{signalNumber});
     QVERIFY(windows.hasEnded());
     QVERIFY(!question.isVisible());
     QVERIFY(!question.timer().isActive());
@@ -190,8 +204,18 @@ void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop()
     }
 }
 
+void TestCloseAndTerminate::terminationEndsARealProgram_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int{SIGTERM};
+    QTest::newRow("SIGHUP") << int{SIGHUP};
+    QTest::newRow("SIGINT") << int{SIGINT};
+}
+
 void TestCloseAndTerminate::terminationEndsARealProgram()
 {
+    QFETCH(int, signalNumber);
+
     // Complete files from before; no installation, so the program says on
     // standard error that the administrator's way is closed: it says so
     // after its SIGTERM handler is in place.
@@ -220,8 +244,8 @@ void TestCloseAndTerminate::terminationEndsARealProgram()
     QVERIFY2(err.contains("вход администратора закрыт"), err.constData());
     QCOMPARE(program.state(), QProcess::Running);
 
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    QVERIFY2(program.waitForFinished(10000), "zant-test did not end on SIGTERM within 10 s");
+    ::kill(static_cast<pid_t>(program.processId()), signalNumber);
+    QVERIFY2(program.waitForFinished(10000), "zant-test did not end on the signal within 10 s");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
 
