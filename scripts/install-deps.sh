@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n
     libsodium-dev
     fonts-liberation2
+    xvfb xdotool x11-utils
 )
 
 sudo=""
