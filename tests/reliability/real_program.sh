@@ -36,7 +36,8 @@ printf '2468\n13579\n1111\n' | "$setup" --results-dir "$work/results" >/dev/null
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")"
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 
 "$program" 2>"$work/err" &
@@ -96,12 +97,12 @@ stop)
     sleep $((limit + 1))
     kill -CONT "$pid"
     started=$(date +%s%N)
-    results=$(window 375x215)
+    window 375x215 >/dev/null
     shown_after=$((($(date +%s%N) - started) / 1000000))
     [ "$shown_after" -le 1500 ] || fail "results window came ${shown_after} ms after SIGCONT"
-    xdotool getwindowgeometry "$question" 2>/dev/null | grep -q . &&
-        xdotool search --onlyvisible --pid "$pid" --name '' | grep -qx "$question" &&
+    if xdotool search --onlyvisible --pid "$pid" --name '' | grep -qx "$question"; then
         fail "question window still shown"
+    fi
     keys space # OK: the results file
     for _ in $(seq 100); do [ -s "$results_file" ] && break; sleep 0.05; done
     echo "results window ${shown_after} ms after SIGCONT"
@@ -137,5 +138,6 @@ esac
 [ -s "$results_file" ] || fail "no results file; stderr: $(cat "$work/err")"
 iconv -f CP1251 -t UTF-8 "$results_file" | tr -d '\r' >"$work/results.txt"
 cat "$work/results.txt"
-[ "$(head -1 "$work/results.txt")" = Ivanov ] && [ "$(wc -l <"$work/results.txt")" -eq 3 ] ||
+if [ "$(head -1 "$work/results.txt")" != Ivanov ] || [ "$(wc -l <"$work/results.txt")" -ne 3 ]; then
     fail "not a whole results file"
+fi
