@@ -100,7 +100,8 @@ stop)
     window 375x215 >/dev/null
     shown_after=$((($(date +%s%N) - started) / 1000000))
     [ "$shown_after" -le 1500 ] || fail "results window came ${shown_after} ms after SIGCONT"
-    if xdotool search --onlyvisible --pid "$pid" --name '' | grep -qx "$question"; then
+    visible=$(xdotool search --onlyvisible --pid "$pid" --name '' || true)
+    if grep -qx "$question" <<<"$visible"; then
         fail "question window still shown"
     fi
     keys space # OK: the results file
