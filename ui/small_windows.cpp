@@ -6,8 +6,10 @@
 #include "installation.h"
 #include "look.h"
 #include "messages.h"
+#include "off_thread.h"
 #include "password_change.h"
 #include "question_window.h"
+#include "secret_box.h"
 #include "window_set.h"
 
 #include <QLabel>
@@ -32,6 +34,7 @@ PasswordWindow::PasswordWindow(WindowSet &windows)
     , m_windows(windows)
 {
     m_entry = MakeEntry(this, {u"Text1", 2640, 120, 1695, 495}, Entry::Masked);
+    prepareSecretBox(m_entry);
     MakeLabel(this, {u"Label1", 120, 240, 2295, 375}, u"Введите пароль"_s);
     m_ok = MakeButton(this, {u"Command1", 1680, 960, 1215, 495}, kOk, Default::Yes);
     setTabOrder(m_entry, m_ok);
@@ -55,7 +58,19 @@ PasswordWindow::~PasswordWindow() = default;
 
 void PasswordWindow::pressOk()
 {
-    switch (m_gate->judge(m_entry->text())) {
+    // A press while the entry is being checked is not a second entry.
+    if (m_checking)
+        return;
+    // The box is emptied at once; the hash runs off the window thread, which
+    // goes on painting and serving a logout meanwhile.
+    SecretText entry = takeSecret(m_entry);
+    m_checking = true;
+    const std::optional<GateOutcome> outcome = waitOffWindowThread(
+        [gate = *m_gate, entry = std::move(entry)] { return gate.judge(entry); });
+    m_checking = false;
+    if (!outcome || m_windows.hasEnded())
+        return;
+    switch (*outcome) {
     case GateOutcome::Refused:
         ShowMessage(this, kWrongPassword.toString());
         break;
@@ -137,6 +152,7 @@ NewPasswordWindow::NewPasswordWindow(WindowSet &windows)
     , m_windows(windows)
 {
     m_entry = MakeEntry(this, {u"txtСмена", 2640, 120, 1695, 495}, Entry::Masked);
+    prepareSecretBox(m_entry);
     QPushButton *ok = MakeButton(this, {u"Command1", 1680, 960, 1215, 495}, kOk, Default::Yes);
     MakeLabel(this, {u"Label1", 120, 240, 2295, 375}, u"Введите пароль"_s);
     setTabOrder(m_entry, ok);
@@ -148,9 +164,9 @@ NewPasswordWindow::NewPasswordWindow(WindowSet &windows)
     });
 }
 
-QString NewPasswordWindow::newPasswordText() const
+SecretText NewPasswordWindow::takeNewPassword()
 {
-    return m_entry->text();
+    return takeSecret(m_entry);
 }
 
 // --- Подтверждение --------------------------------------------------------
@@ -160,6 +176,7 @@ ConfirmationWindow::ConfirmationWindow(WindowSet &windows)
     , m_windows(windows)
 {
     m_entry = MakeEntry(this, {u"Text1", 3000, 120, 1575, 495}, Entry::Masked);
+    prepareSecretBox(m_entry);
     QPushButton *ok = MakeButton(this, {u"Command1", 1680, 960, 1215, 495}, kOk, Default::Yes);
     MakeLabel(this, {u"Label1", 120, 240, 2895, 375}, u"Подвердите пароль"_s);
     setTabOrder(m_entry, ok);
@@ -171,9 +188,26 @@ ConfirmationWindow::ConfirmationWindow(WindowSet &windows)
 void ConfirmationWindow::pressOk()
 {
     // The administrator is not told whether the code matched; only a file
-    // that could not be written is reported, and the way goes on.
-    const ChangeResult change = PasswordChange(m_windows.newPassword().newPasswordText(),
-                                               m_entry->text(), m_windows.installation());
+    // that could not be written is reported, and the way goes on. Both boxes
+    // are emptied at once; the hashes run off the window thread.
+    if (m_checking)
+        return;
+    SecretText newPassword = m_windows.newPassword().takeNewPassword();
+    SecretText code = takeSecret(m_entry);
+    m_checking = true;
+    const std::optional<ChangeResult> outcome =
+        waitOffWindowThread([installation = m_windows.installation(),
+                             newPassword = std::move(newPassword), code = std::move(code)] {
+            // Views of the secrets' own buffers, not copies.
+            const QString newText =
+                QString::fromRawData(newPassword.view().data(), newPassword.view().size());
+            const QString codeText = QString::fromRawData(code.view().data(), code.view().size());
+            return PasswordChange(newText, codeText, installation);
+        });
+    m_checking = false;
+    if (!outcome || m_windows.hasEnded())
+        return;
+    const ChangeResult &change = *outcome;
     if (!change.written)
         ShowMessage(this, change.error);
     hide();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "program_window.h"
+#include "secret.h"
 
 #include <QString>
 #include <memory>
@@ -31,6 +32,7 @@ private:
     std::unique_ptr<AccessGate> m_gate;
     QLineEdit *m_entry;
     QPushButton *m_ok;
+    bool m_checking = false;
 };
 
 // The settings window: question count and time limit, and the way to the
@@ -59,7 +61,8 @@ class NewPasswordWindow final : public ProgramWindow
 public:
     explicit NewPasswordWindow(WindowSet &windows);
 
-    QString newPasswordText() const;
+    // The new password for the confirmation's OK; the box is emptied.
+    SecretText takeNewPassword();
 
 private:
     WindowSet &m_windows;
@@ -78,6 +81,7 @@ private:
 
     WindowSet &m_windows;
     QLineEdit *m_entry;
+    bool m_checking = false;
 };
 
 // The identification window: the examinee's surname.

@@ -181,8 +181,11 @@ void TestBadInput::passwordBox()
     Enter(entry, text, pasted);
     QVERIFY(entry->text().size() <= 10);
 
+    const bool nothingTaken = entry->text().isEmpty();
     const SeenBox box = PressAnswering([&] { QTest::keyClick(entry, Qt::Key_Return); });
-    if (entry->text().isEmpty()) {
+    // The box is emptied once its OK has used it, whatever the outcome.
+    QCOMPARE(entry->text(), QString());
+    if (nothingTaken) {
         // Nothing was taken: the examinee's way.
         QVERIFY(!box.seen);
         QVERIFY(windows.identification().isVisible());
@@ -261,9 +264,13 @@ void TestBadInput::passwordChangeBoxes()
         auto *code = Find<QLineEdit>(&windows.confirmation(), u"Text1"_s);
         Enter(code, asCode ? text : u"12345"_s, asCode ? pasted : false);
         QVERIFY(newPassword->text().size() <= 10 && code->text().size() <= 10);
+        const QString taken = newPassword->text();
 
         const SeenBox box = PressAnswering([&] { QTest::keyClick(code, Qt::Key_Return); });
         QVERIFY2(!box.seen, qPrintable(box.text));
+        // Both boxes are emptied once the confirmation's OK has used them.
+        QCOMPARE(newPassword->text(), QString());
+        QCOMPARE(code->text(), QString());
         QVERIFY(windows.identification().isVisible());
 
         QFile file(m_home->passwordFile());
@@ -277,7 +284,7 @@ void TestBadInput::passwordChangeBoxes()
             QVERIFY(VerifyPasswordRecord(record, "7777"));
         } else {
             // The new password is what the box took, whatever it was.
-            QVERIFY(VerifyPasswordRecord(record, newPassword->text().toUtf8()));
+            QVERIFY(VerifyPasswordRecord(record, taken.toUtf8()));
         }
     }
 }

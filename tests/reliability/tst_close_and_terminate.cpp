@@ -4,7 +4,9 @@
 // and in a real zant-test, and leave no file that is not complete.
 
 #include "app_identity.h"
+#include "installation.h"
 #include "look.h"
+#include "password_record.h"
 #include "question_window.h"
 #include "results_file.h"
 #include "results_window.h"
@@ -85,6 +87,7 @@ private slots:
     void onlyTheExitPromptEndsTheTest();
     void terminationEndsTheTestFromTheEventLoop_data();
     void terminationEndsTheTestFromTheEventLoop();
+    void terminationIsServedDuringACostlyCheck();
     void terminationEndsARealProgram_data();
     void terminationEndsARealProgram();
 
@@ -202,6 +205,49 @@ void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop()
     } else {
         QCOMPARE(files.size(), 0);
     }
+}
+
+void TestCloseAndTerminate::terminationIsServedDuringACostlyCheck()
+{
+    // The administrator's record at a dear cost the limits allow (t=10,
+    // 128 MiB: most of a second here, more under a sanitizer).
+    const PasswordCost dear{10, std::size_t{128} * 1024 * 1024};
+    const std::optional<QByteArray> record = MakePasswordRecord("4321", dear);
+    QVERIFY(record && IsPasswordRecord(*record));
+    Installation values;
+    values.adminRecord = *record;
+    values.resultsDirectory = m_home->resultsDirectory();
+    const SaveResult saved =
+        SaveInstallation(values, m_home->path() + u"/config/zant-test/installation.ini"_s,
+                         QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY2(saved.written, qPrintable(saved.error));
+
+    WindowSet windows;
+    TerminationSignals termination;
+    connect(&termination, &TerminationSignals::terminationRequested, &termination,
+            [&] { windows.endFromOutside(); });
+    windows.start();
+    auto *entry = Find<QLineEdit>(&windows.password(), u"Text1"_s);
+    Type(entry, u"4321"_s);
+
+    // While the entry is checked: the window thread runs its timers, a
+    // second press (on the now empty box, which would be the examinee's
+    // way) is not taken, and SIGTERM ends the program.
+    int served = 0;
+    QTimer beat;
+    connect(&beat, &QTimer::timeout, &beat, [&] { ++served; });
+    beat.start(10);
+    QTimer::singleShot(110, entry, [entry] { QTest::keyClick(entry, Qt::Key_Return); });
+    QTimer::singleShot(130, [] { std::raise(SIGTERM); });
+    QTest::keyClick(entry, Qt::Key_Return);
+    beat.stop();
+
+    QVERIFY(served > 0);
+    QVERIFY(windows.hasEnded());
+    QVERIFY(!windows.settingsExists());
+    QVERIFY(!windows.identification().isVisible());
+    QVERIFY(!windows.password().isVisible());
+    QCOMPARE(FilesBelow(m_home->resultsDirectory()).size(), 0);
 }
 
 void TestCloseAndTerminate::terminationEndsARealProgram_data()
