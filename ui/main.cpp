@@ -1,5 +1,6 @@
 #include "app_identity.h"
 #include "look.h"
+#include "process_guard.h"
 #include "termination.h"
 #include "window_set.h"
 
@@ -7,6 +8,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything is typed or read: no core file, no /proc/PID/mem.
+    zant::ui::keepMemoryPrivate();
     QApplication app(argc, argv);
     zant::SetApplicationIdentity();
     zant::ui::PrepareApplication(app);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "secret_box.h"
+
 #include <QEventLoop>
 #include <chrono>
 #include <condition_variable>
@@ -41,9 +43,16 @@ template <typename Work> auto waitOffWindowThread(Work work) -> std::optional<de
     const auto shared = std::make_shared<Shared>();
 
     std::thread([shared, work = std::move(work)]() mutable {
-        Result result = work();
+        std::optional<Result> result;
+        {
+            // The work and what it owns (secrets wipe themselves) are gone
+            // before the caller hears of the result.
+            Work owned = std::move(work);
+            result.emplace(owned());
+        }
+        scrubStack();
         const std::lock_guard lock(shared->mutex);
-        shared->result.emplace(std::move(result));
+        shared->result = std::move(result);
         shared->done.notify_all();
         // The loop exists as long as it is registered here.
         if (shared->loop)

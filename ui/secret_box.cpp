@@ -51,6 +51,16 @@ void prepareSecretBox(QLineEdit *box)
     refill(box);
 }
 
+__attribute__((noinline)) void scrubStack()
+{
+    // Argon2's own frames are small; its large blocks are on the heap and
+    // hold no text.
+    unsigned char below[64 * 1024];
+    ::explicit_bzero(below, sizeof below);
+    // Keeps the compiler from dropping the write as dead.
+    asm volatile("" : : "r"(below) : "memory");
+}
+
 SecretText takeSecret(QLineEdit *box)
 {
     // Shares the box's buffer until the box lets go of it below.

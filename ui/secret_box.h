@@ -24,4 +24,9 @@ SecretText takeSecret(QLineEdit *box);
 // beyond it (what a backspace left), when the caller owns it alone.
 void wipeWholeBuffer(QString &text);
 
+// Overwrites the stack below the caller, where the calls it has returned
+// from (a hash and its copies of the text) left their locals; threads keep
+// their stacks for reuse after they end.
+void scrubStack();
+
 } // namespace zant::ui
