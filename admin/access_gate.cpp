@@ -17,8 +17,8 @@ GateOutcome AccessGate::judge(const QString &entry) const
     if (entry.isEmpty())
         return GateOutcome::Examinee;
     QByteArray utf8 = entry.toUtf8();
-    const bool equal = VerifyPasswordRecord(m_adminRecord, utf8);
-    WipeSecret(utf8);
+    const bool equal = verifyPasswordRecord(m_adminRecord, utf8);
+    wipeSecret(utf8);
     return equal ? GateOutcome::Administrator : GateOutcome::Refused;
 }
 
@@ -27,7 +27,7 @@ GateOutcome AccessGate::judge(const SecretText &entry) const
     if (entry.isEmpty())
         return GateOutcome::Examinee;
     const SecretBytes utf8 = entry.toUtf8();
-    return VerifyPasswordRecord(m_adminRecord, utf8.view()) ? GateOutcome::Administrator
+    return verifyPasswordRecord(m_adminRecord, utf8.view()) ? GateOutcome::Administrator
                                                             : GateOutcome::Refused;
 }
 

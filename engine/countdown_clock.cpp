@@ -13,7 +13,7 @@ CountdownClock::CountdownClock(qint32 timeLimit, const TimeSource &time)
     , m_secondsLeft(timeLimit - 60 * (timeLimit / 60))
 {}
 
-QString CountdownClock::Format(qint32 minutes, qint32 seconds)
+QString CountdownClock::format(qint32 minutes, qint32 seconds)
 {
     const auto part = [](qint32 value) {
         const QString digits = QString::number(value < 0 ? -static_cast<qint64>(value) : value);
@@ -23,7 +23,7 @@ QString CountdownClock::Format(qint32 minutes, qint32 seconds)
     return part(minutes) + u":"_s + part(seconds);
 }
 
-void CountdownClock::SwitchOn()
+void CountdownClock::switchOn()
 {
     fixStart();
     m_on = true;
@@ -55,7 +55,7 @@ void CountdownClock::countDown(qint64 seconds)
     m_secondsLeft = static_cast<qint32>(std::max(qint64{m_secondsLeft} - seconds, qint64{kLeast}));
 }
 
-TickOutcome CountdownClock::Tick()
+TickOutcome CountdownClock::tick()
 {
     using namespace std::chrono;
     fixStart();
@@ -70,7 +70,7 @@ TickOutcome CountdownClock::Tick()
     TickOutcome outcome;
     // A late tick that finds the time run out shows no time below zero.
     outcome.label =
-        wasRunning && totalSeconds() < 0 ? Format(0, 0) : Format(m_minutesLeft, m_secondsLeft);
+        wasRunning && totalSeconds() < 0 ? format(0, 0) : format(m_minutesLeft, m_secondsLeft);
     countDown(1);
 
     // Every tick that leaves the minutes at -1 repeats the end step; the

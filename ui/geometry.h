@@ -10,9 +10,9 @@ namespace zant::ui {
 
 // Pixels for a length in twips (1/1440 inch) at the screen's logical DPI:
 // 15 twips a pixel at 96 DPI. Qt scales the result on high-DPI screens.
-int TwipsToPixels(int twips);
-QSize TwipsSize(int width, int height);
-QRect TwipsRect(int left, int top, int width, int height);
+int twipsToPixels(int twips);
+QSize twipsSize(int width, int height);
+QRect twipsRect(int left, int top, int width, int height);
 
 // Where a control sits in its window's client area, in twips.
 struct Place
@@ -25,9 +25,9 @@ struct Place
 };
 
 // Gives the widget its object name and geometry.
-void Put(QWidget *widget, const Place &place);
+void put(QWidget *widget, const Place &place);
 
 // Moves a window so that its client area is centred on the primary screen.
-void CentreOnScreen(QWidget *window);
+void centreOnScreen(QWidget *window);
 
 } // namespace zant::ui

@@ -11,8 +11,8 @@ int main(int argc, char *argv[])
     // Before anything is typed or read: no core file, no /proc/PID/mem.
     zant::ui::keepMemoryPrivate();
     QApplication app(argc, argv);
-    zant::SetApplicationIdentity();
-    zant::ui::PrepareApplication(app);
+    zant::setApplicationIdentity();
+    zant::ui::prepareApplication(app);
 
     zant::ui::WindowSet windows;
     // Before the first window: a logout, a hang-up or Ctrl+C at any moment

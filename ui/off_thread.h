@@ -32,18 +32,18 @@ inline constexpr std::chrono::milliseconds kQuietWait{100};
 // while one is waited for.
 template <typename Work> auto waitOffWindowThread(Work work) -> std::optional<decltype(work())>
 {
-    using Result = decltype(work());
+    using collectedResult = decltype(work());
     struct Shared
     {
         std::mutex mutex;
         std::condition_variable done;
         QEventLoop *loop = nullptr;
-        std::optional<Result> result;
+        std::optional<collectedResult> result;
     };
     const auto shared = std::make_shared<Shared>();
 
     std::thread([shared, work = std::move(work)]() mutable {
-        std::optional<Result> result;
+        std::optional<collectedResult> result;
         {
             // The work and what it owns (secrets wipe themselves) are gone
             // before the caller hears of the result.

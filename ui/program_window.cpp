@@ -14,7 +14,7 @@ ProgramWindow::ProgramWindow(QStringView name, const QString &caption, int width
 {
     setObjectName(name.toString());
     setWindowTitle(caption);
-    const QSize client = TwipsSize(width, height);
+    const QSize client = twipsSize(width, height);
     if (border == Border::Fixed) {
         setFixedSize(client);
     } else {
@@ -27,7 +27,7 @@ void ProgramWindow::setVisible(bool visible)
 {
     if (visible && !m_placed) {
         m_placed = true;
-        CentreOnScreen(this);
+        centreOnScreen(this);
     }
     QDialog::setVisible(visible);
 }

@@ -93,7 +93,7 @@ const TimeSource &WindowSet::timeSource() const
 const Installation &WindowSet::installation()
 {
     if (!m_installation)
-        m_installation = std::make_unique<Installation>(LoadInstallation());
+        m_installation = std::make_unique<Installation>(loadInstallation());
     return *m_installation;
 }
 

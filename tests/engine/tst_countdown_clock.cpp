@@ -62,9 +62,9 @@ void TestCountdownClock::setUp()
     QFETCH(QString, seconds);
 
     const CountdownClock clock(limit);
-    QCOMPARE(clock.MinutesLeft(), minutes);
-    QCOMPARE(clock.SecondsLeft(), seconds);
-    QVERIFY(!clock.IsOn());
+    QCOMPARE(clock.minutesLeft(), minutes);
+    QCOMPARE(clock.secondsLeft(), seconds);
+    QVERIFY(!clock.isOn());
 }
 
 void TestCountdownClock::timeline_data()
@@ -103,13 +103,13 @@ void TestCountdownClock::timeline()
     QFETCH(QString, secondsAfter);
 
     CountdownClock clock(limit);
-    clock.SwitchOn();
+    clock.switchOn();
     TickOutcome outcome;
     for (int n = 1; n <= tick; ++n)
-        outcome = clock.Tick();
+        outcome = clock.tick();
     QCOMPARE(outcome.label, label);
-    QCOMPARE(clock.MinutesLeft(), minutesAfter);
-    QCOMPARE(clock.SecondsLeft(), secondsAfter);
+    QCOMPARE(clock.minutesLeft(), minutesAfter);
+    QCOMPARE(clock.secondsLeft(), secondsAfter);
 }
 
 void TestCountdownClock::endsExactlyAtTickAfterLimit_data()
@@ -125,8 +125,8 @@ void TestCountdownClock::endsExactlyAtTickAfterLimit()
 
     CountdownClock clock(limit);
     for (qint32 n = 1; n <= limit; ++n)
-        QVERIFY2(!clock.Tick().timeUp, qPrintable(QString::number(n)));
-    const TickOutcome last = clock.Tick();
+        QVERIFY2(!clock.tick().timeUp, qPrintable(QString::number(n)));
+    const TickOutcome last = clock.tick();
     QVERIFY(last.timeUp);
     QCOMPARE(last.label, u"00:00"_s);
 }
@@ -134,27 +134,27 @@ void TestCountdownClock::endsExactlyAtTickAfterLimit()
 void TestCountdownClock::endStepRepeatsForOneMinuteOnly()
 {
     CountdownClock clock(0);
-    QVERIFY(clock.Tick().timeUp);
+    QVERIFY(clock.tick().timeUp);
     // The 59 ticks that keep the minutes at -1 repeat the end step ...
     for (int n = 0; n < 59; ++n)
-        QVERIFY(clock.Tick().timeUp);
+        QVERIFY(clock.tick().timeUp);
     // ... then the next borrow takes them below -1 for good.
     for (int n = 0; n < 1000; ++n)
-        QVERIFY(!clock.Tick().timeUp);
-    QCOMPARE(clock.MinutesLeft(), -18);
+        QVERIFY(!clock.tick().timeUp);
+    QCOMPARE(clock.minutesLeft(), -18);
 }
 
 void TestCountdownClock::negativeLimits()
 {
     // From -119 to -61 the first tick ends the test; other negative limits never.
     CountdownClock ends(-100);
-    const TickOutcome first = ends.Tick();
+    const TickOutcome first = ends.tick();
     QCOMPARE(first.label, u"-01:-40"_s);
     QVERIFY(first.timeUp);
 
     CountdownClock never(-5);
     for (int n = 0; n < 200; ++n)
-        QVERIFY(!never.Tick().timeUp);
+        QVERIFY(!never.tick().timeUp);
 }
 
 void TestCountdownClock::ticksOnTimeShowEverySecond_data()
@@ -173,16 +173,16 @@ void TestCountdownClock::ticksOnTimeShowEverySecond()
     QFETCH(qint64, offsetMs);
     ManualTime time;
     CountdownClock clock(90, time);
-    clock.SwitchOn();
+    clock.switchOn();
     time.advance(std::chrono::milliseconds(offsetMs));
     for (qint32 n = 1; n <= 90; ++n) {
         time.advance(1s);
-        const TickOutcome outcome = clock.Tick();
-        QCOMPARE(outcome.label, CountdownClock::Format((91 - n) / 60, (91 - n) % 60));
+        const TickOutcome outcome = clock.tick();
+        QCOMPARE(outcome.label, CountdownClock::format((91 - n) / 60, (91 - n) % 60));
         QVERIFY(!outcome.timeUp);
     }
     time.advance(1s);
-    const TickOutcome last = clock.Tick();
+    const TickOutcome last = clock.tick();
     QCOMPARE(last.label, u"00:00"_s);
     QVERIFY(last.timeUp);
 }
@@ -217,13 +217,13 @@ void TestCountdownClock::lateTickShowsTheTimeLeft()
 
     ManualTime time;
     CountdownClock clock(limit, time);
-    clock.SwitchOn();
+    clock.switchOn();
     for (int n = 1; n <= ticksBefore; ++n) {
         time.advance(1s);
-        QVERIFY(!clock.Tick().timeUp);
+        QVERIFY(!clock.tick().timeUp);
     }
     time.advance(std::chrono::seconds(stoppedSeconds + 1));
-    const TickOutcome late = clock.Tick();
+    const TickOutcome late = clock.tick();
     QCOMPARE(late.label, label);
     QCOMPARE(late.timeUp, timeUp);
     if (timeUp)
@@ -231,7 +231,7 @@ void TestCountdownClock::lateTickShowsTheTimeLeft()
     // Back on time: the next tick goes on one second further down.
     time.advance(1s);
     const qint64 left = limit - ticksBefore - stoppedSeconds - 1;
-    QCOMPARE(clock.Tick().label, CountdownClock::Format(static_cast<qint32>(left / 60),
+    QCOMPARE(clock.tick().label, CountdownClock::format(static_cast<qint32>(left / 60),
                                                         static_cast<qint32>(left % 60)));
 }
 
@@ -241,12 +241,12 @@ void TestCountdownClock::timeCountsFromTheFirstSwitchOn()
     // late shows 5 s gone, and switching on again moves nothing.
     ManualTime time;
     CountdownClock clock(60, time);
-    clock.SwitchOn();
+    clock.switchOn();
     time.advance(3s);
-    clock.SwitchOff();
-    clock.SwitchOn();
+    clock.switchOff();
+    clock.switchOn();
     time.advance(3s);
-    QCOMPARE(clock.Tick().label, u"00:55"_s);
+    QCOMPARE(clock.tick().label, u"00:55"_s);
 }
 
 QTEST_GUILESS_MAIN(TestCountdownClock)

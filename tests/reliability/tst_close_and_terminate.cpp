@@ -29,20 +29,20 @@ using namespace zant::test;
 
 namespace {
 
-QuestionWindow &StartTest(WindowSet &windows, const QString &surname)
+QuestionWindow &startTest(WindowSet &windows, const QString &surname)
 {
     windows.start();
-    QTest::keyClick(Find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
-    auto *box = Find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
-    Type(box, surname);
+    QTest::keyClick(find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
+    auto *box = find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
+    type(box, surname);
     QTest::keyClick(box, Qt::Key_Return);
     QuestionWindow &question = windows.question();
-    Find<QPushButton>(&question, u"CommandOK"_s)->click();
+    find<QPushButton>(&question, u"CommandOK"_s)->click();
     return question;
 }
 
 // Every file below the folder with its bytes.
-QMap<QString, QByteArray> FilesBelow(const QString &folder)
+QMap<QString, QByteArray> filesBelow(const QString &folder)
 {
     QMap<QString, QByteArray> files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
@@ -109,7 +109,7 @@ void TestCloseAndTerminate::cleanup()
 void TestCloseAndTerminate::onlyTheExitPromptEndsTheTest()
 {
     WindowSet windows;
-    QuestionWindow &question = StartTest(windows, u"Орлов"_s);
+    QuestionWindow &question = startTest(windows, u"Орлов"_s);
     QVERIFY(question.timer().isActive());
     const QString caption = question.windowTitle();
 
@@ -134,18 +134,18 @@ void TestCloseAndTerminate::onlyTheExitPromptEndsTheTest()
 
     // To the results; No at the prompt keeps the program, then Yes ends the
     // loop with status 0.
-    auto *ok = Find<QPushButton>(&question, u"CommandOK"_s);
+    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
     for (int n = 1; n <= 20; ++n)
         ok->click();
     ResultsWindow &results = windows.results();
     SeenBox no;
     SeenBox yes;
     QTimer::singleShot(0, [&] {
-        AnswerNextBox(no, QMessageBox::No);
-        Find<QPushButton>(&results, u"CommandOK"_s)->click();
+        answerNextBox(no, QMessageBox::No);
+        find<QPushButton>(&results, u"CommandOK"_s)->click();
         QTimer::singleShot(0, [&] {
-            AnswerNextBox(yes, QMessageBox::Yes);
-            Find<QPushButton>(&results, u"CommandOK"_s)->click();
+            answerNextBox(yes, QMessageBox::Yes);
+            find<QPushButton>(&results, u"CommandOK"_s)->click();
         });
     });
     const LoopGuard guard;
@@ -179,10 +179,10 @@ void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop()
         seen << number;
         windows.endFromOutside();
     });
-    QuestionWindow &question = StartTest(windows, u"Орлова"_s);
+    QuestionWindow &question = startTest(windows, u"Орлова"_s);
     if (atResults) {
         for (int n = 1; n <= 20; ++n)
-            Find<QPushButton>(&question, u"CommandOK"_s)->click();
+            find<QPushButton>(&question, u"CommandOK"_s)->click();
         QVERIFY(windows.results().isVisible());
     }
 
@@ -196,12 +196,12 @@ void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop()
     QVERIFY(!windows.resultsExists() || !windows.results().isVisible());
     // A test that had ended keeps its result, written whole; one that was
     // still running leaves no file at all.
-    const QMap<QString, QByteArray> files = FilesBelow(m_home->resultsDirectory());
+    const QMap<QString, QByteArray> files = filesBelow(m_home->resultsDirectory());
     if (atResults) {
         QCOMPARE(files.size(), 1);
-        const auto *score = Find<QLineEdit>(&windows.results(), u"txtFullSumma"_s);
-        const auto *grade = Find<QLineEdit>(&windows.results(), u"Bals"_s);
-        QCOMPARE(files.first(), ResultsFileContent(u"Орлова"_s, score->text(), grade->text()));
+        const auto *score = find<QLineEdit>(&windows.results(), u"txtFullSumma"_s);
+        const auto *grade = find<QLineEdit>(&windows.results(), u"Bals"_s);
+        QCOMPARE(files.first(), resultsFileContent(u"Орлова"_s, score->text(), grade->text()));
     } else {
         QCOMPARE(files.size(), 0);
     }
@@ -212,13 +212,13 @@ void TestCloseAndTerminate::terminationIsServedDuringACostlyCheck()
     // The administrator's record at a dear cost the limits allow (t=10,
     // 128 MiB: most of a second here, more under a sanitizer).
     const PasswordCost dear{10, std::size_t{128} * 1024 * 1024};
-    const std::optional<QByteArray> record = MakePasswordRecord("4321", dear);
-    QVERIFY(record && IsPasswordRecord(*record));
+    const std::optional<QByteArray> record = makePasswordRecord("4321", dear);
+    QVERIFY(record && isPasswordRecord(*record));
     Installation values;
     values.adminRecord = *record;
     values.resultsDirectory = m_home->resultsDirectory();
     const SaveResult saved =
-        SaveInstallation(values, m_home->path() + u"/config/zant-test/installation.ini"_s,
+        saveInstallation(values, m_home->path() + u"/config/zant-test/installation.ini"_s,
                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QVERIFY2(saved.written, qPrintable(saved.error));
 
@@ -227,8 +227,8 @@ void TestCloseAndTerminate::terminationIsServedDuringACostlyCheck()
     connect(&termination, &TerminationSignals::terminationRequested, &termination,
             [&] { windows.endFromOutside(); });
     windows.start();
-    auto *entry = Find<QLineEdit>(&windows.password(), u"Text1"_s);
-    Type(entry, u"4321"_s);
+    auto *entry = find<QLineEdit>(&windows.password(), u"Text1"_s);
+    type(entry, u"4321"_s);
 
     // While the entry is checked: the window thread runs its timers, a
     // second press (on the now empty box, which would be the examinee's
@@ -247,7 +247,7 @@ void TestCloseAndTerminate::terminationIsServedDuringACostlyCheck()
     QVERIFY(!windows.settingsExists());
     QVERIFY(!windows.identification().isVisible());
     QVERIFY(!windows.password().isVisible());
-    QCOMPARE(FilesBelow(m_home->resultsDirectory()).size(), 0);
+    QCOMPARE(filesBelow(m_home->resultsDirectory()).size(), 0);
 }
 
 void TestCloseAndTerminate::terminationEndsARealProgram_data()
@@ -270,9 +270,9 @@ void TestCloseAndTerminate::terminationEndsARealProgram()
     {
         QFile file(earlier);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(ResultsFileContent(u"Орлов"_s, u"3"_s, u"2"_s));
+        file.write(resultsFileContent(u"Орлов"_s, u"3"_s, u"2"_s));
     }
-    const QMap<QString, QByteArray> before = FilesBelow(m_home->path());
+    const QMap<QString, QByteArray> before = filesBelow(m_home->path());
 
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -296,7 +296,7 @@ void TestCloseAndTerminate::terminationEndsARealProgram()
     QCOMPARE(program.exitCode(), 0);
 
     // Nothing new and nothing changed in the program's places.
-    QMap<QString, QByteArray> after = FilesBelow(m_home->path());
+    QMap<QString, QByteArray> after = filesBelow(m_home->path());
     const QString cache = m_home->path() + u"/cache/"_s;
     for (auto it = after.begin(); it != after.end();) {
         // Font caches are the toolkit's, written whole by fontconfig.
@@ -308,8 +308,8 @@ void TestCloseAndTerminate::terminationEndsARealProgram()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    zant::SetApplicationIdentity();
-    zant::ui::PrepareApplication(app);
+    zant::setApplicationIdentity();
+    zant::ui::prepareApplication(app);
     TestCloseAndTerminate test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -53,22 +53,22 @@ void TestLateTick::stopLongerThanTheTimeLeftEndsTheTest()
     WindowSet windows;
     windows.useTimeSource(time);
     windows.start();
-    QTest::keyClick(Find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
-    auto *surname = Find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
-    Type(surname, u"Зайцев"_s);
+    QTest::keyClick(find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
+    auto *surname = find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
+    type(surname, u"Зайцев"_s);
     QTest::keyClick(surname, Qt::Key_Return);
 
     // 900 s: the first press, two answers right and confirmed, the third
     // marked right but not confirmed.
     QuestionWindow &question = windows.question();
-    auto *ok = Find<QPushButton>(&question, u"CommandOK"_s);
+    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
     ok->click();
     for (int n = 0; n < 3; ++n) {
-        Find<QRadioButton>(&question, kOptions[RightOption(&question)])->setChecked(true);
+        find<QRadioButton>(&question, kOptions[rightOption(&question)])->setChecked(true);
         if (n < 2)
             ok->click();
     }
-    auto *clock = Find<QLabel>(&question, u"Label2"_s);
+    auto *clock = find<QLabel>(&question, u"Label2"_s);
     time.advance(1s);
     question.tick();
     QCOMPARE(clock->text(), u"15:00"_s);
@@ -86,7 +86,7 @@ void TestLateTick::stopLongerThanTheTimeLeftEndsTheTest()
     QVERIFY(!question.isVisible());
     QVERIFY(!question.timer().isActive());
     QVERIFY(windows.results().isVisible());
-    QCOMPARE(Find<QLineEdit>(&windows.results(), u"txtFullSumma"_s)->text(), u"2"_s);
+    QCOMPARE(find<QLineEdit>(&windows.results(), u"txtFullSumma"_s)->text(), u"2"_s);
     // The end is final: a press on the hidden window counts nothing.
     ok->click();
     QCOMPARE(question.scoreText(), u"2"_s);
@@ -95,8 +95,8 @@ void TestLateTick::stopLongerThanTheTimeLeftEndsTheTest()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    zant::SetApplicationIdentity();
-    zant::ui::PrepareApplication(app);
+    zant::setApplicationIdentity();
+    zant::ui::prepareApplication(app);
     TestLateTick test;
     return QTest::qExec(&test, argc, argv);
 }

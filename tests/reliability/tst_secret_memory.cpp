@@ -173,7 +173,7 @@ QByteArray RecordOf(const Masked &secret)
     for (const char16_t masked : secret.units)
         plain.append(QChar(masked ^ kMask));
     QByteArray utf8 = plain.toUtf8();
-    const QByteArray record = MakePasswordRecord(utf8, kMinimumCost).value_or(QByteArray());
+    const QByteArray record = makePasswordRecord(utf8, kMinimumCost).value_or(QByteArray());
     wipeBuffer(utf8);
     wipeBuffer(plain);
     scrubStack();
@@ -222,28 +222,28 @@ void TestSecretMemory::noSecretInMemoryAfterTheBoxes()
     Installation values;
     values.adminRecord = RecordOf(kAdmin);
     values.confirmationRecord = RecordOf(kCode);
-    values.fallbackRecord = MakePasswordRecord("1111", kMinimumCost).value_or(QByteArray());
+    values.fallbackRecord = makePasswordRecord("1111", kMinimumCost).value_or(QByteArray());
     values.passwordFilePath = home.passwordFile();
     values.resultsDirectory = home.resultsDirectory();
     const SaveResult saved =
-        SaveInstallation(values, home.path() + u"/config/zant-test/installation.ini"_s,
+        saveInstallation(values, home.path() + u"/config/zant-test/installation.ini"_s,
                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QVERIFY2(saved.written, qPrintable(saved.error));
     QCOMPARE(SecretsInMemory(), QStringList());
 
     WindowSet windows;
     windows.start();
-    auto *password = Find<QLineEdit>(&windows.password(), u"Text1"_s);
+    auto *password = find<QLineEdit>(&windows.password(), u"Text1"_s);
     TypeMasked(password, kAdmin);
     QTest::keyClick(password, Qt::Key_Return);
     QVERIFY(windows.settings().isVisible());
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(windows.settings().focusWidget(), Qt::Key_Tab);
     QTest::keyClick(windows.settings().focusWidget(), Qt::Key_Space);
-    auto *newPassword = Find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s);
+    auto *newPassword = find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s);
     TypeMasked(newPassword, kNew);
     QTest::keyClick(newPassword, Qt::Key_Return);
-    auto *code = Find<QLineEdit>(&windows.confirmation(), u"Text1"_s);
+    auto *code = find<QLineEdit>(&windows.confirmation(), u"Text1"_s);
     TypeMasked(code, kCode);
     QTest::keyClick(code, Qt::Key_Return);
     QVERIFY(windows.identification().isVisible());
@@ -255,7 +255,7 @@ void TestSecretMemory::noSecretInMemoryAfterTheBoxes()
     const QByteArray line = file.readAll();
     QVERIFY(line.endsWith("\r\n"));
     QVERIFY(line != values.fallbackRecord + "\r\n");
-    QVERIFY(IsPasswordRecord(line.chopped(2)));
+    QVERIFY(isPasswordRecord(line.chopped(2)));
 
     QCOMPARE(password->text(), QString());
     QCOMPARE(newPassword->text(), QString());
@@ -331,8 +331,8 @@ void TestSecretMemory::realProgramIsNotDumpable()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    zant::SetApplicationIdentity();
-    zant::ui::PrepareApplication(app);
+    zant::setApplicationIdentity();
+    zant::ui::prepareApplication(app);
     TestSecretMemory test;
     return QTest::qExec(&test, argc, argv);
 }
