@@ -1,13 +1,12 @@
 #include "password_change.h"
 
 #include "checks.h"
-#include "file_errors.h"
 #include "password_record.h"
 #include "save_file.h"
+#include "secret.h"
+#include "text.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -21,41 +20,29 @@ bool codeMatches(const QString &codeEntry, const QByteArray &confirmationRecord)
     std::optional<QString> digits = wholeNumberDigits(codeEntry);
     if (!digits)
         return false;
-    QByteArray bytes = digits->toLatin1();
-    const bool matches = verifyPasswordRecord(confirmationRecord, bytes);
-    wipeSecret(bytes);
-    wipeSecret(*digits);
-    return matches;
+    const SecretBytes bytes = SecretBytes::fromText(*digits);
+    wipeBuffer(*digits);
+    return verifyPasswordRecord(confirmationRecord, bytes.view());
 }
 
 } // namespace
 
-ChangeResult passwordChange(const QString &newPassword, const QString &codeEntry,
-                            const Installation &installation)
+Expected<> passwordChange(const QString &newPassword, const QString &codeEntry,
+                          const Installation &installation)
 {
     const QString path = installation.passwordFilePath;
     const auto failed = [&path](const QString &reason) {
-        return ChangeResult{false, u"Не удалось записать файл пароля %1: %2"_s.arg(
-                                       QDir::toNativeSeparators(path), reason)};
+        return Failure{u"Не удалось записать файл пароля %1: %2"_s.arg(shownPath(path), reason)};
     };
 
     if (!isPasswordRecord(installation.fallbackRecord))
         return failed(u"в файле установки нет исправной записи FallbackPassword. "
                       u"Запишите её командой zant-test-setup"_s);
 
-    const bool isNew = !QFileInfo::exists(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(writeFailureReason(path, file));
-    // An existing file keeps its mode; a new one is the owner's alone.
-    if (isNew && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return failed(file.errorString());
-
     // The new password's record is made whatever the code, so neither a
     // failure here nor the time taken tells which record goes in.
-    QByteArray utf8 = newPassword.toUtf8();
-    const std::optional<QByteArray> newRecord = makePasswordRecord(utf8);
-    wipeSecret(utf8);
+    const std::optional<QByteArray> newRecord =
+        makePasswordRecord(SecretBytes::fromText(newPassword).view());
     if (!newRecord)
         return failed(u"не хватило памяти для записи пароля"_s);
 
@@ -63,9 +50,13 @@ ChangeResult passwordChange(const QString &newPassword, const QString &codeEntry
                                    ? *newRecord
                                    : installation.fallbackRecord;
     const QByteArray line = record + "\r\n";
-    if (const QString failure = commitWhole(file, line); !failure.isEmpty())
-        return failed(failure);
-    return {true, QString()};
+    // An existing file keeps its mode; a new one is the owner's alone.
+    const QFileInfo file(path);
+    if (const Expected<> written = writeFileWhole(file.absolutePath(), file.fileName(), line,
+                                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        !written)
+        return failed(written.error());
+    return {};
 }
 
 } // namespace zant

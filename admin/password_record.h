@@ -55,8 +55,4 @@ bool verifyPasswordRecord(const QByteArray &record, QByteArrayView utf8);
 // t, m and p within the limits above.
 bool isPasswordRecord(const QByteArray &record);
 
-// Overwrites the bytes of a secret before the buffer is let go, and empties it.
-void wipeSecret(QByteArray &bytes);
-void wipeSecret(QString &text);
-
 } // namespace zant

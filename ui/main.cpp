@@ -1,10 +1,27 @@
 #include "app_identity.h"
+#include "installation.h"
 #include "look.h"
 #include "process_guard.h"
 #include "termination.h"
 #include "window_set.h"
 
 #include <QApplication>
+#include <QStringList>
+#include <cstdio>
+
+namespace {
+
+// Said once, on standard error: what keeps the administrator out, and what
+// would spoil a password change.
+void reportInstallation(const zant::Installation &installation)
+{
+    for (const QString &line : QStringList{installation.problem} + installation.warnings) {
+        if (!line.isEmpty())
+            std::fprintf(stderr, "zant-test: %s\n", qUtf8Printable(line));
+    }
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -22,6 +39,7 @@ int main(int argc, char *argv[])
     QObject::connect(&termination, &zant::ui::TerminationSignals::terminationRequested, &app,
                      [&windows] { windows.endFromOutside(); });
     const zant::ui::ResultsAtExit resultsAtExit(windows);
+    reportInstallation(windows.installation());
     windows.start();
     return QApplication::exec();
 }

@@ -14,10 +14,12 @@
 namespace zant::ui {
 
 // How long a caller waits for the work before the window thread serves
-// events again: below what anyone sees as a pause, and long enough that a
-// cheap hash is over before it and the call then reads exactly as a plain
-// one, with no event served in between.
-inline constexpr std::chrono::milliseconds kQuietWait{100};
+// events again. Records made by zant-test-setup (t=2, 64 MiB, about 80 ms)
+// and a password change (two such hashes) are done well within it, so an
+// ordinary entry reads exactly as a plain call, with no event served in
+// between; only a dear record (the limits allow some seconds) makes the
+// window thread serve events, after half a second at most.
+inline constexpr std::chrono::milliseconds kQuietWait{500};
 
 // Runs costly work (a password hash) on a thread of its own. When it takes
 // longer than kQuietWait, the window thread serves events until it is done:

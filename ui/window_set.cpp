@@ -1,8 +1,12 @@
 #include "window_set.h"
 
+#include "confirmation_window.h"
+#include "identification_window.h"
+#include "new_password_window.h"
+#include "password_window.h"
 #include "question_window.h"
 #include "results_window.h"
-#include "small_windows.h"
+#include "settings_window.h"
 #include "time_source.h"
 #include "uniform_source.h"
 
@@ -13,7 +17,7 @@ namespace zant::ui {
 
 namespace {
 
-// Creates the window on first use; a window's constructor is its load.
+// Creates the window on first use, which runs its constructor.
 template <typename Window, typename... Args>
 Window &once(std::unique_ptr<Window> &slot, Args &&...args)
 {
@@ -127,7 +131,7 @@ void WindowSet::keepFinishedResult()
 {
     // The results window exists only once the test has ended.
     if (m_results)
-        m_results->writeResults();
+        static_cast<void>(m_results->writeResults());
 }
 
 } // namespace zant::ui

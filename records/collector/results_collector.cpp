@@ -1,6 +1,10 @@
 #include "results_collector.h"
 
+#include "save_file.h"
+#include "text.h"
+
 #include <QCollator>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,27 +35,27 @@ bool isResultsFileName(const QString &name)
            name.startsWith(kResultsPrefix) && name.endsWith(kResultsSuffix);
 }
 
-std::variant<ResultsRecord, QString> readOne(const QString &path)
+Expected<ResultsRecord> readOne(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return u"не открывается: %1"_s.arg(file.errorString());
+        return Failure{u"не открывается: %1"_s.arg(file.errorString())};
     // The size check comes first so that a stray large file is not read; the
     // read is still bounded should the file grow in between.
     if (file.size() > kMaxResultsFileBytes)
-        return u"больше %1 байт — это не файл результатов"_s.arg(kMaxResultsFileBytes);
+        return Failure{u"больше %1 байт — это не файл результатов"_s.arg(kMaxResultsFileBytes)};
     const QByteArray bytes = file.read(std::min(file.size(), kMaxResultsFileBytes) + 1);
     if (bytes.size() > kMaxResultsFileBytes)
-        return u"больше %1 байт — это не файл результатов"_s.arg(kMaxResultsFileBytes);
+        return Failure{u"больше %1 байт — это не файл результатов"_s.arg(kMaxResultsFileBytes)};
     if (file.error() != QFileDevice::NoError)
-        return u"не читается: %1"_s.arg(file.errorString());
+        return Failure{u"не читается: %1"_s.arg(file.errorString())};
     return parseResultsFile(bytes);
 }
 
 QString forDisplay(QString text)
 {
     for (QChar &c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+        if (isControlCharacter(c.unicode()))
             c = u'?';
     }
     return text;
@@ -83,17 +87,13 @@ void writeText(QIODevice &device, const QString &text)
 
 } // namespace
 
-std::variant<Collection, QString> collectResults(const QString &directory,
-                                                 std::optional<QDate> since)
+Expected<Collection> collectResults(const QString &directory, std::optional<QDate> since)
 {
+    if (std::optional<QString> problem = folderProblem(directory))
+        return Failure{*problem};
     const QFileInfo folder(directory);
-    const QString shown = QDir::toNativeSeparators(directory);
-    if (!folder.exists())
-        return u"папки «%1» нет"_s.arg(shown);
-    if (!folder.isDir())
-        return u"«%1» — не папка"_s.arg(shown);
     if (!folder.isReadable() || !folder.isExecutable())
-        return u"папку «%1» нельзя прочитать"_s.arg(shown);
+        return Failure{u"папку «%1» нельзя прочитать"_s.arg(shownPath(directory))};
 
     Collection collection;
     const QFileInfoList entries = QDir(directory).entryInfoList(QDir::Files, QDir::Name);
@@ -103,11 +103,11 @@ std::variant<Collection, QString> collectResults(const QString &directory,
         const QDateTime modified = entry.lastModified();
         if (since && modified.date() < *since)
             continue;
-        auto read = readOne(entry.filePath());
-        if (auto *record = std::get_if<ResultsRecord>(&read))
-            collection.results.append({entry.filePath(), std::move(*record), modified});
+        Expected<ResultsRecord> read = readOne(entry.filePath());
+        if (read)
+            collection.results.append({entry.filePath(), std::move(read).value(), modified});
         else
-            collection.leftOut.append({entry.filePath(), std::get<QString>(read)});
+            collection.leftOut.append({entry.filePath(), read.error()});
     }
     return collection;
 }
@@ -195,47 +195,78 @@ QByteArray formatCsv(const QList<CollectedResult> &results, CsvDialect dialect)
     return bytes;
 }
 
-std::variant<CollectorOptions, QString> parseCollectorArguments(const QStringList &arguments)
+namespace {
+
+// The date --since gives, or why it gives none.
+Expected<QDate> sinceDate(const QString &value)
 {
-    CollectorOptions options;
+    const QDate date = QDate::fromString(value, kDateFormat);
+    if (!date.isValid())
+        return Failure{u"дата «%1» для --since не в виде ГГГГ-ММ-ДД"_s.arg(value)};
+    return date;
+}
+
+// What is wrong with the arguments, worded by us rather than by
+// QCommandLineParser, for the first argument in order that is at fault: an
+// unknown option, --since without a date or with one that is not a date, a
+// second folder. "--" ends the options; "-" is a folder's name.
+QString argumentFault(const QStringList &arguments)
+{
     bool optionsEnded = false;
     bool haveDirectory = false;
-    const auto setSince = [&options](const QString &value) -> std::optional<QString> {
-        const QDate date = QDate::fromString(value, kDateFormat);
-        if (!date.isValid())
-            return u"дата «%1» для --since не в виде ГГГГ-ММ-ДД"_s.arg(value);
-        options.since = date;
-        return std::nullopt;
-    };
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         const bool isOption = !optionsEnded && argument.startsWith(u'-') && argument != u"-";
         if (isOption && argument == u"--") {
             optionsEnded = true;
-        } else if (isOption && (argument == u"-h" || argument == u"--help")) {
-            options.help = true;
-        } else if (isOption && argument == u"--csv") {
-            options.csv = true;
-        } else if (isOption && argument == u"--excel") {
-            options.csv = true;
-            options.excel = true;
+        } else if (isOption && (argument == u"-h" || argument == u"--help" ||
+                                argument == u"--csv" || argument == u"--excel")) {
+            continue;
         } else if (isOption && argument == u"--since") {
             if (i + 1 == arguments.size())
                 return u"после --since нужна дата ГГГГ-ММ-ДД"_s;
-            if (auto error = setSince(arguments.at(++i)))
-                return *error;
+            if (const Expected<QDate> date = sinceDate(arguments.at(++i)); !date)
+                return date.error();
         } else if (isOption && argument.startsWith(u"--since=")) {
-            if (auto error = setSince(argument.sliced(8)))
-                return *error;
+            if (const Expected<QDate> date = sinceDate(argument.sliced(8)); !date)
+                return date.error();
         } else if (isOption) {
             return u"неизвестный параметр «%1»"_s.arg(argument);
         } else if (haveDirectory) {
             return u"лишний аргумент «%1»: папка может быть только одна"_s.arg(argument);
         } else {
-            options.directory = argument;
             haveDirectory = true;
         }
     }
+    return {};
+}
+
+} // namespace
+
+Expected<CollectorOptions> parseCollectorArguments(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringList{u"h"_s, u"help"_s});
+    const QCommandLineOption csv(u"csv"_s);
+    const QCommandLineOption excel(u"excel"_s);
+    const QCommandLineOption since(u"since"_s, QString(), u"ДАТА"_s);
+    parser.addOptions({help, csv, excel, since});
+    // The parser takes the program's name first. What it refuses the fault
+    // finder names too; it also refuses what the parser lets through ("-hh",
+    // which the parser reads as "-h -h", and a date that is none).
+    const bool parsed = parser.parse(QStringList{kProgram.toString()} + arguments);
+    const QString fault = argumentFault(arguments);
+    if (!parsed || parser.positionalArguments().size() > 1 || !fault.isEmpty())
+        return Failure{fault};
+
+    CollectorOptions options;
+    options.help = parser.isSet(help);
+    options.excel = parser.isSet(excel);
+    options.csv = options.excel || parser.isSet(csv);
+    if (parser.isSet(since))
+        options.since = sinceDate(parser.value(since)).value();
+    if (!parser.positionalArguments().isEmpty())
+        options.directory = parser.positionalArguments().constFirst();
     return options;
 }
 
@@ -266,10 +297,10 @@ int runCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
         writeText(err, kProgram % u": " % message % u".\n");
         return 2;
     };
-    const auto parsed = parseCollectorArguments(arguments);
-    if (const auto *error = std::get_if<QString>(&parsed))
-        return fail(*error % u" (справка: --help)");
-    CollectorOptions options = std::get<CollectorOptions>(parsed);
+    const Expected<CollectorOptions> parsed = parseCollectorArguments(arguments);
+    if (!parsed)
+        return fail(parsed.error() % u" (справка: --help)");
+    CollectorOptions options = parsed.value();
     if (options.help) {
         writeText(out, collectorHelp());
         return 0;
@@ -279,14 +310,14 @@ int runCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
     if (options.directory.isEmpty())
         return fail(u"не указана папка с файлами результатов (справка: --help)"_s);
 
-    auto collected = collectResults(options.directory, options.since);
-    if (const auto *error = std::get_if<QString>(&collected))
-        return fail(*error);
-    Collection &collection = std::get<Collection>(collected);
+    Expected<Collection> collected = collectResults(options.directory, options.since);
+    if (!collected)
+        return fail(collected.error());
+    Collection &collection = collected.value();
 
     for (const LeftOutFile &file : collection.leftOut) {
-        writeText(err, kProgram % u": пропущен «" % QDir::toNativeSeparators(file.path) % u"»: " %
-                           file.reason % u".\n");
+        writeText(err, kProgram % u": пропущен «" % shownPath(file.path) % u"»: " % file.reason %
+                           u".\n");
     }
     sortBySurname(collection.results);
     if (options.csv)

@@ -4,13 +4,15 @@
 // and in a real zant-test, and leave no file that is not complete.
 
 #include "app_identity.h"
+#include "identification_window.h"
 #include "installation.h"
 #include "look.h"
+#include "off_thread.h"
 #include "password_record.h"
+#include "password_window.h"
 #include "question_window.h"
 #include "results_file.h"
 #include "results_window.h"
-#include "small_windows.h"
 #include "termination.h"
 #include "window_fixture.h"
 #include "window_set.h"
@@ -22,6 +24,7 @@
 #include <csignal>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 using namespace zant;
 using namespace zant::ui;
@@ -209,18 +212,20 @@ void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop()
 
 void TestCloseAndTerminate::terminationIsServedDuringACostlyCheck()
 {
-    // The administrator's record at a dear cost the limits allow (t=10,
-    // 128 MiB: most of a second here, more under a sanitizer).
-    const PasswordCost dear{10, std::size_t{128} * 1024 * 1024};
-    const std::optional<QByteArray> record = makePasswordRecord("4321", dear);
-    QVERIFY(record && isPasswordRecord(*record));
+    // The administrator's record with a dear cost the limits allow (t=10,
+    // 256 MiB: more than a second here). Only its cost is changed, so the
+    // check runs it in full and then refuses; the outcome never comes.
+    QByteArray record = makePasswordRecord("4321", kMinimumCost).value_or(QByteArray());
+    QVERIFY(record.contains("m=8,t=1,p=1"));
+    record.replace("m=8,t=1,p=1", "m=262144,t=10,p=1");
+    QVERIFY(isPasswordRecord(record));
     Installation values;
-    values.adminRecord = *record;
+    values.adminRecord = record;
     values.resultsDirectory = m_home->resultsDirectory();
-    const SaveResult saved =
+    const Expected<> saved =
         saveInstallation(values, m_home->path() + u"/config/zant-test/installation.ini"_s,
                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QVERIFY2(saved.written, qPrintable(saved.error));
+    QVERIFY2(saved.hasValue(), qPrintable(saved.error()));
 
     WindowSet windows;
     TerminationSignals termination;
@@ -237,8 +242,9 @@ void TestCloseAndTerminate::terminationIsServedDuringACostlyCheck()
     QTimer beat;
     connect(&beat, &QTimer::timeout, &beat, [&] { ++served; });
     beat.start(10);
-    QTimer::singleShot(110, entry, [entry] { QTest::keyClick(entry, Qt::Key_Return); });
-    QTimer::singleShot(130, [] { std::raise(SIGTERM); });
+    QTimer::singleShot(kQuietWait + 50ms, entry,
+                       [entry] { QTest::keyClick(entry, Qt::Key_Return); });
+    QTimer::singleShot(kQuietWait + 100ms, [] { std::raise(SIGTERM); });
     QTest::keyClick(entry, Qt::Key_Return);
     beat.stop();
 

@@ -4,10 +4,11 @@
 // once, without counting the answer marked on screen.
 
 #include "app_identity.h"
+#include "identification_window.h"
 #include "look.h"
+#include "password_window.h"
 #include "question_window.h"
 #include "results_window.h"
-#include "small_windows.h"
 #include "time_source.h"
 #include "window_fixture.h"
 #include "window_set.h"

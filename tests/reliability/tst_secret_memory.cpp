@@ -6,11 +6,15 @@
 // real zant-test cannot be read that way at all, nor leave a core file.
 
 #include "app_identity.h"
+#include "confirmation_window.h"
+#include "identification_window.h"
 #include "installation.h"
 #include "look.h"
+#include "new_password_window.h"
 #include "password_record.h"
+#include "password_window.h"
 #include "secret_box.h"
-#include "small_windows.h"
+#include "settings_window.h"
 #include "window_fixture.h"
 #include "window_set.h"
 
@@ -225,10 +229,10 @@ void TestSecretMemory::noSecretInMemoryAfterTheBoxes()
     values.fallbackRecord = makePasswordRecord("1111", kMinimumCost).value_or(QByteArray());
     values.passwordFilePath = home.passwordFile();
     values.resultsDirectory = home.resultsDirectory();
-    const SaveResult saved =
+    const Expected<> saved =
         saveInstallation(values, home.path() + u"/config/zant-test/installation.ini"_s,
                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QVERIFY2(saved.written, qPrintable(saved.error));
+    QVERIFY2(saved.hasValue(), qPrintable(saved.error()));
     QCOMPARE(SecretsInMemory(), QStringList());
 
     WindowSet windows;

@@ -1,0 +1,63 @@
+#include "confirmation_window.h"
+
+#include "controls.h"
+#include "identification_window.h"
+#include "look.h"
+#include "new_password_window.h"
+#include "off_thread.h"
+#include "password_change.h"
+#include "secret_box.h"
+#include "window_set.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace zant::ui {
+
+ConfirmationWindow::ConfirmationWindow(WindowSet &windows)
+    : ProgramWindow(u"Подтверждение", programTitle(), 4680, 1545)
+    , m_windows(windows)
+{
+    m_entry = makeEntry(this, {u"Text1", 3000, 120, 1575, 495}, Entry::Masked);
+    prepareSecretBox(m_entry);
+    QPushButton *ok =
+        makeButton(this, {u"Command1", 1680, 960, 1215, 495}, kOkCaption, Default::Yes);
+    makeLabel(this, {u"Label1", 120, 240, 2895, 375}, u"Подвердите пароль"_s);
+    setTabOrder(m_entry, ok);
+    m_entry->setFocus();
+
+    connect(ok, &QPushButton::clicked, this, &ConfirmationWindow::pressOk);
+}
+
+void ConfirmationWindow::pressOk()
+{
+    // The administrator is not told whether the code matched; only a file
+    // that could not be written is reported, and the way goes on. Both boxes
+    // are emptied at once; the hashes run off the window thread.
+    if (m_checking)
+        return;
+    SecretText newPassword = m_windows.newPassword().takeNewPassword();
+    SecretText code = takeSecret(m_entry);
+    m_checking = true;
+    const std::optional<Expected<>> outcome =
+        waitOffWindowThread([installation = m_windows.installation(),
+                             newPassword = std::move(newPassword), code = std::move(code)] {
+            // Views of the secrets' own buffers, not copies.
+            const QString newText =
+                QString::fromRawData(newPassword.view().data(), newPassword.view().size());
+            const QString codeText = QString::fromRawData(code.view().data(), code.view().size());
+            return passwordChange(newText, codeText, installation);
+        });
+    m_checking = false;
+    if (!outcome || m_windows.hasEnded())
+        return;
+    const Expected<> &change = *outcome;
+    if (!change)
+        showMessage(this, change.error());
+    hide();
+    m_windows.identification().show();
+}
+
+} // namespace zant::ui

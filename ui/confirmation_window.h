@@ -1,0 +1,28 @@
+#pragma once
+
+#include "program_window.h"
+
+#include <QString>
+
+class QLineEdit;
+
+namespace zant::ui {
+
+class WindowSet;
+
+// The confirmation window: the confirmation code that decides what the
+// password file receives.
+class ConfirmationWindow final : public ProgramWindow
+{
+public:
+    explicit ConfirmationWindow(WindowSet &windows);
+
+private:
+    void pressOk();
+
+    WindowSet &m_windows;
+    QLineEdit *m_entry;
+    bool m_checking = false;
+};
+
+} // namespace zant::ui
