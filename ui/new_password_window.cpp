@@ -25,7 +25,9 @@ NewPasswordWindow::NewPasswordWindow(WindowSet &windows)
     setTabOrder(m_entry, ok);
     m_entry->setFocus();
 
+    // The box is emptied at once; the text waits in a secret of its own.
     connect(ok, &QPushButton::clicked, this, [this] {
+        m_taken = takeSecret(m_entry);
         hide();
         m_windows.confirmation().show();
     });
@@ -33,7 +35,7 @@ NewPasswordWindow::NewPasswordWindow(WindowSet &windows)
 
 SecretText NewPasswordWindow::takeNewPassword()
 {
-    return takeSecret(m_entry);
+    return std::move(m_taken);
 }
 
 } // namespace zant::ui

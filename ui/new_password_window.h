@@ -17,12 +17,14 @@ class NewPasswordWindow final : public ProgramWindow
 public:
     explicit NewPasswordWindow(WindowSet &windows);
 
-    // The new password for the confirmation's OK; the box is emptied.
+    // The new password its OK took from the box, for the confirmation's OK;
+    // afterwards this window holds it no longer.
     SecretText takeNewPassword();
 
 private:
     WindowSet &m_windows;
     QLineEdit *m_entry;
+    SecretText m_taken;
 };
 
 } // namespace zant::ui

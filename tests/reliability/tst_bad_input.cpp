@@ -264,16 +264,17 @@ void TestBadInput::passwordChangeBoxes()
 
         auto *newPassword = find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s);
         enter(newPassword, asCode ? u"новый1"_s : text, asCode ? false : pasted);
+        const QString taken = newPassword->text();
         QTest::keyClick(newPassword, Qt::Key_Return);
+        // The new password's box is emptied by its own OK.
+        QCOMPARE(newPassword->text(), QString());
         auto *code = find<QLineEdit>(&windows.confirmation(), u"Text1"_s);
         enter(code, asCode ? text : u"12345"_s, asCode ? pasted : false);
-        QVERIFY(newPassword->text().size() <= 10 && code->text().size() <= 10);
-        const QString taken = newPassword->text();
+        QVERIFY(taken.size() <= 10 && code->text().size() <= 10);
 
         const SeenBox box = pressAnswering([&] { QTest::keyClick(code, Qt::Key_Return); });
         QVERIFY2(!box.seen, qPrintable(box.text));
-        // Both boxes are emptied once the confirmation's OK has used them.
-        QCOMPARE(newPassword->text(), QString());
+        // The code's box is emptied once the confirmation's OK has used it.
         QCOMPARE(code->text(), QString());
         QVERIFY(windows.identification().isVisible());
 
