@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,7 +46,7 @@ struct Masked
     std::u16string units;
 };
 
-Masked Mask(const char *name, std::u16string_view plain)
+Masked maskSecret(const char *name, std::u16string_view plain)
 {
     Masked masked{name, {}};
     for (const char16_t unit : plain)
@@ -55,9 +56,9 @@ Masked Mask(const char *name, std::u16string_view plain)
 
 // Written here once, masked at once; the literals are in read-only memory,
 // which nobody can change and the scan leaves out.
-const Masked kAdmin = Mask("admin password", u"Щит-Ъ7эюq");
-const Masked kNew = Mask("new password", u"Ёлка-5ЖзW");
-const Masked kCode = Mask("code", u"8264075319");
+const Masked kAdmin = maskSecret("admin password", u"Щит-Ъ7эюq");
+const Masked kNew = maskSecret("new password", u"Ёлка-5ЖзW");
+const Masked kCode = maskSecret("code", u"8264075319");
 
 // The forms to look for, each byte masked with the low byte of the mask:
 // every run of kRun characters of each secret in UTF-16 and UTF-8, so that a
@@ -70,7 +71,7 @@ struct Needle
     QByteArray maskedBytes;
 };
 
-QList<Needle> Needles()
+QList<Needle> allNeedles()
 {
     const auto maskByte = [](unsigned value) {
         return static_cast<char>((value & 0xff) ^ (kMask & 0xff));
@@ -103,7 +104,7 @@ QList<Needle> Needles()
 }
 
 // Whether the bytes hold the needle, unmasked one byte at a time.
-bool Holds(const unsigned char *bytes, std::size_t size, const QByteArray &masked)
+bool holds(const unsigned char *bytes, std::size_t size, const QByteArray &masked)
 {
     const auto length = static_cast<std::size_t>(masked.size());
     const unsigned char key = kMask & 0xff;
@@ -127,9 +128,9 @@ bool Holds(const unsigned char *bytes, std::size_t size, const QByteArray &maske
 // Every writable private mapping of this process read through
 // /proc/self/mem, as another process of the account would; the secrets
 // found, with where.
-QStringList SecretsInMemory()
+QStringList secretsInMemory()
 {
-    const QList<Needle> needles = Needles();
+    const QList<Needle> needles = allNeedles();
     QFile maps(u"/proc/self/maps"_s);
     if (!maps.open(QIODevice::ReadOnly))
         return {u"cannot read /proc/self/maps"_s};
@@ -141,6 +142,8 @@ QStringList SecretsInMemory()
     QStringList found;
     constexpr std::size_t kChunk = std::size_t{1} << 20;
     constexpr std::size_t kOverlap = 64;
+    constexpr quint64 kLargest = quint64{64} << 30;
+    const auto kPage = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     std::vector<unsigned char> buffer(kChunk + kOverlap);
     for (const QByteArray &line : lines) {
         const QList<QByteArray> fields = line.simplified().split(' ');
@@ -150,14 +153,31 @@ QStringList SecretsInMemory()
         const quint64 start = range.value(0).toULongLong(nullptr, 16);
         const quint64 end = range.value(1).toULongLong(nullptr, 16);
         const QString where = QString::fromUtf8(fields.size() > 5 ? fields[5] : "anonymous");
+        // A sanitizer's shadow memory is terabytes of reserved, mostly
+        // untouched pages that hold no program data.
+        if (end - start > kLargest)
+            continue;
         for (quint64 at = start; at < end; at += kChunk) {
             const std::size_t want =
                 static_cast<std::size_t>(std::min<quint64>(end - at, kChunk + kOverlap));
+            // Only pages in memory: an untouched page is zeros, and reading
+            // it would only make it resident.
+            const std::size_t pages = (want + kPage - 1) / kPage;
+            std::vector<unsigned char> resident(pages);
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): an address from /proc/self/maps
+            void *const address = reinterpret_cast<void *>(static_cast<quintptr>(at));
+            if (::mincore(address, want, resident.data()) != 0)
+                continue;
+            bool any = false;
+            for (const unsigned char page : resident)
+                any = any || (page & 1) != 0;
+            if (!any)
+                continue;
             const ssize_t got = ::pread(mem, buffer.data(), want, static_cast<off_t>(at));
             if (got <= 0)
                 continue;
             for (const Needle &needle : needles) {
-                if (Holds(buffer.data(), static_cast<std::size_t>(got), needle.maskedBytes))
+                if (holds(buffer.data(), static_cast<std::size_t>(got), needle.maskedBytes))
                     found << u"%1 near 0x%2 (%3)"_s.arg(needle.label, QString::number(at, 16),
                                                         where);
             }
@@ -170,7 +190,7 @@ QStringList SecretsInMemory()
 
 // The record of a masked secret; the plain copies are wiped, and so is the
 // stack the hash used.
-QByteArray RecordOf(const Masked &secret)
+QByteArray recordOf(const Masked &secret)
 {
     QString plain;
     plain.reserve(32);
@@ -184,7 +204,7 @@ QByteArray RecordOf(const Masked &secret)
     return record;
 }
 
-void TypeMasked(QWidget *box, const Masked &secret)
+void typeMasked(QWidget *box, const Masked &secret)
 {
     for (const char16_t masked : secret.units)
         QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(QChar(masked ^ kMask)),
@@ -211,21 +231,21 @@ void TestSecretMemory::theScanFindsASecretLeftBehind()
     plain->reserve(32);
     for (const char16_t masked : kCode.units)
         plain->append(QChar(masked ^ kMask));
-    const QStringList found = SecretsInMemory();
+    const QStringList found = secretsInMemory();
     QVERIFY2(!found.isEmpty(), "the scan missed a copy on the heap");
     for (const QString &one : found)
         QVERIFY2(one.startsWith(u"code in UTF-16"_s), qPrintable(one));
     wipeBuffer(*plain);
     delete plain;
-    QCOMPARE(SecretsInMemory(), QStringList());
+    QCOMPARE(secretsInMemory(), QStringList());
 }
 
 void TestSecretMemory::noSecretInMemoryAfterTheBoxes()
 {
     PrivateHome home;
     Installation values;
-    values.adminRecord = RecordOf(kAdmin);
-    values.confirmationRecord = RecordOf(kCode);
+    values.adminRecord = recordOf(kAdmin);
+    values.confirmationRecord = recordOf(kCode);
     values.fallbackRecord = makePasswordRecord("1111", kMinimumCost).value_or(QByteArray());
     values.passwordFilePath = home.passwordFile();
     values.resultsDirectory = home.resultsDirectory();
@@ -233,22 +253,22 @@ void TestSecretMemory::noSecretInMemoryAfterTheBoxes()
         saveInstallation(values, home.path() + u"/config/zant-test/installation.ini"_s,
                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QVERIFY2(saved.hasValue(), qPrintable(saved.error()));
-    QCOMPARE(SecretsInMemory(), QStringList());
+    QCOMPARE(secretsInMemory(), QStringList());
 
     WindowSet windows;
     windows.start();
     auto *password = find<QLineEdit>(&windows.password(), u"Text1"_s);
-    TypeMasked(password, kAdmin);
+    typeMasked(password, kAdmin);
     QTest::keyClick(password, Qt::Key_Return);
     QVERIFY(windows.settings().isVisible());
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(windows.settings().focusWidget(), Qt::Key_Tab);
     QTest::keyClick(windows.settings().focusWidget(), Qt::Key_Space);
     auto *newPassword = find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s);
-    TypeMasked(newPassword, kNew);
+    typeMasked(newPassword, kNew);
     QTest::keyClick(newPassword, Qt::Key_Return);
     auto *code = find<QLineEdit>(&windows.confirmation(), u"Text1"_s);
-    TypeMasked(code, kCode);
+    typeMasked(code, kCode);
     QTest::keyClick(code, Qt::Key_Return);
     QVERIFY(windows.identification().isVisible());
 
@@ -264,7 +284,7 @@ void TestSecretMemory::noSecretInMemoryAfterTheBoxes()
     QCOMPARE(password->text(), QString());
     QCOMPARE(newPassword->text(), QString());
     QCOMPARE(code->text(), QString());
-    const QStringList found = SecretsInMemory();
+    const QStringList found = secretsInMemory();
     QVERIFY2(found.isEmpty(), qPrintable(found.join(u"; "_s)));
 }
 
