@@ -10,6 +10,12 @@ packages=(
     fonts-liberation2
     xvfb xdotool x11-utils
 )
+# The style check's tools (scripts/check-style.sh) in the exact version the
+# sources are formatted with. Debian 12 has them; Debian 13 does not, and
+# the check then says it is skipped.
+if [ -r /etc/os-release ] && [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then
+    packages+=(clang-format-14 clang-tidy-14)
+fi
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
