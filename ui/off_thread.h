@@ -34,18 +34,18 @@ inline constexpr std::chrono::milliseconds kQuietWait{500};
 // while one is waited for.
 template <typename Work> auto waitOffWindowThread(Work work) -> std::optional<decltype(work())>
 {
-    using collectedResult = decltype(work());
+    using WorkResult = decltype(work());
     struct Shared
     {
         std::mutex mutex;
         std::condition_variable done;
         QEventLoop *loop = nullptr;
-        std::optional<collectedResult> result;
+        std::optional<WorkResult> result;
     };
     const auto shared = std::make_shared<Shared>();
 
     std::thread([shared, work = std::move(work)]() mutable {
-        std::optional<collectedResult> result;
+        std::optional<WorkResult> result;
         {
             // The work and what it owns (secrets wipe themselves) are gone
             // before the caller hears of the result.

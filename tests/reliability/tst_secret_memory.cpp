@@ -197,7 +197,7 @@ QByteArray recordOf(const Masked &secret)
     for (const char16_t masked : secret.units)
         plain.append(QChar(masked ^ kMask));
     QByteArray utf8 = plain.toUtf8();
-    const QByteArray record = makePasswordRecord(utf8, kMinimumCost).value_or(QByteArray());
+    QByteArray record = makePasswordRecord(utf8, kMinimumCost).value_or(QByteArray());
     wipeBuffer(utf8);
     wipeBuffer(plain);
     scrubStack();
