@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n
     libsodium-dev
     python3 python3-jsonschema
-    xvfb xfwm4 x11-utils dbus-x11 at-spi2-core python3-pyatspi
+    xvfb xdotool xfwm4 x11-utils dbus-x11 at-spi2-core python3-pyatspi
 )
 # The windows' font, Liberation Sans 2: in Debian 12 package fonts-liberation
 # is still version 1.07 and version 2 is fonts-liberation2, which Debian 13

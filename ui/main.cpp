@@ -1,6 +1,8 @@
 #include "app_identity.h"
 #include "installation.h"
 #include "look.h"
+#include "process_guard.h"
+#include "termination.h"
 #include "window_set.h"
 
 #include <QApplication>
@@ -22,14 +24,20 @@ void reportInstallation(const zant::Installation &installation)
 
 int main(int argc, char *argv[])
 {
+    // Before anything is typed or read: no core file, no /proc/PID/mem.
+    zant::ui::keepMemoryPrivate();
     QApplication app(argc, argv);
     zant::setApplicationIdentity();
     zant::ui::prepareApplication(app);
 
     zant::ui::WindowSet windows;
-    // Before the first window: a logout at any moment from here on ends the
-    // program cleanly, with exit status 0.
-    windows.endOnTerminationSignal();
+    // Before the first window: a logout, a hang-up or Ctrl+C at any moment
+    // from here on ends the program cleanly, with exit status 0, and a lost
+    // connection to the X server keeps a finished result too.
+    zant::ui::TerminationSignals termination;
+    QObject::connect(&termination, &zant::ui::TerminationSignals::terminationRequested, &app,
+                     [&windows] { windows.endFromOutside(); });
+    const zant::ui::ResultsAtExit resultsAtExit(windows);
     reportInstallation(windows.installation());
     windows.start();
     return QApplication::exec();

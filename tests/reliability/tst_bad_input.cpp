@@ -189,8 +189,11 @@ void TestBadInput::passwordBox()
     enter(entry, text, pasted);
     QVERIFY(entry->text().size() <= 10);
 
+    const bool nothingTaken = entry->text().isEmpty();
     const SeenBox box = pressAnswering([&] { QTest::keyClick(entry, Qt::Key_Return); });
-    if (entry->text().isEmpty()) {
+    // The box is emptied once its OK has used it, whatever the outcome.
+    QCOMPARE(entry->text(), QString());
+    if (nothingTaken) {
         // Nothing was taken: the examinee's way.
         QVERIFY(!box.seen);
         QVERIFY(windows.identification().isVisible());
@@ -266,13 +269,18 @@ void TestBadInput::passwordChangeBoxes()
 
         auto *newPassword = find<QLineEdit>(&windows.newPassword(), control::kNewPasswordEntry);
         enter(newPassword, asCode ? u"новый1"_s : text, asCode ? false : pasted);
+        const QString taken = newPassword->text();
         QTest::keyClick(newPassword, Qt::Key_Return);
+        // The new password's box is emptied by its own OK.
+        QCOMPARE(newPassword->text(), QString());
         auto *code = find<QLineEdit>(&windows.confirmation(), control::kConfirmationEntry);
         enter(code, asCode ? text : u"12345"_s, asCode ? pasted : false);
-        QVERIFY(newPassword->text().size() <= 10 && code->text().size() <= 10);
+        QVERIFY(taken.size() <= 10 && code->text().size() <= 10);
 
         const SeenBox box = pressAnswering([&] { QTest::keyClick(code, Qt::Key_Return); });
         QVERIFY2(!box.seen, qPrintable(box.text));
+        // The code's box is emptied once the confirmation's OK has used it.
+        QCOMPARE(code->text(), QString());
         QVERIFY(windows.identification().isVisible());
 
         QFile file(m_home->passwordFile());
@@ -286,7 +294,7 @@ void TestBadInput::passwordChangeBoxes()
             QVERIFY(verifyPasswordRecord(record, "7777"));
         } else {
             // The new password is what the box took, whatever it was.
-            QVERIFY(verifyPasswordRecord(record, newPassword->text().toUtf8()));
+            QVERIFY(verifyPasswordRecord(record, taken.toUtf8()));
         }
     }
 }

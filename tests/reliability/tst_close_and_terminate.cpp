@@ -1,17 +1,21 @@
 // Leaving the program: inside a running event loop no close request, quit
 // or close-all ends the test; only the exit prompt's Yes does. SIGTERM (a
-// logout) ends it at once with status 0, in this process and in a real
-// zant-test, and leaves no file that is not complete.
+// logout), SIGHUP and SIGINT end it at once with status 0, in this process
+// and in a real zant-test, and leave no file that is not complete.
 
 #include "app_identity.h"
 #include "identification_window.h"
 #include "journal_check.h"
 #include "journal_keeper.h"
+#include "installation.h"
 #include "look.h"
+#include "off_thread.h"
+#include "password_record.h"
 #include "password_window.h"
 #include "question_window.h"
 #include "results_file.h"
 #include "results_window.h"
+#include "termination.h"
 #include "window_fixture.h"
 #include "window_set.h"
 
@@ -25,6 +29,7 @@
 #include <csignal>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 using namespace zant;
 using namespace zant::ui;
@@ -87,6 +92,8 @@ private slots:
     void onlyTheExitPromptEndsTheTest();
     void terminationEndsTheTestFromTheEventLoop_data();
     void terminationEndsTheTestFromTheEventLoop();
+    void terminationIsServedDuringACostlyCheck();
+    void terminationEndsARealProgram_data();
     void terminationEndsARealProgram();
 
 private:
@@ -155,17 +162,28 @@ void TestCloseAndTerminate::onlyTheExitPromptEndsTheTest()
 
 void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop_data()
 {
+    QTest::addColumn<int>("signalNumber");
     QTest::addColumn<bool>("atResults");
-    QTest::newRow("question window, clock running") << false;
-    QTest::newRow("results window, OK not yet pressed") << true;
+    for (const auto &[number, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"},
+                                       std::pair{SIGINT, "SIGINT"}}) {
+        QTest::addRow("%s, question window, clock running", name) << number << false;
+        QTest::addRow("%s, results window, OK not yet pressed", name) << number << true;
+    }
 }
 
 void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop()
 {
+    QFETCH(int, signalNumber);
     QFETCH(bool, atResults);
 
     WindowSet windows;
-    windows.endOnTerminationSignal();
+    TerminationSignals termination;
+    QVERIFY(termination.isWatching());
+    QList<int> seen;
+    connect(&termination, &TerminationSignals::terminationRequested, &termination, [&](int number) {
+        seen << number;
+        windows.endFromOutside();
+    });
     QuestionWindow &question = firstQuestion(windows, u"Орлова"_s);
     if (atResults) {
         for (int n = 1; n <= 20; ++n)
@@ -173,9 +191,10 @@ void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop()
         QVERIFY(windows.results().isVisible());
     }
 
-    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    QTimer::singleShot(0, [signalNumber] { std::raise(signalNumber); });
     const LoopGuard guard;
     QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(seen, QList<int>{signalNumber});
     QVERIFY(windows.hasEnded());
     QVERIFY(!question.isVisible());
     QVERIFY(!question.timer().isActive());
@@ -208,8 +227,64 @@ void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop()
     }
 }
 
+void TestCloseAndTerminate::terminationIsServedDuringACostlyCheck()
+{
+    // The administrator's record with a dear cost the limits allow (t=10,
+    // 256 MiB: more than a second here). Only its cost is changed, so the
+    // check runs it in full and then refuses; the outcome never comes.
+    QByteArray record = makePasswordRecord("4321", kMinimumCost).value_or(QByteArray());
+    QVERIFY(record.contains("m=8,t=1,p=1"));
+    record.replace("m=8,t=1,p=1", "m=262144,t=10,p=1");
+    QVERIFY(isPasswordRecord(record));
+    Installation values;
+    values.adminRecord = record;
+    values.resultsDirectory = m_home->resultsDirectory();
+    const Expected<> saved =
+        saveInstallation(values, m_home->path() + u"/config/zant-test/installation.ini"_s,
+                         QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY2(saved.hasValue(), qPrintable(saved.error()));
+
+    WindowSet windows;
+    TerminationSignals termination;
+    connect(&termination, &TerminationSignals::terminationRequested, &termination,
+            [&] { windows.endFromOutside(); });
+    windows.start();
+    auto *entry = find<QLineEdit>(&windows.password(), u"Text1"_s);
+    type(entry, u"4321"_s);
+
+    // While the entry is checked: the window thread runs its timers, a
+    // second press (on the now empty box, which would be the examinee's
+    // way) is not taken, and SIGTERM ends the program.
+    int served = 0;
+    QTimer beat;
+    connect(&beat, &QTimer::timeout, &beat, [&] { ++served; });
+    beat.start(10);
+    QTimer::singleShot(kQuietWait + 50ms, entry,
+                       [entry] { QTest::keyClick(entry, Qt::Key_Return); });
+    QTimer::singleShot(kQuietWait + 100ms, [] { std::raise(SIGTERM); });
+    QTest::keyClick(entry, Qt::Key_Return);
+    beat.stop();
+
+    QVERIFY(served > 0);
+    QVERIFY(windows.hasEnded());
+    QVERIFY(!windows.settingsExists());
+    QVERIFY(!windows.identification().isVisible());
+    QVERIFY(!windows.password().isVisible());
+    QCOMPARE(filesBelow(m_home->resultsDirectory()).size(), 0);
+}
+
+void TestCloseAndTerminate::terminationEndsARealProgram_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int{SIGTERM};
+    QTest::newRow("SIGHUP") << int{SIGHUP};
+    QTest::newRow("SIGINT") << int{SIGINT};
+}
+
 void TestCloseAndTerminate::terminationEndsARealProgram()
 {
+    QFETCH(int, signalNumber);
+
     // Complete files from before; no installation, so the program says on
     // standard error that the administrator's way is closed: it says so
     // after its SIGTERM handler is in place.
@@ -238,8 +313,8 @@ void TestCloseAndTerminate::terminationEndsARealProgram()
     QVERIFY2(err.contains("вход администратора закрыт"), err.constData());
     QCOMPARE(program.state(), QProcess::Running);
 
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    QVERIFY2(program.waitForFinished(10000), "zant-test did not end on SIGTERM within 10 s");
+    ::kill(static_cast<pid_t>(program.processId()), signalNumber);
+    QVERIFY2(program.waitForFinished(10000), "zant-test did not end on the signal within 10 s");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
 

@@ -236,9 +236,10 @@ void TestNavigation::refusalsKeepTheWindowAsItWas()
     windows.start();
     auto *entry = find<QLineEdit>(&windows.password(), control::kPasswordEntry);
 
-    // A blank after the password is another entry; refused twice alike.
-    type(entry, u"4321 "_s);
+    // A blank after the password is another entry; refused twice alike. The
+    // box is emptied as soon as its OK has used the entry.
     for (int attempt = 0; attempt < 2; ++attempt) {
+        type(entry, u"4321 "_s);
         SeenBox box;
         answerNextBox(box, QMessageBox::Ok);
         QTest::keyClick(entry, Qt::Key_Return);
@@ -248,9 +249,8 @@ void TestNavigation::refusalsKeepTheWindowAsItWas()
         QCOMPARE(box.icon, QMessageBox::Warning);
         QCOMPARE(box.buttons.size(), 1);
         QVERIFY(windows.password().isVisible());
-        QCOMPARE(entry->text(), u"4321 "_s);
+        QCOMPARE(entry->text(), QString());
     }
-    entry->clear();
     type(entry, u"4321"_s);
     QTest::keyClick(entry, Qt::Key_Return);
     QVERIFY(windows.settings().isVisible());
