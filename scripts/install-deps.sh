@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need.
+# Installs the Debian packages that building and running need; with --tests
+# also what the test suite starts (a virtual X server, a headless Wayland
+# compositor and Qt's Wayland platform).
 # Run as root or with sudo; it only uses apt-get.
 set -euo pipefail
 
@@ -9,6 +11,9 @@ packages=(
     libsodium-dev
     fonts-liberation2
 )
+if [ "${1:-}" = "--tests" ]; then
+    packages+=(xvfb weston qt6-wayland)
+fi
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then

@@ -1,11 +1,14 @@
 #include "app_identity.h"
 #include "look.h"
+#include "platform_choice.h"
 #include "window_set.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    // Before the application object: it picks the platform.
+    zant::ui::choosePlatform();
     QApplication app(argc, argv);
     zant::SetApplicationIdentity();
     zant::ui::PrepareApplication(app);
