@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n
-    libsodium-dev
+    libsodium-dev libxcb1-dev
     fonts-liberation2
 )
 if [ "${1:-}" = "--tests" ]; then

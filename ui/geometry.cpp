@@ -39,15 +39,22 @@ void Put(QWidget *widget, const Place &place)
     widget->setGeometry(TwipsRect(place.left, place.top, place.width, place.height));
 }
 
-void CentreOnScreen(QWidget *window)
+QPoint centredFramePosition(const QRect &available, const QSize &client, const QMargins &frame)
+{
+    const QSize outer = client.grownBy(frame);
+    // Halves rounded down on both sides, so an odd difference leaves the
+    // window half a pixel left of or above the centre, never more.
+    return {available.x() + (available.width() - outer.width()) / 2,
+            available.y() + (available.height() - outer.height()) / 2};
+}
+
+void CentreOnScreen(QWidget *window, const QMargins &frame)
 {
     const QScreen *screen = window->screen();
     if (!screen)
         return;
-    const QRect available = screen->availableGeometry();
-    QRect frame(QPoint(0, 0), window->size());
-    frame.moveCenter(available.center());
-    window->move(frame.topLeft());
+    // A top-level window's position is its frame's.
+    window->move(centredFramePosition(screen->availableGeometry(), window->size(), frame));
 }
 
 } // namespace zant::ui
