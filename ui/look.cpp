@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPalette>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QTranslator>
@@ -58,10 +59,23 @@ QFont WindowFont(qreal pointSize)
     return font;
 }
 
+QFont defaultFont()
+{
+    return WindowFont(8.0);
+}
+
+void useReadableDisabledText(QWidget *control)
+{
+    QPalette colours = control->palette();
+    colours.setColor(QPalette::Disabled, QPalette::Text, QColor(0x40, 0x40, 0x40));
+    control->setPalette(colours);
+}
+
 void PrepareApplication(QApplication &app)
 {
     QFont::insertSubstitution(kFace, kSubstitute);
     QApplication::setStyle(new ProgramStyle);
+    QApplication::setFont(defaultFont());
 
     auto *translator = new QTranslator(&app);
     if (translator->load(u"qtbase_ru"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

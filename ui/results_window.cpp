@@ -30,6 +30,10 @@ ResultsWindow::ResultsWindow(WindowSet &windows)
         MakeButton(this, {u"CommandOK", 2160, 2520, 1215, 495}, u"&OK"_s, Default::No);
     m_grade = MakeEntry(this, {u"Bals", 4920, 1800, 615, 510}, Entry::Centred, u"0"_s);
     m_grade->setEnabled(false);
+    // Disabled as designed, yet the count and the grade are what the
+    // examinee reads here.
+    useReadableDisabledText(m_score);
+    useReadableDisabledText(m_grade);
     ok->setFocus();
 
     // The load: the count is taken over from the question window and graded

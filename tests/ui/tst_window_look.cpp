@@ -9,8 +9,13 @@
 #include "window_fixture.h"
 #include "window_set.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
+#include <QTextEdit>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +41,34 @@ const std::map<QString, Getter> &windowsByName()
     return windows;
 }
 
+// The darkest grey level drawn inside a control, its frame left out.
+int darkestInside(QWidget *control)
+{
+    const QImage image = control->grab().toImage();
+    int darkest = 255;
+    for (int y = 4; y < image.height() - 4; ++y) {
+        for (int x = 4; x < image.width() - 4; ++x)
+            darkest = qMin(darkest, qGray(image.pixel(x, y)));
+    }
+    return darkest;
+}
+
+// What a message box of the program draws its text in.
+QFontInfo messageFont(const std::function<void()> &open)
+{
+    QFont seen;
+    QTimer::singleShot(0, [&seen] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (auto *label = box->findChild<QLabel *>(u"qt_msgbox_label"_s))
+            seen = label->font();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    open();
+    return QFontInfo(seen);
+}
+
 } // namespace
 
 class TestWindowLook final : public QObject
@@ -48,6 +81,10 @@ private slots:
 
     void windowWithItsFrameIsCentred_data();
     void windowWithItsFrameIsCentred();
+    void questionOkInTheDefaultFont();
+    void messageBoxesInTheWindowsFace_data();
+    void messageBoxesInTheWindowsFace();
+    void resultsReadInDarkGrey();
 
 private:
     std::unique_ptr<PrivateHome> m_home;
@@ -97,9 +134,78 @@ void TestWindowLook::windowWithItsFrameIsCentred()
                             .arg(offset.y())));
 }
 
+void TestWindowLook::questionOkInTheDefaultFont()
+{
+    auto *ok = Find<QPushButton>(&m_windows->question(), u"CommandOK"_s);
+    QCOMPARE(QFontInfo(ok->font()).family(), u"Liberation Sans"_s);
+    QCOMPARE(ok->font().pointSizeF(), 8.0);
+}
+
+void TestWindowLook::messageBoxesInTheWindowsFace_data()
+{
+    QTest::addColumn<bool>("exitPrompt");
+    QTest::newRow("message") << false;
+    QTest::newRow("exit prompt") << true;
+}
+
+// Only the package's fonts are installed here (see main): fontconfig's
+// sans-serif is then a monospaced face.
+void TestWindowLook::messageBoxesInTheWindowsFace()
+{
+    QFETCH(bool, exitPrompt);
+
+    QWidget &password = m_windows->password();
+    const QFontInfo font = messageFont([&] {
+        if (exitPrompt)
+            AskToLeave(&password);
+        else
+            ShowMessage(&password, u"Неверный пароль!"_s);
+    });
+    QCOMPARE(font.family(), u"Liberation Sans"_s);
+    QVERIFY(!font.fixedPitch());
+}
+
+// The count and the grade are disabled boxes, yet drawn as dark as the
+// question window's texts.
+void TestWindowLook::resultsReadInDarkGrey()
+{
+    QWidget &results = m_windows->results();
+    results.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&results));
+    const QColor questionGrey = Find<QTextEdit>(&m_windows->question(), u"txtA"_s)
+                                    ->palette()
+                                    .color(QPalette::Disabled, QPalette::Text);
+    for (const QString &name : {u"txtFullSumma"_s, u"Bals"_s}) {
+        auto *box = Find<QLineEdit>(&results, name);
+        QVERIFY(!box->isEnabled());
+        box->setText(u"15"_s);
+        QCOMPARE(box->palette().color(QPalette::Disabled, QPalette::Text), questionGrey);
+        QVERIFY2(
+            darkestInside(box) <= qGray(questionGrey.rgb()) + 8,
+            qPrintable(u"%1 drawn no darker than grey %2"_s.arg(name).arg(darkestInside(box))));
+    }
+}
+
 int main(int argc, char *argv[])
 {
+    // A fresh installation: fontconfig sees only the package's fonts.
+    QTemporaryDir fonts;
+    QFile config(fonts.filePath(u"fonts.conf"_s));
+    if (!config.open(QIODevice::WriteOnly))
+        qFatal("no font configuration");
+    config.write("<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                 "<dir>/usr/share/fonts/truetype/liberation2</dir>\n"
+                 "<cachedir>" +
+                 QFile::encodeName(fonts.filePath(u"cache"_s)) +
+                 "</cachedir>\n"
+                 "<include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n"
+                 "</fontconfig>\n");
+    config.close();
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(config.fileName()));
+
     QApplication app(argc, argv);
+    qInfo("sans-serif is %s here",
+          qPrintable(QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family()));
     zant::SetApplicationIdentity();
     zant::ui::PrepareApplication(app);
     TestWindowLook test;
