@@ -4,6 +4,8 @@
 #include "file_errors.h"
 #include "password_record.h"
 #include "save_file.h"
+#include "secret.h"
+#include "settings_readings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,16 +18,34 @@ namespace zant {
 
 namespace {
 
+// The code entry is read as the settings boxes read a number ("12345",
+// " 12345", "12345,0" and "012345" alike); it matches when its value is
+// whole and, written in plain digits, checks against the confirmation
+// record. The digits are gathered in a buffer that is wiped when it goes.
 bool codeMatches(const QString &codeEntry, const QByteArray &confirmationRecord)
 {
-    std::optional<QString> digits = WholeNumberDigits(codeEntry);
-    if (!digits)
+    const std::optional<DecimalParts> parts = splitDecimal(codeEntry);
+    if (!parts)
         return false;
-    QByteArray bytes = digits->toLatin1();
-    const bool matches = VerifyPasswordRecord(confirmationRecord, bytes);
-    WipeSecret(bytes);
-    WipeSecret(*digits);
-    return matches;
+    for (QChar c : parts->fractionDigits) {
+        if (c != u'0')
+            return false;
+    }
+    QStringView digits = parts->integerDigits;
+    while (digits.size() > 1 && digits.front() == u'0')
+        digits = digits.sliced(1);
+    if (digits.isEmpty())
+        digits = u"0";
+    // A negative value never equals a code; minus zero is zero.
+    if (parts->negative && digits != u"0")
+        return false;
+
+    QByteArray bytes(digits.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < digits.size(); ++i)
+        bytes[i] = static_cast<char>(digits[i].unicode());
+    const SecretBytes code(bytes);
+    wipeBuffer(bytes);
+    return VerifyPasswordRecord(confirmationRecord, code.view());
 }
 
 } // namespace

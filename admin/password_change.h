@@ -15,8 +15,9 @@ struct ChangeResult
 };
 
 // Confirmation's OK: stores a record in the password file. The code entry
-// matches when it is written in plain decimal digits whose value, without
-// leading zeros, checks against the confirmation record; then the file gets
+// matches when it reads as a number the way the settings boxes read one
+// (blanks around it, a point or comma) and its value is whole and, in plain
+// decimal digits, checks against the confirmation record; then the file gets
 // the record of the new password (the empty text allowed), otherwise the
 // ready fallback record. The file ends up holding that one line and CR LF,
 // written atomically: on failure the old file stays as it was. A new file
