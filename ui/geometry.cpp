@@ -53,8 +53,10 @@ void CentreOnScreen(QWidget *window, const QMargins &frame)
     const QScreen *screen = window->screen();
     if (!screen)
         return;
-    // A top-level window's position is its frame's.
-    window->move(centredFramePosition(screen->availableGeometry(), window->size(), frame));
+    // The native window exists, so the client area is placed: the window
+    // manager draws the frame around it where the frame was reckoned.
+    const QPoint corner = centredFramePosition(screen->availableGeometry(), window->size(), frame);
+    window->setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), window->size()));
 }
 
 } // namespace zant::ui

@@ -33,8 +33,9 @@ void Put(QWidget *widget, const Place &place);
 // it, its client area and the frame around it, is centred in the area.
 QPoint centredFramePosition(const QRect &available, const QSize &client, const QMargins &frame);
 
-// Moves a window so that it, with the frame its window manager draws, is
-// centred on its screen (without a window manager the frame is empty).
+// Places a window whose native window exists so that it, with the frame its
+// window manager draws, is centred on its screen (without a window manager
+// the frame is empty).
 void CentreOnScreen(QWidget *window, const QMargins &frame);
 
 } // namespace zant::ui
