@@ -17,8 +17,8 @@ GateOutcome AccessGate::judge(const QString &entry) const
     if (entry.isEmpty())
         return GateOutcome::Examinee;
     QByteArray utf8 = entry.toUtf8();
-    const bool equal = VerifyPasswordRecord(m_adminRecord, utf8);
-    WipeSecret(utf8);
+    const bool equal = verifyPasswordRecord(m_adminRecord, utf8);
+    wipeSecret(utf8);
     return equal ? GateOutcome::Administrator : GateOutcome::Refused;
 }
 

@@ -4,7 +4,7 @@
 
 namespace zant {
 
-void SetApplicationIdentity()
+void setApplicationIdentity()
 {
     QCoreApplication::setApplicationName(kApplicationName.toString());
     // An organisation would add a folder level and move the installation file.

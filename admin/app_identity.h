@@ -11,6 +11,6 @@ inline constexpr QStringView kApplicationName = u"zant-test";
 // Sets the application name (and an empty organisation) before anything asks
 // QStandardPaths for a folder. Both the program and the setup tool call it
 // first; it may run before the QCoreApplication exists.
-void SetApplicationIdentity();
+void setApplicationIdentity();
 
 } // namespace zant

@@ -16,9 +16,9 @@ CheckResult refused(QStringView message)
 
 } // namespace
 
-CheckResult SettingsCheck(QStringView questionCount, QStringView timeLimit)
+CheckResult settingsCheck(QStringView questionCount, QStringView timeLimit)
 {
-    const std::optional<double> count = ReadQuestionCount(questionCount);
+    const std::optional<double> count = readQuestionCount(questionCount);
     if (!count)
         return refused(kQuestionCountNotWhole);
     if (*count > kMaxQuestionCount)
@@ -28,21 +28,21 @@ CheckResult SettingsCheck(QStringView questionCount, QStringView timeLimit)
     if (*count < 0 || std::trunc(*count) != *count)
         return refused(kQuestionCountNotWhole);
 
-    const std::optional<qint32> limit = ReadTimeLimit(timeLimit);
+    const std::optional<qint32> limit = readTimeLimit(timeLimit);
     // A negative limit would keep most tests from ever ending by time.
     if (!limit || *limit < 0)
         return refused(kTimeLimitOutOfRange);
     return {true, QString()};
 }
 
-CheckResult SurnameCheck(QStringView surname)
+CheckResult surnameCheck(QStringView surname)
 {
     if (surname.isEmpty())
         return refused(kEnterSurname);
     return {true, QString()};
 }
 
-std::optional<QString> WholeNumberDigits(QStringView text)
+std::optional<QString> wholeNumberDigits(QStringView text)
 {
     if (text.isEmpty())
         return std::nullopt;

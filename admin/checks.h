@@ -19,15 +19,15 @@ inline constexpr int kMaxQuestionCount = 111;
 
 // The settings window's OK: the two texts exactly as typed. The count is
 // judged first; a time limit with a fraction is rounded, not refused.
-CheckResult SettingsCheck(QStringView questionCount, QStringView timeLimit);
+CheckResult settingsCheck(QStringView questionCount, QStringView timeLimit);
 
 // The identification window's OK: only the empty surname is refused; blanks
 // count as characters.
-CheckResult SurnameCheck(QStringView surname);
+CheckResult surnameCheck(QStringView surname);
 
 // The decimal digits of a whole number written in plain ASCII digits only,
 // without leading zeros ("007" gives "7", "000" gives "0"). Nothing for the
 // empty text, a sign, a fraction, blanks or any other character.
-std::optional<QString> WholeNumberDigits(QStringView text);
+std::optional<QString> wholeNumberDigits(QStringView text);
 
 } // namespace zant

@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 
 namespace zant {
 
-QString WriteFailureReason(const QString &path, const QFileDevice &file)
+QString writeFailureReason(const QString &path, const QFileDevice &file)
 {
     const QString folder = QFileInfo(path).absolutePath();
     const QFileInfo folderInfo(folder);

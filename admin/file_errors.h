@@ -8,6 +8,6 @@ namespace zant {
 // Why a file could not be written, as a short Russian phrase. A missing
 // folder and a parent that is not a folder are told in the program's own
 // words; anything else is the system's reason.
-QString WriteFailureReason(const QString &path, const QFileDevice &file);
+QString writeFailureReason(const QString &path, const QFileDevice &file);
 
 } // namespace zant

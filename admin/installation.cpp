@@ -27,8 +27,8 @@ const QString kSetupHint = u"zant-test-setup"_s;
 Installation defaults()
 {
     Installation installation;
-    installation.passwordFilePath = DefaultPasswordFilePath();
-    installation.resultsDirectory = DefaultResultsDirectory();
+    installation.passwordFilePath = defaultPasswordFilePath();
+    installation.resultsDirectory = defaultResultsDirectory();
     return installation;
 }
 
@@ -57,7 +57,7 @@ RecordState readRecord(const QSettings &settings, QStringView key, QByteArray *r
     if (text.isEmpty())
         return RecordState::Missing;
     const QByteArray bytes = text.toUtf8();
-    if (!IsPasswordRecord(bytes))
+    if (!isPasswordRecord(bytes))
         return RecordState::Malformed;
     *record = bytes;
     return RecordState::Usable;
@@ -97,17 +97,17 @@ bool hasControlCharacter(const QString &text)
 
 } // namespace
 
-QString DefaultPasswordFilePath()
+QString defaultPasswordFilePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/Топ.txt";
 }
 
-QString DefaultResultsDirectory()
+QString defaultResultsDirectory()
 {
     return QDir::homePath();
 }
 
-Installation LoadInstallation()
+Installation loadInstallation()
 {
     // A system-wide installation, which only root can write, wins over the
     // user's own: otherwise an examinee on a shared PC could write a file of
@@ -119,10 +119,10 @@ Installation LoadInstallation()
                              u'/' + kInstallationFileName;
     for (const QString &file : found) {
         if (QFileInfo(file).absoluteFilePath() != QFileInfo(userFile).absoluteFilePath())
-            return LoadInstallationFrom(file);
+            return loadInstallationFrom(file);
     }
     if (!found.isEmpty())
-        return LoadInstallationFrom(found.first());
+        return loadInstallationFrom(found.first());
 
     QStringList places;
     for (const QString &folder :
@@ -134,7 +134,7 @@ Installation LoadInstallation()
     return installation;
 }
 
-Installation LoadInstallationFrom(const QString &iniPath)
+Installation loadInstallationFrom(const QString &iniPath)
 {
     Installation installation = defaults();
     const QFileInfo info(iniPath);
@@ -188,7 +188,7 @@ Installation LoadInstallationFrom(const QString &iniPath)
     return installation;
 }
 
-SaveResult SaveInstallation(const Installation &values, const QString &iniPath,
+SaveResult saveInstallation(const Installation &values, const QString &iniPath,
                             QFileDevice::Permissions permissions)
 {
     const QString where = shown(QFileInfo(iniPath).absoluteFilePath());
@@ -201,7 +201,7 @@ SaveResult SaveInstallation(const Installation &values, const QString &iniPath,
     const auto addRecord = [&text](QStringView key, const QByteArray &record) {
         if (record.isEmpty())
             return true;
-        if (!IsPasswordRecord(record))
+        if (!isPasswordRecord(record))
             return false;
         text += key.toUtf8() + '=' + iniValue(QString::fromLatin1(record)) + '\n';
         return true;
@@ -227,11 +227,11 @@ SaveResult SaveInstallation(const Installation &values, const QString &iniPath,
 
     QSaveFile file(iniPath);
     if (!file.open(QIODevice::WriteOnly))
-        return failed(WriteFailureReason(iniPath, file));
+        return failed(writeFailureReason(iniPath, file));
     // Also for a file that exists: its old mode may be wider than wanted.
     if (!file.setPermissions(permissions))
         return failed(file.errorString());
-    if (const QString failure = CommitWhole(file, text); !failure.isEmpty())
+    if (const QString failure = commitWhole(file, text); !failure.isEmpty())
         return failed(failure);
     return {true, QString()};
 }

@@ -39,18 +39,18 @@ struct Installation
 
 // The password file when the installation names none:
 // <AppDataLocation>/Топ.txt, that is ~/.local/share/zant-test/Топ.txt.
-QString DefaultPasswordFilePath();
+QString defaultPasswordFilePath();
 // The results folder when the installation names none: the home folder.
-QString DefaultResultsDirectory();
+QString defaultResultsDirectory();
 
 // The system-wide installation file when there is one (in the folders of
 // XDG_CONFIG_DIRS, /etc/xdg by default, which only root can write), else the
 // user's own; that file alone counts. Defaults fill what it lacks.
-Installation LoadInstallation();
+Installation loadInstallation();
 // One given installation file. A missing, unreadable or damaged file gives
 // the defaults and a problem, never a crash. A relative path in the file is
 // taken from the home folder.
-Installation LoadInstallationFrom(const QString &iniPath);
+Installation loadInstallationFrom(const QString &iniPath);
 
 struct SaveResult
 {
@@ -63,7 +63,7 @@ struct SaveResult
 // defaults); problem and warnings are not written. Refuses a record that is
 // not well formed and a path that is relative or holds control characters.
 // The folder must exist.
-SaveResult SaveInstallation(const Installation &values, const QString &iniPath,
+SaveResult saveInstallation(const Installation &values, const QString &iniPath,
                             QFileDevice::Permissions permissions);
 
 } // namespace zant

@@ -45,12 +45,12 @@ bool codeMatches(const QString &codeEntry, const QByteArray &confirmationRecord)
         bytes[i] = static_cast<char>(digits[i].unicode());
     const SecretBytes code(bytes);
     wipeBuffer(bytes);
-    return VerifyPasswordRecord(confirmationRecord, code.view());
+    return verifyPasswordRecord(confirmationRecord, code.view());
 }
 
 } // namespace
 
-ChangeResult PasswordChange(const QString &newPassword, const QString &codeEntry,
+ChangeResult passwordChange(const QString &newPassword, const QString &codeEntry,
                             const Installation &installation)
 {
     const QString path = installation.passwordFilePath;
@@ -59,14 +59,14 @@ ChangeResult PasswordChange(const QString &newPassword, const QString &codeEntry
                                        QDir::toNativeSeparators(path), reason)};
     };
 
-    if (!IsPasswordRecord(installation.fallbackRecord))
+    if (!isPasswordRecord(installation.fallbackRecord))
         return failed(u"в файле установки нет исправной записи FallbackPassword. "
                       u"Запишите её командой zant-test-setup"_s);
 
     const bool isNew = !QFileInfo::exists(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return failed(WriteFailureReason(path, file));
+        return failed(writeFailureReason(path, file));
     // An existing file keeps its mode; a new one is the owner's alone.
     if (isNew && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return failed(file.errorString());
@@ -74,8 +74,8 @@ ChangeResult PasswordChange(const QString &newPassword, const QString &codeEntry
     // The new password's record is made whatever the code, so neither a
     // failure here nor the time taken tells which record goes in.
     QByteArray utf8 = newPassword.toUtf8();
-    const std::optional<QByteArray> newRecord = MakePasswordRecord(utf8);
-    WipeSecret(utf8);
+    const std::optional<QByteArray> newRecord = makePasswordRecord(utf8);
+    wipeSecret(utf8);
     if (!newRecord)
         return failed(u"не хватило памяти для записи пароля"_s);
 
@@ -83,7 +83,7 @@ ChangeResult PasswordChange(const QString &newPassword, const QString &codeEntry
                                    ? *newRecord
                                    : installation.fallbackRecord;
     const QByteArray line = record + "\r\n";
-    if (const QString failure = CommitWhole(file, line); !failure.isEmpty())
+    if (const QString failure = commitWhole(file, line); !failure.isEmpty())
         return failed(failure);
     return {true, QString()};
 }

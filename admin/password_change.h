@@ -25,7 +25,7 @@ struct ChangeResult
 //
 // Without a usable fallback record nothing is written and the change fails
 // whatever the code, so the failure does not tell whether the code matched.
-ChangeResult PasswordChange(const QString &newPassword, const QString &codeEntry,
+ChangeResult passwordChange(const QString &newPassword, const QString &codeEntry,
                             const Installation &installation);
 
 } // namespace zant

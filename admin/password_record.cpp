@@ -33,16 +33,16 @@ const char *bytesOf(QByteArrayView utf8)
 
 } // namespace
 
-bool SodiumReady()
+bool sodiumReady()
 {
     // 0 the first time, 1 afterwards, -1 when the library cannot work.
     static const bool ready = sodium_init() >= 0;
     return ready;
 }
 
-std::optional<QByteArray> MakePasswordRecord(QByteArrayView utf8, PasswordCost cost)
+std::optional<QByteArray> makePasswordRecord(QByteArrayView utf8, PasswordCost cost)
 {
-    if (!SodiumReady())
+    if (!sodiumReady())
         return std::nullopt;
     char out[crypto_pwhash_STRBYTES] = {};
     // Argon2id by name, whatever libsodium's default becomes.
@@ -52,15 +52,15 @@ std::optional<QByteArray> MakePasswordRecord(QByteArrayView utf8, PasswordCost c
     return QByteArray(out);
 }
 
-bool VerifyPasswordRecord(const QByteArray &record, QByteArrayView utf8)
+bool verifyPasswordRecord(const QByteArray &record, QByteArrayView utf8)
 {
-    if (!IsPasswordRecord(record))
+    if (!isPasswordRecord(record))
         return false;
     return crypto_pwhash_str_verify(record.constData(), bytesOf(utf8),
                                     static_cast<unsigned long long>(utf8.size())) == 0;
 }
 
-bool IsPasswordRecord(const QByteArray &record)
+bool isPasswordRecord(const QByteArray &record)
 {
     // libsodium reads records up to their terminating zero: the length bound
     // and the shape keep an embedded zero or a runaway line out.
@@ -70,21 +70,21 @@ bool IsPasswordRecord(const QByteArray &record)
         return false;
     if (!recordShape().match(QString::fromLatin1(record)).hasMatch())
         return false;
-    if (!SodiumReady())
+    if (!sodiumReady())
         return false;
     // -1 means the record does not decode; 0 or 1 only compare its cost.
     return crypto_pwhash_argon2id_str_needs_rehash(record.constData(), kMinimumCost.opsLimit,
                                                    kMinimumCost.memLimit) != -1;
 }
 
-void WipeSecret(QByteArray &bytes)
+void wipeSecret(QByteArray &bytes)
 {
     if (!bytes.isEmpty())
         sodium_memzero(bytes.data(), static_cast<std::size_t>(bytes.size()));
     bytes.clear();
 }
 
-void WipeSecret(QString &text)
+void wipeSecret(QString &text)
 {
     if (!text.isEmpty())
         sodium_memzero(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));

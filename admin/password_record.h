@@ -30,23 +30,23 @@ inline constexpr PasswordCost kMinimumCost{1, 8192};
 
 // Whether libsodium is initialised; initialises it on the first call. Every
 // function here calls it, and all of them fail closed when it is false.
-bool SodiumReady();
+bool sodiumReady();
 
 // The record of a text given as UTF-8 bytes; nothing when libsodium fails
 // (memory short). Two records of the same text differ by their salt.
-std::optional<QByteArray> MakePasswordRecord(QByteArrayView utf8,
+std::optional<QByteArray> makePasswordRecord(QByteArrayView utf8,
                                              PasswordCost cost = kInteractiveCost);
 
 // Whether the text checks against the record. False for a record that is not
 // a well-formed Argon2id record.
-bool VerifyPasswordRecord(const QByteArray &record, QByteArrayView utf8);
+bool verifyPasswordRecord(const QByteArray &record, QByteArrayView utf8);
 
 // Whether the bytes are a well-formed Argon2id record: the "$argon2id$"
 // prefix, the record alphabet only, and parameters libsodium can decode.
-bool IsPasswordRecord(const QByteArray &record);
+bool isPasswordRecord(const QByteArray &record);
 
 // Overwrites the bytes of a secret before the buffer is let go, and empties it.
-void WipeSecret(QByteArray &bytes);
-void WipeSecret(QString &text);
+void wipeSecret(QByteArray &bytes);
+void wipeSecret(QString &text);
 
 } // namespace zant

@@ -95,12 +95,12 @@ std::optional<DecimalParts> splitDecimal(QStringView text)
     return parts;
 }
 
-std::optional<double> ReadQuestionCount(QStringView text)
+std::optional<double> readQuestionCount(QStringView text)
 {
     return readDecimal(text);
 }
 
-std::optional<qint32> ReadTimeLimit(QStringView text)
+std::optional<qint32> readTimeLimit(QStringView text)
 {
     const std::optional<double> value = readDecimal(text);
     if (!value)

@@ -26,11 +26,11 @@ struct DecimalParts
 std::optional<DecimalParts> splitDecimal(QStringView text);
 
 // The number of questions: the value as a double, not rounded.
-std::optional<double> ReadQuestionCount(QStringView text);
+std::optional<double> readQuestionCount(QStringView text);
 
 // The time limit in seconds: the value rounded to the nearest whole number, a
 // half to the even neighbour ("90.5" is 90, "91.5" is 92); it does not read
 // when the rounded value lies outside the signed 32-bit range.
-std::optional<qint32> ReadTimeLimit(QStringView text);
+std::optional<qint32> readTimeLimit(QStringView text);
 
 } // namespace zant

@@ -187,8 +187,8 @@ int main(int argc, char *argv[])
 {
     // As the program starts (ui/main.cpp), with a counted source.
     QApplication app(argc, argv);
-    SetApplicationIdentity();
-    PrepareApplication(app);
+    setApplicationIdentity();
+    prepareApplication(app);
     const bool timed = QCoreApplication::arguments().contains(u"--time"_s);
 
     WindowSet windows([] { return std::make_unique<CountedSource>(); });
@@ -198,7 +198,7 @@ int main(int argc, char *argv[])
     const int code = QApplication::exec();
 
     const QString file =
-        QDir(windows.installation().resultsDirectory).filePath(ResultsFileName(u"Иванов"_s));
+        QDir(windows.installation().resultsDirectory).filePath(resultsFileName(u"Иванов"_s));
     if (code != 0 || !QFileInfo(file).isFile())
         fail("no results file");
     if (timed) {

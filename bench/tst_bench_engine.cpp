@@ -76,8 +76,8 @@ void TestBenchEngine::initTestCase()
     QVERIFY(QDir().mkpath(m_home.filePath(u"results"_s)));
 
     // The cost zant-test-setup stores, and OWASP's floor for comparison.
-    const auto interactive = MakePasswordRecord(kPassword.toUtf8(), kInteractiveCost);
-    const auto owasp = MakePasswordRecord(kPassword.toUtf8(), kOwaspFloorCost);
+    const auto interactive = makePasswordRecord(kPassword.toUtf8(), kInteractiveCost);
+    const auto owasp = makePasswordRecord(kPassword.toUtf8(), kOwaspFloorCost);
     QVERIFY(interactive && owasp);
     m_interactiveRecord = *interactive;
     m_owaspRecord = *owasp;
@@ -90,7 +90,7 @@ void TestBenchEngine::initTestCase()
     values.fallbackRecord = m_interactiveRecord;
     values.resultsDirectory = m_home.filePath(u"results"_s);
     const SaveResult saved =
-        SaveInstallation(values, m_home.filePath(u"config/zant-test/installation.ini"_s),
+        saveInstallation(values, m_home.filePath(u"config/zant-test/installation.ini"_s),
                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QVERIFY2(saved.written, qPrintable(saved.error));
 }
@@ -101,7 +101,7 @@ void TestBenchEngine::buildBank()
     QBENCHMARK
     {
         QuestionBank bank;
-        BuildQuestionBank(bank);
+        buildQuestionBank(bank);
         g_sink = bank.size();
     }
 }
@@ -114,7 +114,7 @@ void TestBenchEngine::buildBank()
 void TestBenchEngine::press()
 {
     QuestionBank full;
-    BuildQuestionBank(full);
+    buildQuestionBank(full);
     ClockSeededSource source;
     QuestionBank bank = full;
     std::optional<TestRun> run;
@@ -122,21 +122,21 @@ void TestBenchEngine::press()
     PressInput input;
     input.questionCount = 200.0; // never reached: the bank runs dry first
     // The first press shows the first entry; the measured ones all score.
-    PressOutcome outcome = run->Press(input);
+    PressOutcome outcome = run->press(input);
     int letter = 0;
 
     QBENCHMARK
     {
-        if (run->DrawCounter() < 12) {
+        if (run->drawCounter() < 12) {
             bank = full;
             run.emplace(bank, source);
-            outcome = run->Press(input);
+            outcome = run->press(input);
         }
         input.selected = static_cast<Letter>(letter);
         letter = (letter + 1) % 4;
         input.displayedOptions = {outcome.shown->optionA, outcome.shown->optionB,
                                   outcome.shown->optionC, outcome.shown->optionD};
-        outcome = run->Press(input);
+        outcome = run->press(input);
         g_sink = outcome.scoreText.size();
     }
 }
@@ -157,10 +157,10 @@ void TestBenchEngine::reseedAndDraw()
 void TestBenchEngine::tick()
 {
     CountdownClock clock(900);
-    clock.SwitchOn();
+    clock.switchOn();
     QBENCHMARK
     {
-        const TickOutcome outcome = clock.Tick();
+        const TickOutcome outcome = clock.tick();
         if (outcome.timeUp)
             clock = CountdownClock(900);
         g_sink = outcome.label.size();
@@ -170,11 +170,11 @@ void TestBenchEngine::tick()
 // The results window's load: the grade for a score against the count.
 void TestBenchEngine::grade()
 {
-    const double count = ReadQuestionCount(u"20"_s).value_or(0.0);
+    const double count = readQuestionCount(u"20"_s).value_or(0.0);
     int score = 0;
     QBENCHMARK
     {
-        g_sink = GradeFor(score, count).size();
+        g_sink = gradeFor(score, count).size();
         score = (score + 1) % 21;
     }
 }
@@ -186,7 +186,7 @@ void TestBenchEngine::writeResultsFile()
     const QString folder = m_home.filePath(u"results"_s);
     QBENCHMARK
     {
-        const WriteOutcome written = WriteResultsFile(folder, u"Иванов"_s, u"15"_s, u"4"_s);
+        const WriteOutcome written = writeResultsFile(folder, u"Иванов"_s, u"15"_s, u"4"_s);
         if (!written.written)
             qFatal("results file not written: %s", qUtf8Printable(written.error));
     }
@@ -198,7 +198,7 @@ void TestBenchEngine::loadInstallation()
 {
     QBENCHMARK
     {
-        const Installation installation = LoadInstallation();
+        const Installation installation = loadInstallation();
         if (installation.adminRecord.isEmpty())
             qFatal("installation not read: %s", qUtf8Printable(installation.problem));
     }

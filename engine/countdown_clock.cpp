@@ -11,7 +11,7 @@ CountdownClock::CountdownClock(qint32 timeLimit)
     , m_secondsLeft(timeLimit - 60 * (timeLimit / 60))
 {}
 
-QString CountdownClock::Format(qint32 minutes, qint32 seconds)
+QString CountdownClock::format(qint32 minutes, qint32 seconds)
 {
     const auto part = [](qint32 value) {
         const QString digits = QString::number(value < 0 ? -static_cast<qint64>(value) : value);
@@ -21,10 +21,10 @@ QString CountdownClock::Format(qint32 minutes, qint32 seconds)
     return part(minutes) + u":"_s + part(seconds);
 }
 
-TickOutcome CountdownClock::Tick()
+TickOutcome CountdownClock::tick()
 {
     TickOutcome outcome;
-    outcome.label = Format(m_minutesLeft, m_secondsLeft);
+    outcome.label = format(m_minutesLeft, m_secondsLeft);
 
     if (m_secondsLeft > std::numeric_limits<qint32>::min())
         --m_secondsLeft;

@@ -23,20 +23,20 @@ public:
     // Sets the clock up from the time limit in seconds; the clock stays off.
     explicit CountdownClock(qint32 timeLimit);
 
-    void SwitchOn() { m_on = true; }
-    void SwitchOff() { m_on = false; }
-    bool IsOn() const { return m_on; }
+    void switchOn() { m_on = true; }
+    void switchOff() { m_on = false; }
+    bool isOn() const { return m_on; }
 
     // Shows the time left when the tick began, then counts one second down.
-    TickOutcome Tick();
+    TickOutcome tick();
 
-    qint32 MinutesLeft() const { return m_minutesLeft; }
+    qint32 minutesLeft() const { return m_minutesLeft; }
     // The seconds within the current minute as text: "0" to "59" in use.
-    QString SecondsLeft() const { return QString::number(m_secondsLeft); }
+    QString secondsLeft() const { return QString::number(m_secondsLeft); }
 
     // The label text for a count of minutes and seconds: each at least two
     // digits, joined by ":" (15:00, 00:07, 100:00).
-    static QString Format(qint32 minutes, qint32 seconds);
+    static QString format(qint32 minutes, qint32 seconds);
 
 private:
     qint32 m_minutesLeft;

@@ -4,7 +4,7 @@ using namespace Qt::StringLiterals;
 
 namespace zant {
 
-QString GradeFor(double score, double questionCount)
+QString gradeFor(double score, double questionCount)
 {
     // Each product is stored in a double before it is compared, so no wider
     // intermediate value reaches the comparison. A score equal to a product

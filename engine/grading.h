@@ -7,6 +7,6 @@ namespace zant {
 // The grade "2" to "5" for a number of right answers against the configured
 // question count, which is not rounded and not reduced when the clock ended
 // the test early.
-QString GradeFor(double score, double questionCount);
+QString gradeFor(double score, double questionCount);
 
 } // namespace zant

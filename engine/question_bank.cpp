@@ -4,7 +4,7 @@
 
 namespace zant {
 
-void QuestionBank::AppendEntry(const BankEntry &entry)
+void QuestionBank::appendEntry(const BankEntry &entry)
 {
     m_question.append(entry.question);
     m_a.append(entry.optionA);
@@ -14,14 +14,14 @@ void QuestionBank::AppendEntry(const BankEntry &entry)
     m_answer.append(entry.answer);
 }
 
-BankEntry QuestionBank::EntryAt(qsizetype position) const
+BankEntry QuestionBank::entryAt(qsizetype position) const
 {
     Q_ASSERT(position >= 0 && position < size());
     return BankEntry{m_question.at(position), m_a.at(position), m_b.at(position),
                      m_c.at(position),        m_d.at(position), m_answer.at(position)};
 }
 
-void QuestionBank::RemoveEntryAt(qsizetype position)
+void QuestionBank::removeEntryAt(qsizetype position)
 {
     Q_ASSERT(position >= 0 && position < size());
     m_question.removeAt(position);

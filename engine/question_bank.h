@@ -36,15 +36,15 @@ public:
     };
 
     // Adds the entry's six texts at the end of the six lists.
-    void AppendEntry(const BankEntry &entry);
+    void appendEntry(const BankEntry &entry);
 
     // The entry at a 0-based position; the caller keeps the position below
     // the number of entries left.
-    BankEntry EntryAt(qsizetype position) const;
+    BankEntry entryAt(qsizetype position) const;
 
     // Removes the entry at a 0-based position from all six lists; the entries
     // behind it move up one place.
-    void RemoveEntryAt(qsizetype position);
+    void removeEntryAt(qsizetype position);
 
     // Entries left. The test run never asks (it knows the number from its own
     // counter); tests and guards do.

@@ -16,7 +16,7 @@ constexpr qsizetype kFieldCount = 6;
 constexpr std::array<const char16_t *, kFieldCount> kFieldNames = {
     u"question", u"option A", u"option B", u"option C", u"option D", u"answer"};
 
-QString FieldName(qsizetype field)
+QString fieldName(qsizetype field)
 {
     return QString::fromUtf16(kFieldNames[static_cast<std::size_t>(field)]);
 }
@@ -24,7 +24,7 @@ QString FieldName(qsizetype field)
 // The characters a bank text may hold: Cyrillic letters, digits, the blank,
 // the Latin capitals of Roman numerals and a few punctuation marks. All of
 // them have a code in Windows-1251, which the results side relies on.
-bool IsAllowed(char32_t c)
+bool isAllowed(char32_t c)
 {
     if ((c >= U'А' && c <= U'я') || c == U'Ё' || c == U'ё')
         return true;
@@ -49,13 +49,13 @@ bool IsAllowed(char32_t c)
     }
 }
 
-QString CodePointName(char32_t c)
+QString codePointName(char32_t c)
 {
     return u"U+"_s + QString::number(static_cast<uint>(c), 16).toUpper().rightJustified(4, u'0');
 }
 
 // The fault in one text, or an empty string when the text is acceptable.
-QString TextFault(QStringView text, const QString &name)
+QString textFault(QStringView text, const QString &name)
 {
     if (text.isEmpty())
         return name + u" is empty"_s;
@@ -71,20 +71,20 @@ QString TextFault(QStringView text, const QString &name)
             c = QChar::surrogateToUcs4(text[i], text[i + 1]);
             ++i;
         }
-        if (!IsAllowed(c))
-            return u"character "_s + CodePointName(c) + u" not allowed in "_s + name;
+        if (!isAllowed(c))
+            return u"character "_s + codePointName(c) + u" not allowed in "_s + name;
     }
     return {};
 }
 
-QString LetterOf(qsizetype option)
+QString letterOf(qsizetype option)
 {
     return QString(QChar(u'A' + static_cast<char16_t>(option)));
 }
 
 // The fault in one line's bytes (without its line feed), or an empty string;
 // on success the entry is stored in `entry`.
-QString LineFault(QByteArrayView bytes, BankEntry &entry)
+QString lineFault(QByteArrayView bytes, BankEntry &entry)
 {
     if (bytes.isEmpty())
         return u"empty line"_s;
@@ -105,7 +105,7 @@ QString LineFault(QByteArrayView bytes, BankEntry &entry)
         return QString::number(fields.size()) + u" fields instead of 6"_s;
 
     for (qsizetype field = 0; field < kFieldCount; ++field) {
-        const QString fault = TextFault(fields[field], FieldName(field));
+        const QString fault = textFault(fields[field], fieldName(field));
         if (!fault.isEmpty())
             return fault;
     }
@@ -124,7 +124,7 @@ QString LineFault(QByteArrayView bytes, BankEntry &entry)
     for (qsizetype first = 1; first <= 4; ++first) {
         for (qsizetype second = first + 1; second <= 4; ++second) {
             if (fields[first] == fields[second])
-                return u"options "_s + LetterOf(first - 1) + u" and "_s + LetterOf(second - 1) +
+                return u"options "_s + letterOf(first - 1) + u" and "_s + letterOf(second - 1) +
                        u" are the same"_s;
         }
     }
@@ -135,7 +135,7 @@ QString LineFault(QByteArrayView bytes, BankEntry &entry)
 
 } // namespace
 
-QuestionData ParseQuestionData(QByteArrayView utf8)
+QuestionData parseQuestionData(QByteArrayView utf8)
 {
     // Line numbers are ints; a file this large is no question file anyway.
     if (utf8.size() >= INT_MAX)
@@ -150,7 +150,7 @@ QuestionData ParseQuestionData(QByteArrayView utf8)
             return QuestionDataError{line, u"no line feed at the end of the line"_s};
 
         BankEntry entry;
-        const QString fault = LineFault(utf8.sliced(start, end - start), entry);
+        const QString fault = lineFault(utf8.sliced(start, end - start), entry);
         if (!fault.isEmpty())
             return QuestionDataError{line, fault};
         entries.append(entry);

@@ -28,6 +28,6 @@ using QuestionData = std::variant<QList<BankEntry>, QuestionDataError>;
 // allows; the four options must be pairwise different and the answer must
 // equal exactly one of them. Gives the entries in file order, or the first
 // fault. Any bytes are safe input; the work is linear in their number.
-QuestionData ParseQuestionData(QByteArrayView utf8);
+QuestionData parseQuestionData(QByteArrayView utf8);
 
 } // namespace zant

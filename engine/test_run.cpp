@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace zant {
 
-qint32 DrawPosition(float u, qint16 drawCounter)
+qint32 drawPosition(float u, qint16 drawCounter)
 {
     // A float times a float fits a double exactly: the product is not rounded.
     const double product =
@@ -21,7 +21,7 @@ TestRun::TestRun(QuestionBank &bank, UniformSource &source)
     , m_source(source)
 {}
 
-PressOutcome TestRun::Press(const PressInput &input)
+PressOutcome TestRun::press(const PressInput &input)
 {
     PressOutcome outcome;
 
@@ -37,7 +37,7 @@ PressOutcome TestRun::Press(const PressInput &input)
     outcome.caption = u"Вопрос № "_s + QString::number(m_questionNumber);
 
     m_source.reseedFromClock();
-    m_drawnPosition = DrawPosition(m_source.next(), m_drawCounter);
+    m_drawnPosition = drawPosition(m_source.next(), m_drawCounter);
 
     // The last selected option wins; with none selected the previous choice
     // stands (only possible before the first entry is shown).
@@ -64,9 +64,9 @@ PressOutcome TestRun::Press(const PressInput &input)
         return outcome;
     }
 
-    const BankEntry entry = m_bank.EntryAt(m_drawnPosition);
+    const BankEntry entry = m_bank.entryAt(m_drawnPosition);
     m_currentAnswer = entry.answer;
-    m_bank.RemoveEntryAt(m_drawnPosition);
+    m_bank.removeEntryAt(m_drawnPosition);
     outcome.shown = entry;
 
     ++m_questionNumber;

@@ -50,7 +50,7 @@ struct PressOutcome
 // counter, formed exactly, rounded to the nearest whole number with a half
 // going to the even one. The first and last positions are drawn about half as
 // often as the others.
-qint32 DrawPosition(float u, qint16 drawCounter);
+qint32 drawPosition(float u, qint16 drawCounter);
 
 // The one test of a program run, driven press by press. It does not own the
 // bank or the random source; the question window does.
@@ -59,18 +59,18 @@ class TestRun
 public:
     TestRun(QuestionBank &bank, UniformSource &source);
 
-    PressOutcome Press(const PressInput &input);
+    PressOutcome press(const PressInput &input);
 
     // The clock ran out: the test is over, and later presses change nothing.
-    void EndByTime() { m_ended = true; }
+    void endByTime() { m_ended = true; }
 
-    qint16 DrawCounter() const { return m_drawCounter; }
-    int QuestionNumber() const { return m_questionNumber; }
-    const QString &CurrentAnswer() const { return m_currentAnswer; }
-    std::optional<Letter> ChosenAnswer() const { return m_chosenAnswer; }
-    int Score() const { return m_score; }
-    qint32 DrawnPosition() const { return m_drawnPosition; }
-    bool HasEnded() const { return m_ended; }
+    qint16 drawCounter() const { return m_drawCounter; }
+    int questionNumber() const { return m_questionNumber; }
+    const QString &currentAnswer() const { return m_currentAnswer; }
+    std::optional<Letter> chosenAnswer() const { return m_chosenAnswer; }
+    int score() const { return m_score; }
+    qint32 drawnPosition() const { return m_drawnPosition; }
+    bool hasEnded() const { return m_ended; }
 
 private:
     QuestionBank &m_bank;

@@ -18,7 +18,7 @@ namespace {
 
 // A private home for the whole run, so the defaults never point at the real
 // one; set up before the first input.
-QTemporaryDir &Home()
+QTemporaryDir &home()
 {
     static QTemporaryDir home = [] {
         QTemporaryDir dir;
@@ -26,15 +26,15 @@ QTemporaryDir &Home()
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(u"config"_s)));
         qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(u"data"_s)));
         qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dir.filePath(u"etc-xdg"_s)));
-        SetApplicationIdentity();
+        setApplicationIdentity();
         return dir;
     }();
     return home;
 }
 
-bool RecordOrEmpty(const QByteArray &record)
+bool recordOrEmpty(const QByteArray &record)
 {
-    return record.isEmpty() || IsPasswordRecord(record);
+    return record.isEmpty() || isPasswordRecord(record);
 }
 
 } // namespace
@@ -44,19 +44,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // A new name for each input: QSettings caches a parsed file by name and
     // could otherwise hand back the previous input's values.
     static unsigned serial = 0;
-    const QString path = Home().filePath(u"installation-%1.ini"_s.arg(++serial));
+    const QString path = home().filePath(u"installation-%1.ini"_s.arg(++serial));
     {
         QFile file(path);
         ZANT_REQUIRE(file.open(QIODevice::WriteOnly));
         ZANT_REQUIRE(file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size)) ==
                      static_cast<qint64>(size));
     }
-    const Installation installation = LoadInstallationFrom(path);
+    const Installation installation = loadInstallationFrom(path);
     QFile::remove(path);
 
-    ZANT_REQUIRE(RecordOrEmpty(installation.adminRecord));
-    ZANT_REQUIRE(RecordOrEmpty(installation.confirmationRecord));
-    ZANT_REQUIRE(RecordOrEmpty(installation.fallbackRecord));
+    ZANT_REQUIRE(recordOrEmpty(installation.adminRecord));
+    ZANT_REQUIRE(recordOrEmpty(installation.confirmationRecord));
+    ZANT_REQUIRE(recordOrEmpty(installation.fallbackRecord));
     // The administrator's way is open exactly when the record is usable.
     ZANT_REQUIRE(installation.problem.isEmpty() == !installation.adminRecord.isEmpty());
     ZANT_REQUIRE(QDir::isAbsolutePath(installation.passwordFilePath));

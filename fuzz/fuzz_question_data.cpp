@@ -11,7 +11,7 @@ using namespace zant;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArrayView bytes(data, static_cast<qsizetype>(size));
-    const QuestionData result = ParseQuestionData(bytes);
+    const QuestionData result = parseQuestionData(bytes);
     const qsizetype lineFeeds = bytes.count('\n');
 
     if (const auto *error = std::get_if<QuestionDataError>(&result)) {

@@ -14,8 +14,8 @@ using namespace zant;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString surname = fuzz::TextFrom(data, size);
-    const QString name = ResultsFileName(surname);
+    const QString surname = fuzz::textFrom(data, size);
+    const QString name = resultsFileName(surname);
 
     ZANT_REQUIRE(!name.contains(u'/'));
     ZANT_REQUIRE(!name.contains(QChar(0)));
@@ -33,12 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Built again from its own surname part, the name stays as it is.
     const QString part = name.sliced(kResultsPrefix.size(),
                                      name.size() - kResultsPrefix.size() - kResultsSuffix.size());
-    ZANT_REQUIRE(ResultsFileName(part) == name);
+    ZANT_REQUIRE(resultsFileName(part) == name);
 
     // The content reads back: line 1 keeps one character per character of
     // the surname (a pair counting as one), the score and grade as written.
     const std::variant<ResultsRecord, QString> parsed =
-        ParseResultsFile(ResultsFileContent(surname, u"17"_s, u"4"_s));
+        parseResultsFile(resultsFileContent(surname, u"17"_s, u"4"_s));
     ZANT_REQUIRE(std::holds_alternative<ResultsRecord>(parsed));
     const ResultsRecord &record = std::get<ResultsRecord>(parsed);
     ZANT_REQUIRE(record.score == 17 && record.grade == 4);

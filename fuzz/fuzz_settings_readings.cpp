@@ -18,7 +18,7 @@ using namespace zant;
 
 namespace {
 
-bool IsBlank(QChar c)
+bool isBlank(QChar c)
 {
     return c == u' ' || c == u'\t' || c == QChar(0x00A0);
 }
@@ -33,13 +33,13 @@ struct Form
     int integerDigits = 0;
 };
 
-std::optional<Form> AcceptedForm(const QString &text)
+std::optional<Form> acceptedForm(const QString &text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && IsBlank(text[begin]))
+    while (begin < end && isBlank(text[begin]))
         ++begin;
-    while (end > begin && IsBlank(text[end - 1]))
+    while (end > begin && isBlank(text[end - 1]))
         --end;
     Form form;
     bool separator = false;
@@ -68,7 +68,7 @@ std::optional<Form> AcceptedForm(const QString &text)
     return form;
 }
 
-double CLocaleStrtod(const std::string &ascii)
+double cLocaleStrtod(const std::string &ascii)
 {
     static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
     // strtod reads ".5", "5." and "-.5" as the reader does; the locale is
@@ -76,14 +76,14 @@ double CLocaleStrtod(const std::string &ascii)
     return strtod_l(ascii.c_str(), nullptr, c);
 }
 
-bool SameReading(std::optional<double> a, std::optional<double> b)
+bool sameReading(std::optional<double> a, std::optional<double> b)
 {
     if (!a || !b)
         return a.has_value() == b.has_value();
     return *a == *b && std::signbit(*a) == std::signbit(*b);
 }
 
-QString SwapSeparator(QString text)
+QString swapSeparator(QString text)
 {
     for (QChar &c : text) {
         if (c == u'.')
@@ -98,10 +98,10 @@ QString SwapSeparator(QString text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString text = fuzz::TextFrom(data, size);
-    const std::optional<double> count = ReadQuestionCount(text);
-    const std::optional<qint32> limit = ReadTimeLimit(text);
-    const std::optional<Form> form = AcceptedForm(text);
+    const QString text = fuzz::textFrom(data, size);
+    const std::optional<double> count = readQuestionCount(text);
+    const std::optional<qint32> limit = readTimeLimit(text);
+    const std::optional<Form> form = acceptedForm(text);
 
     // Only the accepted form reads; of it, only a value too large for a
     // double (309 integer digits and more) fails.
@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ZANT_REQUIRE(std::isfinite(*count));
     // The same digits read by the C library; a value below the smallest
     // double comes out as zero in both.
-    const double independent = CLocaleStrtod(form->ascii);
+    const double independent = cLocaleStrtod(form->ascii);
     ZANT_REQUIRE(*count == independent);
 
     // The time limit is the count rounded, a half to even, when that fits 32
@@ -134,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // Blanks around the text and the other separator change nothing.
     const QString padded = u" \t"_s + text + QChar(0x00A0);
-    ZANT_REQUIRE(SameReading(ReadQuestionCount(padded), count));
-    ZANT_REQUIRE(SameReading(ReadQuestionCount(SwapSeparator(text)), count));
+    ZANT_REQUIRE(sameReading(readQuestionCount(padded), count));
+    ZANT_REQUIRE(sameReading(readQuestionCount(swapSeparator(text)), count));
 
     // Printed back in the shortest fixed notation, the value reads the same.
     char printed[512];
@@ -143,6 +143,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::to_chars(printed, printed + sizeof printed, *count, std::chars_format::fixed);
     ZANT_REQUIRE(error == std::errc());
     const QString again = QString::fromLatin1(printed, end - printed);
-    ZANT_REQUIRE(SameReading(ReadQuestionCount(again), count));
+    ZANT_REQUIRE(sameReading(readQuestionCount(again), count));
     return 0;
 }

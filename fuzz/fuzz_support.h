@@ -15,7 +15,7 @@ namespace zant::fuzz {
 // The first byte picks how the rest is read: as UTF-8 (what a keyboard or a
 // file gives) or as raw UTF-16 code units, which also reach lone surrogates
 // and every code unit a paste could bring.
-inline QString TextFrom(const std::uint8_t *data, std::size_t size)
+inline QString textFrom(const std::uint8_t *data, std::size_t size)
 {
     if (size == 0)
         return {};
@@ -32,7 +32,7 @@ inline QString TextFrom(const std::uint8_t *data, std::size_t size)
     return text;
 }
 
-[[noreturn]] inline void Fail(const char *property, const char *file, int line)
+[[noreturn]] inline void fail(const char *property, const char *file, int line)
 {
     std::fprintf(stderr, "%s:%d: property broken: %s\n", file, line, property);
     std::abort();
@@ -43,5 +43,5 @@ inline QString TextFrom(const std::uint8_t *data, std::size_t size)
 #define ZANT_REQUIRE(condition)                                                                    \
     do {                                                                                           \
         if (!(condition))                                                                          \
-            ::zant::fuzz::Fail(#condition, __FILE__, __LINE__);                                    \
+            ::zant::fuzz::fail(#condition, __FILE__, __LINE__);                                    \
     } while (false)

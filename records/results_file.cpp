@@ -24,7 +24,7 @@ constexpr char kCodePage[] = "windows-1251";
 constexpr char16_t kUndefinedByteChar = 0x0098;
 constexpr char kUndefinedByte = '\x98';
 
-bool RefusedInName(char16_t c)
+bool refusedInName(char16_t c)
 {
     if (c < 32 || c == 127)
         return true;
@@ -46,7 +46,7 @@ bool RefusedInName(char16_t c)
 
 // Replaces what must not reach a file name; leaves every other character,
 // surrogate pairs included, as it is.
-QString SafeNamePart(const QString &surname)
+QString safeNamePart(const QString &surname)
 {
     QString safe;
     safe.reserve(surname.size());
@@ -56,7 +56,7 @@ QString SafeNamePart(const QString &surname)
             safe.append(c);
             safe.append(surname.at(i + 1));
             ++i;
-        } else if (c.isSurrogate() || RefusedInName(c.unicode())) {
+        } else if (c.isSurrogate() || refusedInName(c.unicode())) {
             safe.append(kNameReplacement);
         } else {
             safe.append(c);
@@ -66,7 +66,7 @@ QString SafeNamePart(const QString &surname)
 }
 
 // Bytes of UTF-8 for text without lone surrogates: a pair takes four.
-qsizetype Utf8Size(QStringView text)
+qsizetype utf8Size(QStringView text)
 {
     qsizetype bytes = 0;
     for (const QChar c : text) {
@@ -84,15 +84,15 @@ qsizetype Utf8Size(QStringView text)
 }
 
 // The longest run of whole grapheme clusters from the start that fits.
-QString FitToBytes(const QString &text, qsizetype budget)
+QString fitToBytes(const QString &text, qsizetype budget)
 {
-    if (Utf8Size(text) <= budget)
+    if (utf8Size(text) <= budget)
         return text;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype kept = 0;
     qsizetype keptBytes = 0;
     for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
-        const qsizetype clusterBytes = Utf8Size(QStringView(text).sliced(kept, next - kept));
+        const qsizetype clusterBytes = utf8Size(QStringView(text).sliced(kept, next - kept));
         if (keptBytes + clusterBytes > budget)
             break;
         keptBytes += clusterBytes;
@@ -103,7 +103,7 @@ QString FitToBytes(const QString &text, qsizetype budget)
 
 // The characters of the BMP that Windows-1251 holds, taken from the decoder
 // itself so that the table and the encoder cannot disagree.
-const std::bitset<0x10000> &CodePageRepertoire()
+const std::bitset<0x10000> &codePageRepertoire()
 {
     static const std::bitset<0x10000> repertoire = [] {
         std::bitset<0x10000> held;
@@ -124,9 +124,9 @@ const std::bitset<0x10000> &CodePageRepertoire()
 
 // One line's text with every character the code page lacks, and CR and LF,
 // turned into one "?" each.
-void AppendLine(QString &lines, const QString &text)
+void appendLine(QString &lines, const QString &text)
 {
-    const std::bitset<0x10000> &held = CodePageRepertoire();
+    const std::bitset<0x10000> &held = codePageRepertoire();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
@@ -141,21 +141,21 @@ void AppendLine(QString &lines, const QString &text)
     lines.append(u"\r\n");
 }
 
-bool IsValidUtf8(QByteArrayView bytes)
+bool isValidUtf8(QByteArrayView bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(bytes);
     return !utf8.hasError();
 }
 
-QString CannotWrite(const QString &path, const QString &reason)
+QString cannotWrite(const QString &path, const QString &reason)
 {
     return u"Не удалось записать файл результатов «%1»: %2."_s.arg(QDir::toNativeSeparators(path),
                                                                    reason);
 }
 
 // Why opening failed, in words the person at the screen can act on.
-QString OpenFailure(const QString &directory, const QSaveFile &file)
+QString openFailure(const QString &directory, const QSaveFile &file)
 {
     const QFileInfo folder(directory);
     if (!folder.exists())
@@ -167,53 +167,53 @@ QString OpenFailure(const QString &directory, const QSaveFile &file)
 
 } // namespace
 
-QString ResultsFileName(const QString &surname)
+QString resultsFileName(const QString &surname)
 {
     const qsizetype budget =
-        kMaxFileNameBytes - Utf8Size(kResultsPrefix) - Utf8Size(kResultsSuffix);
-    return kResultsPrefix % FitToBytes(SafeNamePart(surname), budget) % kResultsSuffix;
+        kMaxFileNameBytes - utf8Size(kResultsPrefix) - utf8Size(kResultsSuffix);
+    return kResultsPrefix % fitToBytes(safeNamePart(surname), budget) % kResultsSuffix;
 }
 
-QByteArray ResultsFileContent(const QString &surname, const QString &scoreText,
+QByteArray resultsFileContent(const QString &surname, const QString &scoreText,
                               const QString &gradeText)
 {
     QString lines;
     lines.reserve(surname.size() + scoreText.size() + gradeText.size() + 24);
-    AppendLine(lines, surname);
-    AppendLine(lines, kAnswersLabel % scoreText);
-    AppendLine(lines, kGradeLabel % gradeText);
+    appendLine(lines, surname);
+    appendLine(lines, kAnswersLabel % scoreText);
+    appendLine(lines, kGradeLabel % gradeText);
     QStringEncoder encoder(kCodePage);
     return encoder.encode(lines);
 }
 
-WriteOutcome WriteResultsFile(const QString &directory, const QString &surname,
+WriteOutcome writeResultsFile(const QString &directory, const QString &surname,
                               const QString &scoreText, const QString &gradeText)
 {
     WriteOutcome outcome;
     if (directory.isEmpty()) {
-        outcome.path = ResultsFileName(surname);
-        outcome.error = CannotWrite(outcome.path, u"папка для результатов не задана"_s);
+        outcome.path = resultsFileName(surname);
+        outcome.error = cannotWrite(outcome.path, u"папка для результатов не задана"_s);
         return outcome;
     }
-    outcome.path = QDir(directory).filePath(ResultsFileName(surname));
+    outcome.path = QDir(directory).filePath(resultsFileName(surname));
 
     // QSaveFile writes a temporary file beside the target and renames it over
     // the target on commit, so a failure leaves the earlier file untouched.
     QSaveFile file(outcome.path);
     if (!file.open(QIODevice::WriteOnly)) {
-        outcome.error = CannotWrite(outcome.path, OpenFailure(directory, file));
+        outcome.error = cannotWrite(outcome.path, openFailure(directory, file));
         return outcome;
     }
-    const QString failure = CommitWhole(file, ResultsFileContent(surname, scoreText, gradeText));
+    const QString failure = commitWhole(file, resultsFileContent(surname, scoreText, gradeText));
     if (!failure.isEmpty()) {
-        outcome.error = CannotWrite(outcome.path, failure);
+        outcome.error = cannotWrite(outcome.path, failure);
         return outcome;
     }
     outcome.written = true;
     return outcome;
 }
 
-std::variant<ResultsRecord, QString> ParseResultsFile(QByteArrayView bytes)
+std::variant<ResultsRecord, QString> parseResultsFile(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return u"файл пуст"_s;
@@ -221,7 +221,7 @@ std::variant<ResultsRecord, QString> ParseResultsFile(QByteArrayView bytes)
     // saved again by an editor, and saying so is clearer than the first fault.
     const bool nonAscii = std::any_of(bytes.begin(), bytes.end(),
                                       [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
-    if (nonAscii && IsValidUtf8(bytes))
+    if (nonAscii && isValidUtf8(bytes))
         return u"текст в UTF-8, а не в Windows-1251"_s;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const char b = bytes[i];

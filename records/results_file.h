@@ -35,13 +35,13 @@ inline constexpr qsizetype kMaxFileNameBytes = 255;
 // there, so the name can neither be "." or ".." nor a device name such as
 // CON, nor end in a blank or a full stop. The result is stable: the surname
 // part of a name gives the same name again.
-QString ResultsFileName(const QString &surname);
+QString resultsFileName(const QString &surname);
 
 // The file's bytes: the surname, "Ответов " + scoreText, "Оценка " + gradeText,
 // each followed by CR LF. A character Windows-1251 cannot hold (byte 0x98,
 // undefined there, included) is written as one "?", a surrogate pair as one;
 // so are CR and LF, which would break the three lines.
-QByteArray ResultsFileContent(const QString &surname, const QString &scoreText,
+QByteArray resultsFileContent(const QString &surname, const QString &scoreText,
                               const QString &gradeText);
 
 struct WriteOutcome
@@ -59,7 +59,7 @@ struct WriteOutcome
 // regular file where the folder should be, a folder under the file's name, a
 // full disk, a refused name) written is false, error says why, and the
 // earlier file, if any, is untouched.
-WriteOutcome WriteResultsFile(const QString &directory, const QString &surname,
+WriteOutcome writeResultsFile(const QString &directory, const QString &surname,
                               const QString &scoreText, const QString &gradeText);
 
 struct ResultsRecord
@@ -74,6 +74,6 @@ struct ResultsRecord
 // in decimal digits only (within int), line 3 "Оценка " and one of 2 to 5.
 // Otherwise the reason, a Russian phrase; a file that is valid UTF-8 is named
 // as such, since the writer's line 2 never is.
-std::variant<ResultsRecord, QString> ParseResultsFile(QByteArrayView bytes);
+std::variant<ResultsRecord, QString> parseResultsFile(QByteArrayView bytes);
 
 } // namespace zant

@@ -40,12 +40,12 @@ Expected<> writeFileWhole(const QString &folder, const QString &fileName, QByteA
         file.cancelWriting();
         return Failure{reason};
     }
-    if (const QString failure = CommitWhole(file, bytes); !failure.isEmpty())
+    if (const QString failure = commitWhole(file, bytes); !failure.isEmpty())
         return Failure{failure};
     return {};
 }
 
-QString CommitWhole(QSaveFile &file, QByteArrayView bytes)
+QString commitWhole(QSaveFile &file, QByteArrayView bytes)
 {
     // The bytes sit in QFileDevice's buffer until flushed, and Qt 6.4's
     // commit() renames the file even when that last flush fails (a full

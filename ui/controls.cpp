@@ -8,20 +8,20 @@
 
 namespace zant::ui {
 
-QLabel *MakeLabel(QWidget *window, const Place &place, const QString &text, Qt::Alignment alignment)
+QLabel *makeLabel(QWidget *window, const Place &place, const QString &text, Qt::Alignment alignment)
 {
     auto *label = new QLabel(text, window);
-    Put(label, place);
-    label->setFont(WindowFont());
+    put(label, place);
+    label->setFont(windowFont());
     label->setAlignment(alignment);
     return label;
 }
 
-QLineEdit *MakeEntry(QWidget *window, const Place &place, Entry kind, const QString &text)
+QLineEdit *makeEntry(QWidget *window, const Place &place, Entry kind, const QString &text)
 {
     auto *entry = new QLineEdit(text, window);
-    Put(entry, place);
-    entry->setFont(WindowFont());
+    put(entry, place);
+    entry->setFont(windowFont());
     switch (kind) {
     case Entry::Masked:
         // One "*" a character (the style's mask), at most ten characters.
@@ -37,12 +37,12 @@ QLineEdit *MakeEntry(QWidget *window, const Place &place, Entry kind, const QStr
     return entry;
 }
 
-QPushButton *MakeButton(QWidget *window, const Place &place, const QString &caption,
+QPushButton *makeButton(QWidget *window, const Place &place, const QString &caption,
                         Default isDefault)
 {
     auto *button = new QPushButton(caption, window);
-    Put(button, place);
-    button->setFont(WindowFont());
+    put(button, place);
+    button->setFont(windowFont());
     // A button that is not the default one must not become it when it takes
     // the focus either, or Enter in a text box would press it.
     button->setAutoDefault(isDefault == Default::Yes);

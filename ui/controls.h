@@ -13,7 +13,7 @@ namespace zant::ui {
 
 // Controls as the windows describe them: placed in twips, in the windows'
 // font unless a window says otherwise.
-QLabel *MakeLabel(QWidget *window, const Place &place, const QString &text,
+QLabel *makeLabel(QWidget *window, const Place &place, const QString &text,
                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
 
 enum class Entry
@@ -22,14 +22,14 @@ enum class Entry
     Centred,
     Masked
 };
-QLineEdit *MakeEntry(QWidget *window, const Place &place, Entry kind, const QString &text = {});
+QLineEdit *makeEntry(QWidget *window, const Place &place, Entry kind, const QString &text = {});
 
 enum class Default
 {
     Yes,
     No
 };
-QPushButton *MakeButton(QWidget *window, const Place &place, const QString &caption,
+QPushButton *makeButton(QWidget *window, const Place &place, const QString &caption,
                         Default isDefault);
 
 } // namespace zant::ui

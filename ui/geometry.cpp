@@ -18,25 +18,25 @@ double logicalDpi()
 
 } // namespace
 
-int TwipsToPixels(int twips)
+int twipsToPixels(int twips)
 {
     return static_cast<int>(std::lround(twips * logicalDpi() / 1440.0));
 }
 
-QSize TwipsSize(int width, int height)
+QSize twipsSize(int width, int height)
 {
-    return {TwipsToPixels(width), TwipsToPixels(height)};
+    return {twipsToPixels(width), twipsToPixels(height)};
 }
 
-QRect TwipsRect(int left, int top, int width, int height)
+QRect twipsRect(int left, int top, int width, int height)
 {
-    return {TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height)};
+    return {twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height)};
 }
 
-void Put(QWidget *widget, const Place &place)
+void put(QWidget *widget, const Place &place)
 {
     widget->setObjectName(place.name.toString());
-    widget->setGeometry(TwipsRect(place.left, place.top, place.width, place.height));
+    widget->setGeometry(twipsRect(place.left, place.top, place.width, place.height));
 }
 
 QPoint centredFramePosition(const QRect &available, const QSize &client, const QMargins &frame)
@@ -48,7 +48,7 @@ QPoint centredFramePosition(const QRect &available, const QSize &client, const Q
             available.y() + (available.height() - outer.height()) / 2};
 }
 
-void CentreOnScreen(QWidget *window, const QMargins &frame)
+void centreOnScreen(QWidget *window, const QMargins &frame)
 {
     const QScreen *screen = window->screen();
     if (!screen)

@@ -12,9 +12,9 @@ namespace zant::ui {
 
 // Pixels for a length in twips (1/1440 inch) at the screen's logical DPI:
 // 15 twips a pixel at 96 DPI. Qt scales the result on high-DPI screens.
-int TwipsToPixels(int twips);
-QSize TwipsSize(int width, int height);
-QRect TwipsRect(int left, int top, int width, int height);
+int twipsToPixels(int twips);
+QSize twipsSize(int width, int height);
+QRect twipsRect(int left, int top, int width, int height);
 
 // Where a control sits in its window's client area, in twips.
 struct Place
@@ -27,7 +27,7 @@ struct Place
 };
 
 // Gives the widget its object name and geometry.
-void Put(QWidget *widget, const Place &place);
+void put(QWidget *widget, const Place &place);
 
 // Where the frame's top-left corner goes so that the window as the user sees
 // it, its client area and the frame around it, is centred in the area.
@@ -36,6 +36,6 @@ QPoint centredFramePosition(const QRect &available, const QSize &client, const Q
 // Places a window whose native window exists so that it, with the frame its
 // window manager draws, is centred on its screen (without a window manager
 // the frame is empty).
-void CentreOnScreen(QWidget *window, const QMargins &frame);
+void centreOnScreen(QWidget *window, const QMargins &frame);
 
 } // namespace zant::ui

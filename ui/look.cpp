@@ -46,12 +46,12 @@ public:
 
 } // namespace
 
-QString ProgramTitle()
+QString programTitle()
 {
     return kMessageTitle.toString();
 }
 
-QFont WindowFont(qreal pointSize)
+QFont windowFont(qreal pointSize)
 {
     QFont font(kFace);
     font.setPointSizeF(pointSize);
@@ -61,7 +61,7 @@ QFont WindowFont(qreal pointSize)
 
 QFont defaultFont()
 {
-    return WindowFont(8.0);
+    return windowFont(8.0);
 }
 
 void useReadableDisabledText(QWidget *control)
@@ -71,7 +71,7 @@ void useReadableDisabledText(QWidget *control)
     control->setPalette(colours);
 }
 
-void PrepareApplication(QApplication &app)
+void prepareApplication(QApplication &app)
 {
     QFont::insertSubstitution(kFace, kSubstitute);
     QApplication::setStyle(new ProgramStyle);
@@ -82,16 +82,16 @@ void PrepareApplication(QApplication &app)
         QCoreApplication::installTranslator(translator);
 }
 
-void ShowMessage(QWidget *parent, const QString &text)
+void showMessage(QWidget *parent, const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, ProgramTitle(), text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Warning, programTitle(), text, QMessageBox::Ok, parent);
     box.setObjectName(u"message"_s);
     box.exec();
 }
 
-bool AskToLeave(QWidget *parent)
+bool askToLeave(QWidget *parent)
 {
-    QMessageBox box(QMessageBox::Warning, ProgramTitle(), u"Выйти из программы?"_s,
+    QMessageBox box(QMessageBox::Warning, programTitle(), u"Выйти из программы?"_s,
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setObjectName(u"exitPrompt"_s);
     box.setDefaultButton(QMessageBox::No);

@@ -9,12 +9,12 @@ class QWidget;
 namespace zant::ui {
 
 // The caption of the program and of its message boxes.
-QString ProgramTitle();
+QString programTitle();
 
 // The windows' font: "MS Sans Serif", regular, at the given size. Where the
 // face is missing (every Linux desktop), Liberation Sans stands in: it has
 // Cyrillic, and its Arial metrics keep every caption inside its control.
-QFont WindowFont(qreal pointSize = 13.5);
+QFont windowFont(qreal pointSize = 13.5);
 
 // The font of everything a window gives no font of its own (the question
 // window's OK, the message boxes): the windows' face at the toolkit's
@@ -29,13 +29,13 @@ void useReadableDisabledText(QWidget *control);
 // Application-wide look: the style (with "*" as the password mask, access
 // keys always underlined, Yes before No), the font substitute and the
 // default font, and Qt's Russian translation for the standard buttons.
-void PrepareApplication(QApplication &app);
+void prepareApplication(QApplication &app);
 
 // A refusal or failure the user can correct: modal, exclamation icon, the
 // program's title, one OK button.
-void ShowMessage(QWidget *parent, const QString &text);
+void showMessage(QWidget *parent, const QString &text);
 
 // The exit prompt: Yes and No, No the default. True for Yes.
-bool AskToLeave(QWidget *parent);
+bool askToLeave(QWidget *parent);
 
 } // namespace zant::ui

@@ -10,8 +10,8 @@ int main(int argc, char *argv[])
     // Before the application object: it picks the platform.
     zant::ui::choosePlatform();
     QApplication app(argc, argv);
-    zant::SetApplicationIdentity();
-    zant::ui::PrepareApplication(app);
+    zant::setApplicationIdentity();
+    zant::ui::prepareApplication(app);
 
     zant::ui::WindowSet windows;
     // Before the first window: a logout at any moment from here on ends the

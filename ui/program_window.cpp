@@ -17,7 +17,7 @@ ProgramWindow::ProgramWindow(QStringView name, const QString &caption, int width
 {
     setObjectName(name.toString());
     setWindowTitle(caption);
-    const QSize client = TwipsSize(width, height);
+    const QSize client = twipsSize(width, height);
     if (border == Border::Fixed) {
         setFixedSize(client);
     } else {
@@ -39,7 +39,7 @@ void ProgramWindow::setVisible(bool visible)
             // manager tells it before, when asked.
             const QMargins frame =
                 requestFrameExtents(this).value_or(windowHandle()->frameMargins());
-            CentreOnScreen(this, frame);
+            centreOnScreen(this, frame);
         }
     }
     QDialog::setVisible(visible);

@@ -26,8 +26,8 @@ QTextEdit *makeTextBox(QWidget *window, const Place &place, qreal pointSize,
                        Qt::Alignment alignment)
 {
     auto *box = new QTextEdit(window);
-    Put(box, place);
-    box->setFont(WindowFont(pointSize));
+    put(box, place);
+    box->setFont(windowFont(pointSize));
     box->setReadOnly(true);
     box->setEnabled(false);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -95,11 +95,11 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
     for (int i = 0; i < 4; ++i) {
         const OptionRow &row = kRows[i];
         auto *letter = new QLabel(kLetters[i], this);
-        Put(letter, row.letter);
-        letter->setFont(WindowFont());
+        put(letter, row.letter);
+        letter->setFont(windowFont());
 
         auto *option = new OptionButton(this);
-        Put(option, row.button);
+        put(option, row.button);
         m_group->addButton(option, i);
         m_options[static_cast<std::size_t>(i)] = option;
 
@@ -109,16 +109,16 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
 
     // The OK button has no font of its own: the application's default.
     m_ok = new QPushButton(u"&OK"_s, this);
-    Put(m_ok, {u"CommandOK", 120, 6600, 975, 495});
+    put(m_ok, {u"CommandOK", 120, 6600, 975, 495});
     m_ok->setAutoDefault(false);
 
     auto *clockCaption = new QLabel(u"Время до конца теста"_s, this);
-    Put(clockCaption, {u"Label1", 3840, 6600, 3015, 375});
-    clockCaption->setFont(WindowFont());
+    put(clockCaption, {u"Label1", 3840, 6600, 3015, 375});
+    clockCaption->setFont(windowFont());
 
     m_clockLabel = new QLabel(this);
-    Put(m_clockLabel, {u"Label2", 7080, 6600, 855, 375});
-    m_clockLabel->setFont(WindowFont());
+    put(m_clockLabel, {u"Label2", 7080, 6600, 855, 375});
+    m_clockLabel->setFont(windowFont());
     m_clockLabel->setAlignment(Qt::AlignCenter);
     m_clockLabel->setAutoFillBackground(true);
     QPalette clockColours = m_clockLabel->palette();
@@ -139,8 +139,8 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
     m_run = std::make_unique<TestRun>(m_bank, *m_source);
     const SettingsWindow &settings = m_windows.settings();
     m_clock =
-        std::make_unique<CountdownClock>(ReadTimeLimit(settings.timeLimitText()).value_or(900));
-    BuildQuestionBank(m_bank);
+        std::make_unique<CountdownClock>(readTimeLimit(settings.timeLimitText()).value_or(900));
+    buildQuestionBank(m_bank);
 
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &QuestionWindow::tick);
@@ -172,8 +172,8 @@ std::array<QString, 4> QuestionWindow::displayedOptions() const
 void QuestionWindow::pressOk()
 {
     const PressOutcome outcome =
-        m_run->Press({selectedLetter(), displayedOptions(),
-                      ReadQuestionCount(m_windows.settings().questionCountText())});
+        m_run->press({selectedLetter(), displayedOptions(),
+                      readQuestionCount(m_windows.settings().questionCountText())});
 
     setWindowTitle(outcome.caption);
     m_scoreText = outcome.scoreText;
@@ -181,7 +181,7 @@ void QuestionWindow::pressOk()
     if (outcome.testEnded) {
         // Nothing depends on the clock once the test is over.
         m_timer.stop();
-        m_clock->SwitchOff();
+        m_clock->switchOff();
         m_windows.results().show();
         hide();
         return;
@@ -199,20 +199,20 @@ void QuestionWindow::pressOk()
 
     // The first press starts the clock; later presses find it running and
     // leave its one-second period alone.
-    if (outcome.switchClockOn && !m_clock->IsOn()) {
-        m_clock->SwitchOn();
+    if (outcome.switchClockOn && !m_clock->isOn()) {
+        m_clock->switchOn();
         m_timer.start();
     }
 }
 
 void QuestionWindow::tick()
 {
-    const TickOutcome outcome = m_clock->Tick();
+    const TickOutcome outcome = m_clock->tick();
     m_clockLabel->setText(outcome.label);
     if (outcome.timeUp) {
-        m_run->EndByTime();
+        m_run->endByTime();
         m_timer.stop();
-        m_clock->SwitchOff();
+        m_clock->switchOff();
         hide();
         m_windows.results().show();
     }

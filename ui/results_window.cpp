@@ -21,14 +21,14 @@ ResultsWindow::ResultsWindow(WindowSet &windows)
     : ProgramWindow(u"Сумма", u"Результат теста"_s, 5625, 3225)
     , m_windows(windows)
 {
-    m_score = MakeEntry(this, {u"txtFullSumma", 4920, 1065, 615, 510}, Entry::Centred, u"0"_s);
+    m_score = makeEntry(this, {u"txtFullSumma", 4920, 1065, 615, 510}, Entry::Centred, u"0"_s);
     m_score->setReadOnly(true);
     m_score->setEnabled(false);
-    MakeLabel(this, {u"lblСумма", 120, 1080, 4695, 375}, u"Количество правильных ответов"_s);
-    MakeLabel(this, {u"lblОценка", 120, 1800, 4695, 375}, u"Оценка"_s);
+    makeLabel(this, {u"lblСумма", 120, 1080, 4695, 375}, u"Количество правильных ответов"_s);
+    makeLabel(this, {u"lblОценка", 120, 1800, 4695, 375}, u"Оценка"_s);
     QPushButton *ok =
-        MakeButton(this, {u"CommandOK", 2160, 2520, 1215, 495}, u"&OK"_s, Default::No);
-    m_grade = MakeEntry(this, {u"Bals", 4920, 1800, 615, 510}, Entry::Centred, u"0"_s);
+        makeButton(this, {u"CommandOK", 2160, 2520, 1215, 495}, u"&OK"_s, Default::No);
+    m_grade = makeEntry(this, {u"Bals", 4920, 1800, 615, 510}, Entry::Centred, u"0"_s);
     m_grade->setEnabled(false);
     // Disabled as designed, yet the count and the grade are what the
     // examinee reads here.
@@ -39,15 +39,15 @@ ResultsWindow::ResultsWindow(WindowSet &windows)
     // The load: the count is taken over from the question window and graded
     // against the configured count, once; later showings change nothing.
     m_score->setText(m_windows.question().scoreText());
-    const double count = ReadQuestionCount(m_windows.settings().questionCountText()).value_or(0.0);
-    m_grade->setText(GradeFor(m_score->text().toDouble(), count));
+    const double count = readQuestionCount(m_windows.settings().questionCountText()).value_or(0.0);
+    m_grade->setText(gradeFor(m_score->text().toDouble(), count));
 
     connect(ok, &QPushButton::clicked, this, &ResultsWindow::pressOk);
 }
 
 WriteOutcome ResultsWindow::writeResults() const
 {
-    return WriteResultsFile(m_windows.installation().resultsDirectory,
+    return writeResultsFile(m_windows.installation().resultsDirectory,
                             m_windows.identification().surnameText(), m_score->text(),
                             m_grade->text());
 }
@@ -57,10 +57,10 @@ void ResultsWindow::pressOk()
     // The result is still on screen when it cannot be written: once the
     // problem is mended, OK can be pressed again. Leaving now would lose it.
     if (const WriteOutcome written = writeResults(); !written.written) {
-        ShowMessage(this, written.error);
+        showMessage(this, written.error);
         return;
     }
-    if (AskToLeave(this))
+    if (askToLeave(this))
         m_windows.end();
     else
         show();

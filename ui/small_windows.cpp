@@ -28,12 +28,12 @@ const QString kOk = u"&OK"_s;
 // --- Пароль ---------------------------------------------------------------
 
 PasswordWindow::PasswordWindow(WindowSet &windows)
-    : ProgramWindow(u"Пароль", ProgramTitle(), 4485, 1620)
+    : ProgramWindow(u"Пароль", programTitle(), 4485, 1620)
     , m_windows(windows)
 {
-    m_entry = MakeEntry(this, {u"Text1", 2640, 120, 1695, 495}, Entry::Masked);
-    MakeLabel(this, {u"Label1", 120, 240, 2295, 375}, u"Введите пароль"_s);
-    m_ok = MakeButton(this, {u"Command1", 1680, 960, 1215, 495}, kOk, Default::Yes);
+    m_entry = makeEntry(this, {u"Text1", 2640, 120, 1695, 495}, Entry::Masked);
+    makeLabel(this, {u"Label1", 120, 240, 2295, 375}, u"Введите пароль"_s);
+    m_ok = makeButton(this, {u"Command1", 1680, 960, 1215, 495}, kOk, Default::Yes);
     setTabOrder(m_entry, m_ok);
     m_entry->setFocus();
 
@@ -57,7 +57,7 @@ void PasswordWindow::pressOk()
 {
     switch (m_gate->judge(m_entry->text())) {
     case GateOutcome::Refused:
-        ShowMessage(this, kWrongPassword.toString());
+        showMessage(this, kWrongPassword.toString());
         break;
     case GateOutcome::Examinee:
         hide();
@@ -73,18 +73,18 @@ void PasswordWindow::pressOk()
 // --- Коррекция ------------------------------------------------------------
 
 SettingsWindow::SettingsWindow(WindowSet &windows)
-    : ProgramWindow(u"Коррекция", ProgramTitle(), 4665, 1905)
+    : ProgramWindow(u"Коррекция", programTitle(), 4665, 1905)
     , m_windows(windows)
 {
-    MakeLabel(this, {u"Label1", 120, 120, 3495, 495}, u"Количество вопросов"_s);
-    MakeLabel(this, {u"Label2", 120, 720, 3495, 495}, u"Время на обдумывание, с"_s);
-    m_count = MakeEntry(this, {u"txtКоличество", 3840, 120, 735, 495}, Entry::Centred, u"20"_s);
-    m_time = MakeEntry(this, {u"txtВремя", 3840, 720, 735, 495}, Entry::Centred, u"900"_s);
-    QPushButton *ok = MakeButton(this, {u"cmdOK", 1725, 1320, 1215, 495}, kOk, Default::No);
+    makeLabel(this, {u"Label1", 120, 120, 3495, 495}, u"Количество вопросов"_s);
+    makeLabel(this, {u"Label2", 120, 720, 3495, 495}, u"Время на обдумывание, с"_s);
+    m_count = makeEntry(this, {u"txtКоличество", 3840, 120, 735, 495}, Entry::Centred, u"20"_s);
+    m_time = makeEntry(this, {u"txtВремя", 3840, 720, 735, 495}, Entry::Centred, u"900"_s);
+    QPushButton *ok = makeButton(this, {u"cmdOK", 1725, 1320, 1215, 495}, kOk, Default::No);
     // Below the bottom edge of the client area: it cannot be seen or
     // clicked, only reached with Tab and pressed with Space.
     QPushButton *change =
-        MakeButton(this, {u"Command1", 120, 1920, 4455, 495}, u"Смена пароля"_s, Default::No);
+        makeButton(this, {u"Command1", 120, 1920, 4455, 495}, u"Смена пароля"_s, Default::No);
     setTabOrder(m_count, m_time);
     setTabOrder(m_time, ok);
     setTabOrder(ok, change);
@@ -106,9 +106,9 @@ QString SettingsWindow::timeLimitText() const
 
 bool SettingsWindow::settingsAccepted()
 {
-    const CheckResult check = SettingsCheck(m_count->text(), m_time->text());
+    const CheckResult check = settingsCheck(m_count->text(), m_time->text());
     if (!check.accepted)
-        ShowMessage(this, check.message);
+        showMessage(this, check.message);
     return check.accepted;
 }
 
@@ -133,12 +133,12 @@ void SettingsWindow::pressPasswordChange()
 // --- Смена_пароля ---------------------------------------------------------
 
 NewPasswordWindow::NewPasswordWindow(WindowSet &windows)
-    : ProgramWindow(u"Смена_пароля", ProgramTitle(), 4425, 1560)
+    : ProgramWindow(u"Смена_пароля", programTitle(), 4425, 1560)
     , m_windows(windows)
 {
-    m_entry = MakeEntry(this, {u"txtСмена", 2640, 120, 1695, 495}, Entry::Masked);
-    QPushButton *ok = MakeButton(this, {u"Command1", 1680, 960, 1215, 495}, kOk, Default::Yes);
-    MakeLabel(this, {u"Label1", 120, 240, 2295, 375}, u"Введите пароль"_s);
+    m_entry = makeEntry(this, {u"txtСмена", 2640, 120, 1695, 495}, Entry::Masked);
+    QPushButton *ok = makeButton(this, {u"Command1", 1680, 960, 1215, 495}, kOk, Default::Yes);
+    makeLabel(this, {u"Label1", 120, 240, 2295, 375}, u"Введите пароль"_s);
     setTabOrder(m_entry, ok);
     m_entry->setFocus();
 
@@ -156,12 +156,12 @@ QString NewPasswordWindow::newPasswordText() const
 // --- Подтверждение --------------------------------------------------------
 
 ConfirmationWindow::ConfirmationWindow(WindowSet &windows)
-    : ProgramWindow(u"Подтверждение", ProgramTitle(), 4680, 1545)
+    : ProgramWindow(u"Подтверждение", programTitle(), 4680, 1545)
     , m_windows(windows)
 {
-    m_entry = MakeEntry(this, {u"Text1", 3000, 120, 1575, 495}, Entry::Masked);
-    QPushButton *ok = MakeButton(this, {u"Command1", 1680, 960, 1215, 495}, kOk, Default::Yes);
-    MakeLabel(this, {u"Label1", 120, 240, 2895, 375}, u"Подвердите пароль"_s);
+    m_entry = makeEntry(this, {u"Text1", 3000, 120, 1575, 495}, Entry::Masked);
+    QPushButton *ok = makeButton(this, {u"Command1", 1680, 960, 1215, 495}, kOk, Default::Yes);
+    makeLabel(this, {u"Label1", 120, 240, 2895, 375}, u"Подвердите пароль"_s);
     setTabOrder(m_entry, ok);
     m_entry->setFocus();
 
@@ -172,10 +172,10 @@ void ConfirmationWindow::pressOk()
 {
     // The administrator is not told whether the code matched; only a file
     // that could not be written is reported, and the way goes on.
-    const ChangeResult change = PasswordChange(m_windows.newPassword().newPasswordText(),
+    const ChangeResult change = passwordChange(m_windows.newPassword().newPasswordText(),
                                                m_entry->text(), m_windows.installation());
     if (!change.written)
-        ShowMessage(this, change.error);
+        showMessage(this, change.error);
     hide();
     m_windows.identification().show();
 }
@@ -183,13 +183,13 @@ void ConfirmationWindow::pressOk()
 // --- Идентификация --------------------------------------------------------
 
 IdentificationWindow::IdentificationWindow(WindowSet &windows)
-    : ProgramWindow(u"Идентификация", ProgramTitle(), 4680, 2250)
+    : ProgramWindow(u"Идентификация", programTitle(), 4680, 2250)
     , m_windows(windows)
 {
-    MakeLabel(this, {u"lblФамилия", 120, 360, 4335, 495}, u"Введите Вашу фамилию"_s,
+    makeLabel(this, {u"lblФамилия", 120, 360, 4335, 495}, u"Введите Вашу фамилию"_s,
               Qt::AlignHCenter | Qt::AlignTop);
-    m_surname = MakeEntry(this, {u"txtФамилия", 120, 1080, 4455, 495}, Entry::Centred);
-    QPushButton *ok = MakeButton(this, {u"Command1", 1800, 1680, 1215, 495}, kOk, Default::Yes);
+    m_surname = makeEntry(this, {u"txtФамилия", 120, 1080, 4455, 495}, Entry::Centred);
+    QPushButton *ok = makeButton(this, {u"Command1", 1800, 1680, 1215, 495}, kOk, Default::Yes);
     setTabOrder(m_surname, ok);
     m_surname->setFocus();
 
@@ -203,9 +203,9 @@ QString IdentificationWindow::surnameText() const
 
 void IdentificationWindow::pressOk()
 {
-    const CheckResult check = SurnameCheck(m_surname->text());
+    const CheckResult check = surnameCheck(m_surname->text());
     if (!check.accepted) {
-        ShowMessage(this, check.message);
+        showMessage(this, check.message);
         return;
     }
     // Showing the question window creates and loads it first.

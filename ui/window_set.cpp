@@ -108,7 +108,7 @@ ResultsWindow &WindowSet::results()
 const Installation &WindowSet::installation()
 {
     if (!m_installation)
-        m_installation = std::make_unique<Installation>(LoadInstallation());
+        m_installation = std::make_unique<Installation>(loadInstallation());
     return *m_installation;
 }
 

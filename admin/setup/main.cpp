@@ -92,7 +92,7 @@ QString usage()
            u"\n"
            u"Недостающие папки создаются. Общий файл установки, если он есть, важнее\n"
            u"файла пользователя: его может изменить только root.\n"_s.arg(
-               shown(userInstallationPath()), shown(DefaultPasswordFilePath()),
+               shown(userInstallationPath()), shown(defaultPasswordFilePath()),
                kSystemInstallationPath);
 }
 
@@ -164,7 +164,7 @@ QString absolute(const QString &path)
 std::optional<QString> askSecret(const QString &name, const QString &hint, bool terminal,
                                  QString *error)
 {
-    std::optional<QByteArray> line = setup::ReadSecretLine(name + hint + u": ", terminal);
+    std::optional<QByteArray> line = setup::readSecretLine(name + hint + u": ", terminal);
     if (!line) {
         *error = terminal ? u"ввод прерван"_s
                           : u"на стандартном вводе ожидались три строки: пароль администратора, "
@@ -173,21 +173,21 @@ std::optional<QString> askSecret(const QString &name, const QString &hint, bool 
     }
     if (terminal) {
         std::optional<QByteArray> again =
-            setup::ReadSecretLine(u"Повторите: "_s + name.toLower() + u": ", terminal);
+            setup::readSecretLine(u"Повторите: "_s + name.toLower() + u": ", terminal);
         const bool same = again && *again == *line;
         if (again)
-            WipeSecret(*again);
+            wipeSecret(*again);
         if (!same) {
-            WipeSecret(*line);
+            wipeSecret(*line);
             *error = u"%1: введённые значения не совпадают"_s.arg(name.toLower());
             return std::nullopt;
         }
     }
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder(*line);
-    WipeSecret(*line);
+    wipeSecret(*line);
     if (decoder.hasError()) {
-        WipeSecret(text);
+        wipeSecret(text);
         *error = u"%1: текст не в кодировке UTF-8"_s.arg(name.toLower());
         return std::nullopt;
     }
@@ -198,7 +198,7 @@ std::optional<QString> askSecret(const QString &name, const QString &hint, bool 
 
 int main(int argc, char *argv[])
 {
-    SetApplicationIdentity();
+    setApplicationIdentity();
     const QCoreApplication application(argc, argv);
 
     QString error;
@@ -221,9 +221,9 @@ int main(int argc, char *argv[])
     values.resultsDirectory = absolute(options->resultsDirectory);
     // What the program will use: the named paths or the reader's defaults.
     const QString passwordFile =
-        values.passwordFilePath.isEmpty() ? DefaultPasswordFilePath() : values.passwordFilePath;
+        values.passwordFilePath.isEmpty() ? defaultPasswordFilePath() : values.passwordFilePath;
     const QString resultsDirectory =
-        values.resultsDirectory.isEmpty() ? DefaultResultsDirectory() : values.resultsDirectory;
+        values.resultsDirectory.isEmpty() ? defaultResultsDirectory() : values.resultsDirectory;
     if (QFileInfo(configPath).isDir())
         return fail(BadInput,
                     u"%1 — папка, а нужен путь к файлу установки"_s.arg(shown(configPath)));
@@ -231,25 +231,25 @@ int main(int argc, char *argv[])
         return fail(BadInput,
                     u"%1 — папка, а нужен путь к файлу пароля"_s.arg(shown(passwordFile)));
 
-    const bool terminal = setup::InputIsTerminal();
+    const bool terminal = setup::inputIsTerminal();
     std::optional<QString> adminPassword =
         askSecret(u"Пароль администратора"_s, u" (от 1 до 10 символов)"_s, terminal, &error);
     if (!adminPassword)
         return fail(BadInput, error);
     if (adminPassword->isEmpty() || adminPassword->size() > kAdminPasswordMaxLength) {
-        WipeSecret(*adminPassword);
+        wipeSecret(*adminPassword);
         return fail(BadInput, u"пароль администратора должен содержать от 1 до 10 символов"_s);
     }
 
     std::optional<QString> code =
         askSecret(u"Код подтверждения"_s, u" (до 10 цифр)"_s, terminal, &error);
-    std::optional<QString> codeDigits = code ? WholeNumberDigits(*code) : std::nullopt;
+    std::optional<QString> codeDigits = code ? wholeNumberDigits(*code) : std::nullopt;
     if (code)
-        WipeSecret(*code);
+        wipeSecret(*code);
     if (!code || !codeDigits || codeDigits->size() > kCodeMaxDigits) {
-        WipeSecret(*adminPassword);
+        wipeSecret(*adminPassword);
         if (codeDigits)
-            WipeSecret(*codeDigits);
+            wipeSecret(*codeDigits);
         return fail(BadInput, !code ? error
                                     : u"код подтверждения должен состоять только из десятичных "
                                       u"цифр, не больше 10 без ведущих нулей"_s);
@@ -257,12 +257,12 @@ int main(int argc, char *argv[])
 
     std::optional<QString> fallback =
         askSecret(u"Резервный пароль"_s, u" (только цифры)"_s, terminal, &error);
-    std::optional<QString> fallbackDigits = fallback ? WholeNumberDigits(*fallback) : std::nullopt;
+    std::optional<QString> fallbackDigits = fallback ? wholeNumberDigits(*fallback) : std::nullopt;
     if (fallback)
-        WipeSecret(*fallback);
+        wipeSecret(*fallback);
     if (!fallback || !fallbackDigits) {
-        WipeSecret(*adminPassword);
-        WipeSecret(*codeDigits);
+        wipeSecret(*adminPassword);
+        wipeSecret(*codeDigits);
         return fail(BadInput,
                     !fallback ? error
                               : u"резервный пароль должен состоять только из десятичных цифр"_s);
@@ -277,9 +277,9 @@ int main(int argc, char *argv[])
         folders << QFileInfo(passwordFile).absolutePath();
     for (const QString &folder : std::as_const(folders)) {
         if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-            WipeSecret(*adminPassword);
-            WipeSecret(*codeDigits);
-            WipeSecret(*fallbackDigits);
+            wipeSecret(*adminPassword);
+            wipeSecret(*codeDigits);
+            wipeSecret(*fallbackDigits);
             return fail(Failure, u"не удалось создать папку %1"_s.arg(shown(folder)));
         }
     }
@@ -287,16 +287,16 @@ int main(int argc, char *argv[])
     QByteArray adminBytes = adminPassword->toUtf8();
     QByteArray codeBytes = codeDigits->toLatin1();
     QByteArray fallbackBytes = fallbackDigits->toLatin1();
-    WipeSecret(*adminPassword);
-    WipeSecret(*codeDigits);
-    WipeSecret(*fallbackDigits);
-    const std::optional<QByteArray> adminRecord = MakePasswordRecord(adminBytes, kInteractiveCost);
-    const std::optional<QByteArray> codeRecord = MakePasswordRecord(codeBytes, kInteractiveCost);
+    wipeSecret(*adminPassword);
+    wipeSecret(*codeDigits);
+    wipeSecret(*fallbackDigits);
+    const std::optional<QByteArray> adminRecord = makePasswordRecord(adminBytes, kInteractiveCost);
+    const std::optional<QByteArray> codeRecord = makePasswordRecord(codeBytes, kInteractiveCost);
     const std::optional<QByteArray> fallbackRecord =
-        MakePasswordRecord(fallbackBytes, kInteractiveCost);
-    WipeSecret(adminBytes);
-    WipeSecret(codeBytes);
-    WipeSecret(fallbackBytes);
+        makePasswordRecord(fallbackBytes, kInteractiveCost);
+    wipeSecret(adminBytes);
+    wipeSecret(codeBytes);
+    wipeSecret(fallbackBytes);
     if (!adminRecord || !codeRecord || !fallbackRecord)
         return fail(Failure, u"не удалось вычислить записи Argon2id: не хватает памяти"_s);
     values.adminRecord = *adminRecord;
@@ -309,14 +309,14 @@ int main(int argc, char *argv[])
         options->system ? QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                               QFileDevice::ReadGroup | QFileDevice::ReadOther
                         : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    const SaveResult saved = SaveInstallation(values, configPath, permissions);
+    const SaveResult saved = saveInstallation(values, configPath, permissions);
     if (!saved.written)
         return fail(Failure, saved.error);
 
     QString summary = u"Файл установки записан: %1\n"_s.arg(shown(configPath));
     if (options->system && values.passwordFilePath.isEmpty())
         summary += u"Файл пароля: у каждого пользователя свой, %1 (его папку программа не "
-                   u"создаёт)\n"_s.arg(shown(DefaultPasswordFilePath()));
+                   u"создаёт)\n"_s.arg(shown(defaultPasswordFilePath()));
     else
         summary += u"Файл пароля: %1\n"_s.arg(shown(passwordFile));
     if (options->system && values.resultsDirectory.isEmpty())

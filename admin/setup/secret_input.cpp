@@ -67,7 +67,7 @@ std::optional<QByteArray> readLine()
         if (bytes.endsWith('\r'))
             bytes.chop(1);
         line = bytes;
-        WipeSecret(bytes);
+        wipeSecret(bytes);
     }
     if (buffer != nullptr) {
         // volatile, so that the wipe of a buffer about to be freed stays.
@@ -80,12 +80,12 @@ std::optional<QByteArray> readLine()
 
 } // namespace
 
-bool InputIsTerminal()
+bool inputIsTerminal()
 {
     return isatty(STDIN_FILENO) == 1;
 }
 
-std::optional<QByteArray> ReadSecretLine(const QString &prompt, bool terminal)
+std::optional<QByteArray> readSecretLine(const QString &prompt, bool terminal)
 {
     if (!terminal)
         return readLine();

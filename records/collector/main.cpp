@@ -9,13 +9,13 @@ int main(int argc, char *argv[])
 {
     // The same identity as the program, so that the installation file found
     // is the one the program reads.
-    zant::SetApplicationIdentity();
+    zant::setApplicationIdentity();
     QCoreApplication app(argc, argv);
     QFile out;
     QFile err;
     if (!out.open(stdout, QIODevice::WriteOnly) || !err.open(stderr, QIODevice::WriteOnly))
         return 2;
     // Without a folder on the command line: the folder the program writes into.
-    return zant::RunCollector(QCoreApplication::arguments().mid(1), out, err,
-                              [] { return zant::LoadInstallation().resultsDirectory; });
+    return zant::runCollector(QCoreApplication::arguments().mid(1), out, err,
+                              [] { return zant::loadInstallation().resultsDirectory; });
 }

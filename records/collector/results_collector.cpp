@@ -18,20 +18,20 @@ constexpr QStringView kProgram = u"zant-test-results";
 constexpr QStringView kTimeFormat = u"yyyy-MM-dd HH:mm";
 constexpr QStringView kDateFormat = u"yyyy-MM-dd";
 
-const std::array<QString, 4> &Headings()
+const std::array<QString, 4> &headings()
 {
     static const std::array<QString, 4> headings = {u"Фамилия"_s, u"Ответов"_s, u"Оценка"_s,
                                                     u"Изменён"_s};
     return headings;
 }
 
-bool IsResultsFileName(const QString &name)
+bool isResultsFileName(const QString &name)
 {
     return name.size() >= kResultsPrefix.size() + kResultsSuffix.size() &&
            name.startsWith(kResultsPrefix) && name.endsWith(kResultsSuffix);
 }
 
-std::variant<ResultsRecord, QString> ReadOne(const QString &path)
+std::variant<ResultsRecord, QString> readOne(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -45,10 +45,10 @@ std::variant<ResultsRecord, QString> ReadOne(const QString &path)
         return u"больше %1 байт — это не файл результатов"_s.arg(kMaxResultsFileBytes);
     if (file.error() != QFileDevice::NoError)
         return u"не читается: %1"_s.arg(file.errorString());
-    return ParseResultsFile(bytes);
+    return parseResultsFile(bytes);
 }
 
-QString ForDisplay(QString text)
+QString forDisplay(QString text)
 {
     for (QChar &c : text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
@@ -57,7 +57,7 @@ QString ForDisplay(QString text)
     return text;
 }
 
-QString CsvField(const QString &value, QChar separator)
+QString csvField(const QString &value, QChar separator)
 {
     const bool quote = value.contains(separator) || value.contains(u'"') || value.contains(u'\r') ||
                        value.contains(u'\n') || value.startsWith(u' ') || value.endsWith(u' ');
@@ -68,7 +68,7 @@ QString CsvField(const QString &value, QChar separator)
     return u'"' % quoted % u'"';
 }
 
-QString ExcelSafe(const QString &surname)
+QString excelSafe(const QString &surname)
 {
     static constexpr QStringView formulaStart = u"=+-@\t";
     if (!surname.isEmpty() && formulaStart.contains(surname.front()))
@@ -76,14 +76,14 @@ QString ExcelSafe(const QString &surname)
     return surname;
 }
 
-void Write(QIODevice &device, const QString &text)
+void writeText(QIODevice &device, const QString &text)
 {
     device.write(text.toUtf8());
 }
 
 } // namespace
 
-std::variant<Collection, QString> CollectResults(const QString &directory,
+std::variant<Collection, QString> collectResults(const QString &directory,
                                                  std::optional<QDate> since)
 {
     const QFileInfo folder(directory);
@@ -98,12 +98,12 @@ std::variant<Collection, QString> CollectResults(const QString &directory,
     Collection collection;
     const QFileInfoList entries = QDir(directory).entryInfoList(QDir::Files, QDir::Name);
     for (const QFileInfo &entry : entries) {
-        if (!IsResultsFileName(entry.fileName()))
+        if (!isResultsFileName(entry.fileName()))
             continue;
         const QDateTime modified = entry.lastModified();
         if (since && modified.date() < *since)
             continue;
-        auto read = ReadOne(entry.filePath());
+        auto read = readOne(entry.filePath());
         if (auto *record = std::get_if<ResultsRecord>(&read))
             collection.results.append({entry.filePath(), std::move(*record), modified});
         else
@@ -112,7 +112,7 @@ std::variant<Collection, QString> CollectResults(const QString &directory,
     return collection;
 }
 
-void SortBySurname(QList<CollectedResult> &results)
+void sortBySurname(QList<CollectedResult> &results)
 {
     QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
     std::stable_sort(results.begin(), results.end(),
@@ -122,13 +122,13 @@ void SortBySurname(QList<CollectedResult> &results)
                      });
 }
 
-QString FormatTable(const QList<CollectedResult> &results)
+QString formatTable(const QList<CollectedResult> &results)
 {
-    const std::array<QString, 4> &heading = Headings();
+    const std::array<QString, 4> &heading = headings();
     QList<std::array<QString, 4>> rows;
     rows.reserve(results.size());
     for (const CollectedResult &result : results) {
-        rows.append({ForDisplay(result.record.surname), QString::number(result.record.score),
+        rows.append({forDisplay(result.record.surname), QString::number(result.record.score),
                      QString::number(result.record.grade), result.modified.toString(kTimeFormat)});
     }
 
@@ -150,10 +150,10 @@ QString FormatTable(const QList<CollectedResult> &results)
     appendRow(heading);
     for (const auto &row : rows)
         appendRow(row);
-    return table % u'\n' % FormatSummary(results);
+    return table % u'\n' % formatSummary(results);
 }
 
-QString FormatSummary(const QList<CollectedResult> &results)
+QString formatSummary(const QList<CollectedResult> &results)
 {
     std::array<qsizetype, 6> ofGrade{};
     qint64 gradeSum = 0;
@@ -175,18 +175,18 @@ QString FormatSummary(const QList<CollectedResult> &results)
     return summary;
 }
 
-QByteArray FormatCsv(const QList<CollectedResult> &results, CsvDialect dialect)
+QByteArray formatCsv(const QList<CollectedResult> &results, CsvDialect dialect)
 {
     const bool excel = dialect == CsvDialect::Excel;
     const QChar separator = excel ? u';' : u',';
     QString csv;
     const auto appendRow = [&csv, separator](const std::array<QString, 4> &row) {
-        csv += CsvField(row[0], separator) % separator % CsvField(row[1], separator) % separator %
-               CsvField(row[2], separator) % separator % CsvField(row[3], separator) % u"\r\n";
+        csv += csvField(row[0], separator) % separator % csvField(row[1], separator) % separator %
+               csvField(row[2], separator) % separator % csvField(row[3], separator) % u"\r\n";
     };
-    appendRow(Headings());
+    appendRow(headings());
     for (const CollectedResult &result : results) {
-        appendRow({excel ? ExcelSafe(result.record.surname) : result.record.surname,
+        appendRow({excel ? excelSafe(result.record.surname) : result.record.surname,
                    QString::number(result.record.score), QString::number(result.record.grade),
                    result.modified.toString(kTimeFormat)});
     }
@@ -195,7 +195,7 @@ QByteArray FormatCsv(const QList<CollectedResult> &results, CsvDialect dialect)
     return bytes;
 }
 
-std::variant<CollectorOptions, QString> ParseCollectorArguments(const QStringList &arguments)
+std::variant<CollectorOptions, QString> parseCollectorArguments(const QStringList &arguments)
 {
     CollectorOptions options;
     bool optionsEnded = false;
@@ -239,7 +239,7 @@ std::variant<CollectorOptions, QString> ParseCollectorArguments(const QStringLis
     return options;
 }
 
-QString CollectorHelp()
+QString collectorHelp()
 {
     return u"Использование: zant-test-results [ПАРАМЕТРЫ] [ПАПКА]\n"
            u"\n"
@@ -259,19 +259,19 @@ QString CollectorHelp()
            u"2 — ошибка в аргументах или папку нельзя прочитать.\n"_s;
 }
 
-int RunCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
+int runCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
                  const std::function<QString()> &defaultDirectory)
 {
     const auto fail = [&err](const QString &message) {
-        Write(err, kProgram % u": " % message % u".\n");
+        writeText(err, kProgram % u": " % message % u".\n");
         return 2;
     };
-    const auto parsed = ParseCollectorArguments(arguments);
+    const auto parsed = parseCollectorArguments(arguments);
     if (const auto *error = std::get_if<QString>(&parsed))
         return fail(*error % u" (справка: --help)");
     CollectorOptions options = std::get<CollectorOptions>(parsed);
     if (options.help) {
-        Write(out, CollectorHelp());
+        writeText(out, collectorHelp());
         return 0;
     }
     if (options.directory.isEmpty() && defaultDirectory)
@@ -279,21 +279,21 @@ int RunCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
     if (options.directory.isEmpty())
         return fail(u"не указана папка с файлами результатов (справка: --help)"_s);
 
-    auto collected = CollectResults(options.directory, options.since);
+    auto collected = collectResults(options.directory, options.since);
     if (const auto *error = std::get_if<QString>(&collected))
         return fail(*error);
     Collection &collection = std::get<Collection>(collected);
 
     for (const LeftOutFile &file : collection.leftOut) {
-        Write(err, kProgram % u": пропущен «" % QDir::toNativeSeparators(file.path) % u"»: " %
-                       file.reason % u".\n");
+        writeText(err, kProgram % u": пропущен «" % QDir::toNativeSeparators(file.path) % u"»: " %
+                           file.reason % u".\n");
     }
-    SortBySurname(collection.results);
+    sortBySurname(collection.results);
     if (options.csv)
         out.write(
-            FormatCsv(collection.results, options.excel ? CsvDialect::Excel : CsvDialect::Plain));
+            formatCsv(collection.results, options.excel ? CsvDialect::Excel : CsvDialect::Plain));
     else
-        Write(out, FormatTable(collection.results));
+        writeText(out, formatTable(collection.results));
     return collection.leftOut.isEmpty() ? 0 : 1;
 }
 

@@ -17,7 +17,7 @@ namespace zant {
 
 // The collector reads the results files a folder holds and puts them in one
 // table. Each step is a function of its own so that it can be checked alone;
-// RunCollector strings them together for the command line.
+// runCollector strings them together for the command line.
 
 struct CollectedResult
 {
@@ -48,22 +48,22 @@ inline constexpr qint64 kMaxResultsFileBytes = 1 << 20;
 // below it). With a date, files last modified before that local date are
 // passed over without being read. Fails, with a Russian phrase, only when
 // the folder is missing, is not a folder or cannot be read.
-std::variant<Collection, QString> CollectResults(const QString &directory,
+std::variant<Collection, QString> collectResults(const QString &directory,
                                                  std::optional<QDate> since = std::nullopt);
 
 // Russian collation of line 1 (ICU through QCollator, locale ru_RU, the same
 // whatever the user's locale); equal surnames in the order of their paths.
-void SortBySurname(QList<CollectedResult> &results);
+void sortBySurname(QList<CollectedResult> &results);
 
 // The table: surname, right answers, grade, modification time
 // ("yyyy-MM-dd HH:mm"), columns padded by characters, then a blank line and
 // the summary. Control characters of a surname show as "?" so that a stray
 // escape sequence in a file can neither drive the terminal nor shift columns.
-QString FormatTable(const QList<CollectedResult> &results);
+QString formatTable(const QList<CollectedResult> &results);
 
 // How many examinees, how many of each grade from 5 down to 2, and the mean
 // grade with two decimals and a decimal comma ("—" when there is none).
-QString FormatSummary(const QList<CollectedResult> &results);
+QString formatSummary(const QList<CollectedResult> &results);
 
 enum class CsvDialect
 {
@@ -77,7 +77,7 @@ enum class CsvDialect
 // A heading row and one row per result, the surname exactly as line 1 holds
 // it. A field is quoted when it holds the separator, a quote, CR or LF, or
 // starts or ends with a blank; a quote inside is doubled.
-QByteArray FormatCsv(const QList<CollectedResult> &results, CsvDialect dialect);
+QByteArray formatCsv(const QList<CollectedResult> &results, CsvDialect dialect);
 
 struct CollectorOptions
 {
@@ -90,15 +90,15 @@ struct CollectorOptions
 };
 
 // The arguments after the program's name. Fails with a Russian phrase.
-std::variant<CollectorOptions, QString> ParseCollectorArguments(const QStringList &arguments);
+std::variant<CollectorOptions, QString> parseCollectorArguments(const QStringList &arguments);
 
-QString CollectorHelp();
+QString collectorHelp();
 
 // The whole program: 0 when every results file was read, 1 when some were
 // left out (each named on err with its reason), 2 for a usage error or a
 // folder that cannot be read. defaultDirectory is asked only when the
 // arguments name no folder; without it a folder must be named.
-int RunCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
+int runCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
                  const std::function<QString()> &defaultDirectory = {});
 
 } // namespace zant

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 // The file's POSIX permission bits (0600, 0644), or -1 when it is missing.
-inline int FileMode(const QString &path)
+inline int fileMode(const QString &path)
 {
     struct stat status = {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)

@@ -15,7 +15,7 @@ struct RecordCost
     qint64 passes = 0;
 };
 
-inline std::optional<RecordCost> CostOf(const QByteArray &record)
+inline std::optional<RecordCost> costOf(const QByteArray &record)
 {
     static const QRegularExpression pattern(uR"(^\$argon2id\$v=19\$m=(\d+),t=(\d+),p=\d+\$)"_s);
     const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(record));
@@ -25,8 +25,8 @@ inline std::optional<RecordCost> CostOf(const QByteArray &record)
 }
 
 // libsodium's INTERACTIVE preset, t=2 and 64 MiB, or anything stronger.
-inline bool AtLeastInteractive(const QByteArray &record)
+inline bool atLeastInteractive(const QByteArray &record)
 {
-    const std::optional<RecordCost> cost = CostOf(record);
+    const std::optional<RecordCost> cost = costOf(record);
     return cost && cost->memoryKiB >= 65536 && cost->passes >= 2;
 }

@@ -31,7 +31,7 @@ const QString kPassword = QStringLiteral("Ключ7a");
 
 void TestAccessGate::initTestCase()
 {
-    const std::optional<QByteArray> record = MakePasswordRecord(kPassword.toUtf8(), kMinimumCost);
+    const std::optional<QByteArray> record = makePasswordRecord(kPassword.toUtf8(), kMinimumCost);
     QVERIFY(record);
     m_record = *record;
 }
@@ -69,7 +69,7 @@ void TestAccessGate::withoutUsableRecordOnlyTheExamineeGetsIn_data()
     QTest::addColumn<QByteArray>("record");
 
     const QTemporaryDir folder;
-    const Installation none = LoadInstallationFrom(folder.filePath(u"installation.ini"_s));
+    const Installation none = loadInstallationFrom(folder.filePath(u"installation.ini"_s));
     QTest::newRow("no installation file") << none.adminRecord;
     QTest::newRow("empty record") << QByteArray();
     QTest::newRow("the password as plain text") << kPassword.toUtf8();
@@ -90,7 +90,7 @@ void TestAccessGate::emptyEntryNeverReachesTheHash()
 {
     // Even a record of the empty text does not make the empty entry the
     // administrator.
-    const std::optional<QByteArray> emptyRecord = MakePasswordRecord({}, kMinimumCost);
+    const std::optional<QByteArray> emptyRecord = makePasswordRecord({}, kMinimumCost);
     QVERIFY(emptyRecord);
     const AccessGate gate(*emptyRecord);
     QCOMPARE(gate.judge(QString()), GateOutcome::Examinee);

@@ -60,7 +60,7 @@ void TestChecks::settingsCheck()
     QFETCH(QString, time);
     QFETCH(QString, message);
 
-    const CheckResult result = SettingsCheck(count, time);
+    const CheckResult result = settingsCheck(count, time);
     QCOMPARE(result.accepted, message.isEmpty());
     QCOMPARE(result.message, message);
 }
@@ -80,7 +80,7 @@ void TestChecks::surnameCheck()
     QFETCH(QString, surname);
     QFETCH(QString, message);
 
-    const CheckResult result = SurnameCheck(surname);
+    const CheckResult result = surnameCheck(surname);
     QCOMPARE(result.accepted, message.isEmpty());
     QCOMPARE(result.message, message);
 }
@@ -111,7 +111,7 @@ void TestChecks::wholeNumberDigits()
     QFETCH(bool, reads);
     QFETCH(QString, digits);
 
-    const std::optional<QString> result = WholeNumberDigits(text);
+    const std::optional<QString> result = wholeNumberDigits(text);
     QCOMPARE(result.has_value(), reads);
     if (reads)
         QCOMPARE(*result, digits);

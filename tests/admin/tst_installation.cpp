@@ -65,14 +65,14 @@ void TestInstallation::initTestCase()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_userConfig));
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_systemConfig));
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_data));
-    SetApplicationIdentity();
+    setApplicationIdentity();
 
-    m_admin = MakePasswordRecord(kPassword.toUtf8(), kMinimumCost).value_or(QByteArray());
-    m_confirmation = MakePasswordRecord("97531", kMinimumCost).value_or(QByteArray());
-    m_fallback = MakePasswordRecord("86420", kMinimumCost).value_or(QByteArray());
-    QVERIFY(IsPasswordRecord(m_admin));
-    QVERIFY(IsPasswordRecord(m_confirmation));
-    QVERIFY(IsPasswordRecord(m_fallback));
+    m_admin = makePasswordRecord(kPassword.toUtf8(), kMinimumCost).value_or(QByteArray());
+    m_confirmation = makePasswordRecord("97531", kMinimumCost).value_or(QByteArray());
+    m_fallback = makePasswordRecord("86420", kMinimumCost).value_or(QByteArray());
+    QVERIFY(isPasswordRecord(m_admin));
+    QVERIFY(isPasswordRecord(m_confirmation));
+    QVERIFY(isPasswordRecord(m_fallback));
 }
 
 void TestInstallation::cleanup()
@@ -134,7 +134,7 @@ void TestInstallation::brokenFilesCloseTheAdministratorsWay()
     else if (exists)
         writeFile(file, content);
 
-    const Installation installation = LoadInstallationFrom(file);
+    const Installation installation = loadInstallationFrom(file);
     QVERIFY(installation.adminRecord.isEmpty());
     QVERIFY(!installation.problem.isEmpty());
     QVERIFY(!installation.problem.contains(u'\n'));
@@ -165,7 +165,7 @@ void TestInstallation::handWrittenFilesRead()
     const QString file =
         path(u"hand/"_s + QString::fromUtf8(QTest::currentDataTag()) + u"/installation.ini"_s);
     writeFile(file, content);
-    const Installation installation = LoadInstallationFrom(file);
+    const Installation installation = loadInstallationFrom(file);
     QCOMPARE(installation.problem, QString());
     QCOMPARE(installation.adminRecord, m_admin);
     QCOMPARE(AccessGate(installation.adminRecord).judge(kPassword), GateOutcome::Administrator);
@@ -176,7 +176,7 @@ void TestInstallation::missingChangeRecordsAreWarnings()
     const QString file = path(u"only-admin.ini"_s);
     writeFile(file, "[General]\nAdminPassword=\"" + m_admin +
                         "\"\nConfirmationCode=\"$argon2id$broken\"\n");
-    const Installation installation = LoadInstallationFrom(file);
+    const Installation installation = loadInstallationFrom(file);
     QCOMPARE(installation.problem, QString());
     QCOMPARE(installation.adminRecord, m_admin);
     QVERIFY(installation.confirmationRecord.isEmpty());
@@ -190,14 +190,14 @@ void TestInstallation::pathsDefaultAndResolve()
 {
     const QString file = path(u"paths.ini"_s);
     writeFile(file, "[General]\nAdminPassword=\"" + m_admin + "\"\n");
-    const Installation defaults = LoadInstallationFrom(file);
+    const Installation defaults = loadInstallationFrom(file);
     QCOMPARE(defaults.passwordFilePath, m_data + u"/zant-test/Топ.txt"_s);
     QCOMPARE(defaults.resultsDirectory, m_home);
 
     writeFile(file,
               "[General]\nAdminPassword=\"" + m_admin +
                   "\"\nResultsDirectory=Результаты/2008\nPasswordFilePath=\"/srv/Топ.txt\"\n");
-    const Installation named = LoadInstallationFrom(file);
+    const Installation named = loadInstallationFrom(file);
     QCOMPARE(named.resultsDirectory, m_home + u"/Результаты/2008"_s);
     QCOMPARE(named.passwordFilePath, u"/srv/Топ.txt"_s);
 }
@@ -230,12 +230,12 @@ void TestInstallation::savedFileReadsBack()
 
     const QString file = path(u"saved.ini"_s);
     const SaveResult saved =
-        SaveInstallation(values, file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        saveInstallation(values, file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QVERIFY2(saved.written, qPrintable(saved.error));
     QCOMPARE(saved.error, QString());
-    QCOMPARE(FileMode(file), 0600);
+    QCOMPARE(fileMode(file), 0600);
 
-    const Installation read = LoadInstallationFrom(file);
+    const Installation read = loadInstallationFrom(file);
     QCOMPARE(read.problem, QString());
     QCOMPARE(read.warnings, QStringList());
     QCOMPARE(read.adminRecord, m_admin);
@@ -269,7 +269,7 @@ void TestInstallation::saveRefusesWhatCannotBeReadBack()
     values.resultsDirectory = results;
     const QString target = path(u"refused/"_s + file);
     QVERIFY(QDir().mkpath(path(u"refused"_s)));
-    const SaveResult saved = SaveInstallation(values, target, QFileDevice::ReadOwner);
+    const SaveResult saved = saveInstallation(values, target, QFileDevice::ReadOwner);
     QVERIFY(!saved.written);
     QVERIFY(saved.error.contains(QDir::toNativeSeparators(target)));
     QVERIFY(!QFileInfo::exists(target));
@@ -301,7 +301,7 @@ void TestInstallation::systemFileComesBeforeUserFile()
                   "[General]\nAdminPassword=\"" + m_confirmation + "\"\n");
 
     // Only root writes the system-wide file; the user's own cannot override it.
-    const Installation installation = LoadInstallation();
+    const Installation installation = loadInstallation();
     if (systemFile)
         QCOMPARE(installation.adminRecord, m_confirmation);
     else if (userFile)

@@ -49,12 +49,12 @@ const QByteArray kFallbackDigits = "4321";
 void TestPasswordChange::initTestCase()
 {
     QVERIFY(m_root.isValid());
-    m_code12345 = MakePasswordRecord("12345", kMinimumCost).value_or(QByteArray());
-    m_code0 = MakePasswordRecord("0", kMinimumCost).value_or(QByteArray());
-    m_fallback = MakePasswordRecord(kFallbackDigits, kMinimumCost).value_or(QByteArray());
-    QVERIFY(IsPasswordRecord(m_code12345));
-    QVERIFY(IsPasswordRecord(m_code0));
-    QVERIFY(IsPasswordRecord(m_fallback));
+    m_code12345 = makePasswordRecord("12345", kMinimumCost).value_or(QByteArray());
+    m_code0 = makePasswordRecord("0", kMinimumCost).value_or(QByteArray());
+    m_fallback = makePasswordRecord(kFallbackDigits, kMinimumCost).value_or(QByteArray());
+    QVERIFY(isPasswordRecord(m_code12345));
+    QVERIFY(isPasswordRecord(m_code0));
+    QVERIFY(isPasswordRecord(m_fallback));
 }
 
 void TestPasswordChange::init()
@@ -129,7 +129,7 @@ void TestPasswordChange::storesNewPasswordOnlyForTheCode()
     QFETCH(QString, codeEntry);
     QFETCH(bool, newStored);
 
-    const ChangeResult result = PasswordChange(
+    const ChangeResult result = passwordChange(
         newPassword, codeEntry, installation(storedCode == u"0" ? m_code0 : m_code12345));
     QVERIFY2(result.written, qPrintable(result.error));
     QCOMPARE(result.error, QString());
@@ -139,15 +139,15 @@ void TestPasswordChange::storesNewPasswordOnlyForTheCode()
     QCOMPARE(bytes.count('\n'), 1);
     QCOMPARE(bytes.count('\r'), 1);
     const QByteArray record = bytes.chopped(2);
-    QVERIFY(IsPasswordRecord(record));
+    QVERIFY(isPasswordRecord(record));
     if (newStored) {
         QVERIFY(record != m_fallback);
-        QVERIFY(AtLeastInteractive(record));
-        QVERIFY(VerifyPasswordRecord(record, newPassword.toUtf8()));
+        QVERIFY(atLeastInteractive(record));
+        QVERIFY(verifyPasswordRecord(record, newPassword.toUtf8()));
     } else {
         QCOMPARE(record, m_fallback);
     }
-    QCOMPARE(FileMode(m_passwordFile), 0600);
+    QCOMPARE(fileMode(m_passwordFile), 0600);
 }
 
 void TestPasswordChange::replacesAnExistingFileWholly()
@@ -160,23 +160,23 @@ void TestPasswordChange::replacesAnExistingFileWholly()
     QVERIFY(QFile::setPermissions(m_passwordFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                       QFileDevice::ReadGroup));
 
-    const ChangeResult result = PasswordChange(kNewPassword, u"999"_s, installation(m_code12345));
+    const ChangeResult result = passwordChange(kNewPassword, u"999"_s, installation(m_code12345));
     QVERIFY2(result.written, qPrintable(result.error));
     QCOMPARE(contents(m_passwordFile), m_fallback + "\r\n");
     // Whoever set the old file's mode meant it.
-    QCOMPARE(FileMode(m_passwordFile), 0640);
+    QCOMPARE(fileMode(m_passwordFile), 0640);
 }
 
 void TestPasswordChange::failedWriteKeepsTheEarlierLine()
 {
-    const ChangeResult first = PasswordChange(kNewPassword, u"12345"_s, installation(m_code12345));
+    const ChangeResult first = passwordChange(kNewPassword, u"12345"_s, installation(m_code12345));
     QVERIFY2(first.written, qPrintable(first.error));
     const QByteArray before = contents(m_passwordFile);
 
     // The buffered line only reaches the file at commit, where the limit
     // stops it part-way.
-    const ChangeResult second = zant::test::WithFileSizeLimit(
-        16, [&] { return PasswordChange(u"другой"_s, u"12345"_s, installation(m_code12345)); });
+    const ChangeResult second = zant::test::withFileSizeLimit(
+        16, [&] { return passwordChange(u"другой"_s, u"12345"_s, installation(m_code12345)); });
     QVERIFY(!second.written);
     QVERIFY(!second.error.isEmpty());
     QCOMPARE(contents(m_passwordFile), before);
@@ -207,7 +207,7 @@ void TestPasswordChange::failuresWriteNothing()
 
     Installation values = installation(m_code12345);
     values.passwordFilePath = base + u'/' + where;
-    const ChangeResult result = PasswordChange(kNewPassword, u"12345"_s, values);
+    const ChangeResult result = passwordChange(kNewPassword, u"12345"_s, values);
     QVERIFY(!result.written);
     QVERIFY(result.error.startsWith(u"Не удалось записать файл пароля"));
     QVERIFY(result.error.contains(values.passwordFilePath));
@@ -239,8 +239,8 @@ void TestPasswordChange::withoutFallbackNothingIsWrittenWhateverTheCode()
     Installation values = installation(m_code12345);
     values.fallbackRecord = fallback;
 
-    const ChangeResult right = PasswordChange(kNewPassword, u"12345"_s, values);
-    const ChangeResult wrong = PasswordChange(kNewPassword, u"54321"_s, values);
+    const ChangeResult right = passwordChange(kNewPassword, u"12345"_s, values);
+    const ChangeResult wrong = passwordChange(kNewPassword, u"54321"_s, values);
     QVERIFY(!right.written);
     QVERIFY(!wrong.written);
     QVERIFY(right.error.contains(u"FallbackPassword"));

@@ -28,8 +28,8 @@ const QByteArray kPassword = QStringLiteral("Ключ-тест").toUtf8();
 
 void TestPasswordRecord::initTestCase()
 {
-    QVERIFY(SodiumReady());
-    const std::optional<QByteArray> record = MakePasswordRecord(kPassword, kMinimumCost);
+    QVERIFY(sodiumReady());
+    const std::optional<QByteArray> record = makePasswordRecord(kPassword, kMinimumCost);
     QVERIFY(record);
     m_record = *record;
 }
@@ -50,27 +50,27 @@ void TestPasswordRecord::checksOnlyItsOwnText()
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, other);
 
-    const std::optional<QByteArray> record = MakePasswordRecord(text, kMinimumCost);
+    const std::optional<QByteArray> record = makePasswordRecord(text, kMinimumCost);
     QVERIFY(record);
-    QVERIFY(IsPasswordRecord(*record));
+    QVERIFY(isPasswordRecord(*record));
     QVERIFY(record->startsWith("$argon2id$"));
-    QVERIFY(VerifyPasswordRecord(*record, text));
-    QVERIFY(!VerifyPasswordRecord(*record, other));
+    QVERIFY(verifyPasswordRecord(*record, text));
+    QVERIFY(!verifyPasswordRecord(*record, other));
 }
 
 void TestPasswordRecord::saltMakesRecordsDiffer()
 {
-    const std::optional<QByteArray> again = MakePasswordRecord(kPassword, kMinimumCost);
+    const std::optional<QByteArray> again = makePasswordRecord(kPassword, kMinimumCost);
     QVERIFY(again);
     QVERIFY(*again != m_record);
-    QVERIFY(VerifyPasswordRecord(*again, kPassword));
+    QVERIFY(verifyPasswordRecord(*again, kPassword));
 }
 
 void TestPasswordRecord::defaultCostIsInteractive()
 {
-    const std::optional<QByteArray> record = MakePasswordRecord(kPassword);
+    const std::optional<QByteArray> record = makePasswordRecord(kPassword);
     QVERIFY(record);
-    const std::optional<RecordCost> cost = CostOf(*record);
+    const std::optional<RecordCost> cost = costOf(*record);
     QVERIFY(cost);
     QCOMPARE(cost->memoryKiB, 65536);
     QCOMPARE(cost->passes, 2);
@@ -80,7 +80,7 @@ void TestPasswordRecord::damagedRecordsMatchNothing_data()
 {
     QTest::addColumn<QByteArray>("record");
 
-    const QByteArray good = MakePasswordRecord(kPassword, kMinimumCost).value_or(QByteArray());
+    const QByteArray good = makePasswordRecord(kPassword, kMinimumCost).value_or(QByteArray());
     QByteArray argon2i = good;
     argon2i.replace("$argon2id$", "$argon2i$");
     QByteArray wrongParameter = good;
@@ -106,8 +106,8 @@ void TestPasswordRecord::damagedRecordsMatchNothing()
 {
     QFETCH(QByteArray, record);
 
-    QVERIFY(!IsPasswordRecord(record));
-    QVERIFY(!VerifyPasswordRecord(record, kPassword));
+    QVERIFY(!isPasswordRecord(record));
+    QVERIFY(!verifyPasswordRecord(record, kPassword));
 }
 
 QTEST_GUILESS_MAIN(TestPasswordRecord)

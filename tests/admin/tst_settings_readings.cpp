@@ -67,7 +67,7 @@ void TestSettingsReadings::questionCount()
     QFETCH(bool, reads);
     QFETCH(double, value);
 
-    const std::optional<double> reading = ReadQuestionCount(text);
+    const std::optional<double> reading = readQuestionCount(text);
     QCOMPARE(reading.has_value(), reads);
     if (reads)
         QCOMPARE(*reading, value);
@@ -106,7 +106,7 @@ void TestSettingsReadings::timeLimit()
     QFETCH(bool, reads);
     QFETCH(qint32, value);
 
-    const std::optional<qint32> reading = ReadTimeLimit(text);
+    const std::optional<qint32> reading = readTimeLimit(text);
     QCOMPARE(reading.has_value(), reads);
     if (reads)
         QCOMPARE(*reading, value);
@@ -115,7 +115,7 @@ void TestSettingsReadings::timeLimit()
 void TestSettingsReadings::negativeZeroKeepsItsSign()
 {
     // "-0" is the count zero: the test still ends at its first press.
-    const std::optional<double> reading = ReadQuestionCount(u"-0");
+    const std::optional<double> reading = readQuestionCount(u"-0");
     QVERIFY(reading);
     QCOMPARE(*reading + 1.0, 1.0);
     QVERIFY(std::signbit(*reading));

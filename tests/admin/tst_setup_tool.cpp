@@ -74,7 +74,7 @@ void verifyNoSecretIn(const QByteArray &bytes, const char *what)
 
 void TestSetupTool::initTestCase()
 {
-    SetApplicationIdentity();
+    setApplicationIdentity();
 }
 
 void TestSetupTool::init()
@@ -134,20 +134,20 @@ void TestSetupTool::writesWhatTheGateAccepts()
 {
     const Run result = run({}, kGoodInput);
     QVERIFY2(result.exitCode == 0, result.err.constData());
-    QCOMPARE(FileMode(userFile()), 0600);
+    QCOMPARE(fileMode(userFile()), 0600);
 
-    const Installation installation = LoadInstallationFrom(userFile());
+    const Installation installation = loadInstallationFrom(userFile());
     QCOMPARE(installation.problem, QString());
     QCOMPARE(installation.warnings, QStringList());
     const AccessGate gate(installation.adminRecord);
     QCOMPARE(gate.judge(kPassword), GateOutcome::Administrator);
     QCOMPARE(gate.judge(u"ключ-тест"_s), GateOutcome::Refused);
     // The code and the fallback are stored as numbers, without leading zeros.
-    QVERIFY(VerifyPasswordRecord(installation.confirmationRecord, "97531"));
-    QVERIFY(VerifyPasswordRecord(installation.fallbackRecord, "86420"));
+    QVERIFY(verifyPasswordRecord(installation.confirmationRecord, "97531"));
+    QVERIFY(verifyPasswordRecord(installation.fallbackRecord, "86420"));
     for (const QByteArray &record :
          {installation.adminRecord, installation.confirmationRecord, installation.fallbackRecord})
-        QVERIFY(AtLeastInteractive(record));
+        QVERIFY(atLeastInteractive(record));
 
     // The folders the program needs are there, and the tool says where.
     const QString passwordFile = m_data + u"/zant-test/Топ.txt"_s;
@@ -163,7 +163,7 @@ void TestSetupTool::writesWhatTheGateAccepts()
     verifyNoSecretIn(result.err, "standard error");
 
     // The program, which looks the file up itself, finds this one.
-    QCOMPARE(LoadInstallation().adminRecord, installation.adminRecord);
+    QCOMPARE(loadInstallation().adminRecord, installation.adminRecord);
 }
 
 void TestSetupTool::namedPathsAreStoredAndCreated()
@@ -178,7 +178,7 @@ void TestSetupTool::namedPathsAreStoredAndCreated()
     QVERIFY2(result.exitCode == 0, result.err.constData());
     QVERIFY(!QFileInfo::exists(userFile()));
 
-    const Installation installation = LoadInstallationFrom(config);
+    const Installation installation = loadInstallationFrom(config);
     QCOMPARE(installation.problem, QString());
     QCOMPARE(installation.resultsDirectory, work + u"/Результаты/2008"_s);
     QCOMPARE(installation.passwordFilePath, m_root->filePath(u"пароли/Топ.txt"_s));
@@ -232,10 +232,10 @@ void TestSetupTool::badInputWritesNothing()
     const Run result = run(arguments, input);
     if (accepted) {
         QVERIFY2(result.exitCode == 0, result.err.constData());
-        const Installation installation = LoadInstallationFrom(userFile());
+        const Installation installation = loadInstallationFrom(userFile());
         QCOMPARE(AccessGate(installation.adminRecord).judge(u"абвгдежзий"_s),
                  GateOutcome::Administrator);
-        QVERIFY(VerifyPasswordRecord(installation.confirmationRecord, "1234567890"));
+        QVERIFY(verifyPasswordRecord(installation.confirmationRecord, "1234567890"));
         return;
     }
     QVERIFY(result.exitCode > 0);
@@ -272,13 +272,13 @@ void TestSetupTool::systemFileIsReadableByAll()
         return;
     }
     QVERIFY2(result.exitCode == 0, result.err.constData());
-    QCOMPARE(FileMode(config), 0644);
+    QCOMPARE(fileMode(config), 0644);
     // Only the records: the paths default to each user's own folders.
     const QByteArray text = contents(config);
     QVERIFY(!text.contains("PasswordFilePath"));
     QVERIFY(!text.contains("ResultsDirectory"));
     verifyNoSecretIn(text, "installation file");
-    const Installation installation = LoadInstallationFrom(config);
+    const Installation installation = loadInstallationFrom(config);
     QCOMPARE(installation.problem, QString());
     QCOMPARE(AccessGate(installation.adminRecord).judge(kPassword), GateOutcome::Administrator);
     QVERIFY(!QFileInfo::exists(m_data + u"/zant-test"_s));
@@ -351,7 +351,7 @@ void TestSetupTool::terminalInputIsNotEchoed()
     QCOMPARE(process.exitCode() == 0, accepted);
     QCOMPARE(QFileInfo::exists(userFile()), accepted);
     if (accepted) {
-        const Installation installation = LoadInstallationFrom(userFile());
+        const Installation installation = loadInstallationFrom(userFile());
         QCOMPARE(AccessGate(installation.adminRecord).judge(kPassword), GateOutcome::Administrator);
     } else {
         QVERIFY(QString::fromUtf8(screen).contains(u"не совпадают"));

@@ -9,7 +9,7 @@ namespace zant::test {
 // Runs a call with the process's file-size limit lowered to a few bytes: a
 // write past it fails part-way, as on a full disk, without privileges. A
 // limit that could not be set shows as a write that did not fail.
-template <typename Call> auto WithFileSizeLimit(rlim_t bytes, Call call) -> decltype(call())
+template <typename Call> auto withFileSizeLimit(rlim_t bytes, Call call) -> decltype(call())
 {
     rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);

@@ -35,15 +35,15 @@ constexpr char kRightLetters[] = "AABACDCDBA"
                                  "DA";
 static_assert(sizeof kRightLetters == kEntryCount + 1);
 
-std::array<QString, 4> Options(const BankEntry &e)
+std::array<QString, 4> optionsOf(const BankEntry &e)
 {
     return {e.optionA, e.optionB, e.optionC, e.optionD};
 }
 
 // The letter of the option that equals the answer, or '?' unless exactly one does.
-char RightLetter(const BankEntry &e)
+char rightLetter(const BankEntry &e)
 {
-    const std::array<QString, 4> options = Options(e);
+    const std::array<QString, 4> options = optionsOf(e);
     const auto count = std::count(options.begin(), options.end(), e.answer);
     if (count != 1)
         return '?';
@@ -51,12 +51,12 @@ char RightLetter(const BankEntry &e)
         'A' + (std::find(options.begin(), options.end(), e.answer) - options.begin()));
 }
 
-QString OptionKey(const BankEntry &e)
+QString optionKey(const BankEntry &e)
 {
     return QStringList{e.optionA, e.optionB, e.optionC, e.optionD}.join(u'\t');
 }
 
-bool IsAllowed(QChar c)
+bool isAllowed(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= u'А' && u <= u'я') || u == u'Ё' || u == u'ё' || (u >= u'0' && u <= u'9') ||
@@ -97,25 +97,25 @@ private:
 void TestBankContent::initTestCase()
 {
     QuestionBank bank;
-    zant::BuildQuestionBank(bank);
+    zant::buildQuestionBank(bank);
     for (qsizetype p = 0; p < bank.size(); ++p)
-        m_entries.append(bank.EntryAt(p));
+        m_entries.append(bank.entryAt(p));
 }
 
 void TestBankContent::buildsAllEntriesInOrder()
 {
     QuestionBank bank;
-    zant::BuildQuestionBank(bank);
+    zant::buildQuestionBank(bank);
     QCOMPARE(bank.size(), kEntryCount);
     for (auto list : {QuestionBank::List::Question, QuestionBank::List::A, QuestionBank::List::B,
                       QuestionBank::List::C, QuestionBank::List::D, QuestionBank::List::Answer})
         QCOMPARE(bank.list(list).size(), kEntryCount);
 
     // A second build appends the same entries again, in the same order.
-    zant::BuildQuestionBank(bank);
+    zant::buildQuestionBank(bank);
     QCOMPARE(bank.size(), 2 * kEntryCount);
     for (qsizetype p = 0; p < kEntryCount; ++p)
-        QCOMPARE(bank.EntryAt(kEntryCount + p), m_entries[p]);
+        QCOMPARE(bank.entryAt(kEntryCount + p), m_entries[p]);
 }
 
 void TestBankContent::quotedEntries_data()
@@ -165,8 +165,8 @@ void TestBankContent::entriesSharingTexts()
 {
     // Entries 2 to 5 ask for different kinds of patent search with one set of options.
     for (int i = 2; i <= 5; ++i)
-        QCOMPARE(OptionKey(m_entries[i]), OptionKey(m_entries[3]));
-    QCOMPARE(RightLetter(m_entries[2]), 'B');
+        QCOMPARE(optionKey(m_entries[i]), optionKey(m_entries[3]));
+    QCOMPARE(rightLetter(m_entries[2]), 'B');
     QCOMPARE(QSet<QString>({m_entries[2].question, m_entries[3].question, m_entries[4].question,
                             m_entries[5].question})
                  .size(),
@@ -174,8 +174,8 @@ void TestBankContent::entriesSharingTexts()
 
     // Entry 40 asks entry 41's question with four other options.
     QCOMPARE(m_entries[40].question, m_entries[41].question);
-    const std::array<QString, 4> options41 = Options(m_entries[41]);
-    for (const QString &option : Options(m_entries[40]))
+    const std::array<QString, 4> options41 = optionsOf(m_entries[41]);
+    for (const QString &option : optionsOf(m_entries[40]))
         QVERIFY2(std::find(options41.begin(), options41.end(), option) == options41.end(),
                  qPrintable(option));
 }
@@ -185,13 +185,13 @@ void TestBankContent::everyEntryHasOneRightOption()
     QSet<QString> seen;
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         const BankEntry &e = m_entries[i];
-        const std::array<QString, 4> options = Options(e);
+        const std::array<QString, 4> options = optionsOf(e);
         QVERIFY2(QSet<QString>(options.begin(), options.end()).size() == 4,
                  qPrintable(u"entry %1 repeats an option"_s.arg(i)));
-        QVERIFY2(RightLetter(e) != '?',
+        QVERIFY2(rightLetter(e) != '?',
                  qPrintable(u"entry %1: the answer does not equal exactly one option"_s.arg(i)));
 
-        const QString whole = QStringList{e.question, OptionKey(e), e.answer}.join(u'\n');
+        const QString whole = QStringList{e.question, optionKey(e), e.answer}.join(u'\n');
         QVERIFY2(!seen.contains(whole), qPrintable(u"entry %1 repeats another entry"_s.arg(i)));
         seen.insert(whole);
     }
@@ -201,7 +201,7 @@ void TestBankContent::rightLetterCounts()
 {
     QHash<char, int> count;
     for (const BankEntry &e : std::as_const(m_entries))
-        ++count[RightLetter(e)];
+        ++count[rightLetter(e)];
     QCOMPARE(count.value('A'), 28);
     QCOMPARE(count.value('B'), 27);
     QCOMPARE(count.value('C'), 29);
@@ -229,7 +229,7 @@ void TestBankContent::textsAreCleanSingleLines()
     QFETCH(int, longest);
 
     QuestionBank bank;
-    zant::BuildQuestionBank(bank);
+    zant::buildQuestionBank(bank);
     const QStringList &texts = bank.list(list);
     for (qsizetype i = 0; i < texts.size(); ++i) {
         const QString &text = texts[i];
@@ -237,7 +237,7 @@ void TestBankContent::textsAreCleanSingleLines()
         QVERIFY2(text.size() >= shortest && text.size() <= longest, qPrintable(where));
         QVERIFY2(!text.startsWith(u' ') && !text.endsWith(u' ') && !text.contains(u"  "_s),
                  qPrintable(where));
-        QVERIFY2(std::all_of(text.begin(), text.end(), IsAllowed), qPrintable(where));
+        QVERIFY2(std::all_of(text.begin(), text.end(), isAllowed), qPrintable(where));
     }
 }
 
@@ -284,7 +284,7 @@ void TestBankContent::repeatedQuestions()
         QSet<QString> optionSets;
         QSet<QString> answers;
         for (qsizetype i : indices) {
-            std::array<QString, 4> options = Options(m_entries[i]);
+            std::array<QString, 4> options = optionsOf(m_entries[i]);
             std::sort(options.begin(), options.end());
             optionSets.insert(QStringList(options.begin(), options.end()).join(u'\t'));
             answers.insert(m_entries[i].answer);
@@ -300,7 +300,7 @@ void TestBankContent::optionGroups()
 {
     QHash<QString, QList<qsizetype>> byOptions;
     for (qsizetype i = 0; i < m_entries.size(); ++i)
-        byOptions[OptionKey(m_entries[i])].append(i);
+        byOptions[optionKey(m_entries[i])].append(i);
 
     int groups = 0;
     qsizetype members = 0;
@@ -317,14 +317,14 @@ void TestBankContent::optionGroups()
     }
     QCOMPARE(groups, 10);
     QCOMPARE(members, 30);
-    QCOMPARE(byOptions.value(OptionKey(m_entries[2])), (QList<qsizetype>{2, 3, 4, 5}));
+    QCOMPARE(byOptions.value(optionKey(m_entries[2])), (QList<qsizetype>{2, 3, 4, 5}));
 }
 
 void TestBankContent::recurringOptionTexts()
 {
     QHash<QString, QSet<qsizetype>> entriesByOption;
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        for (const QString &option : Options(m_entries[i]))
+        for (const QString &option : optionsOf(m_entries[i]))
             entriesByOption[option].insert(i);
     }
     const auto recurring = std::count_if(entriesByOption.cbegin(), entriesByOption.cend(),
@@ -371,7 +371,7 @@ void TestBankContent::coversSubject()
                                              QRegularExpression::UseUnicodePropertiesOption);
     QVERIFY2(re.isValid(), qPrintable(re.errorString()));
     const auto uses = std::count_if(m_entries.cbegin(), m_entries.cend(), [&](const BankEntry &e) {
-        return re.match(e.question + u'\t' + OptionKey(e)).hasMatch();
+        return re.match(e.question + u'\t' + optionKey(e)).hasMatch();
     });
     QVERIFY2(uses >= atLeast, qPrintable(QString::number(uses)));
 }
@@ -381,20 +381,20 @@ void TestBankContent::drawsEveryEntryOnce()
     // Draw the whole bank the way a test run does: a random position, the entry
     // there, its removal. Every entry must turn up once, with its own answer.
     QuestionBank bank;
-    zant::BuildQuestionBank(bank);
+    zant::buildQuestionBank(bank);
     QRandomGenerator random(2008);
     QList<bool> drawn(kEntryCount, false);
     while (!bank.isEmpty()) {
         const auto position = static_cast<qsizetype>(random.bounded(quint32(bank.size())));
-        const BankEntry e = bank.EntryAt(position);
-        bank.RemoveEntryAt(position);
+        const BankEntry e = bank.entryAt(position);
+        bank.removeEntryAt(position);
 
         const qsizetype index = m_entries.indexOf(e);
         QVERIFY(index >= 0);
         QVERIFY2(!drawn[index], qPrintable(u"entry %1 drawn twice"_s.arg(index)));
         drawn[index] = true;
-        QVERIFY2(RightLetter(e) == kRightLetters[index],
-                 qPrintable(u"entry %1 answers %2"_s.arg(index).arg(QLatin1Char(RightLetter(e)))));
+        QVERIFY2(rightLetter(e) == kRightLetters[index],
+                 qPrintable(u"entry %1 answers %2"_s.arg(index).arg(QLatin1Char(rightLetter(e)))));
     }
     QVERIFY(!drawn.contains(false));
     for (auto list : {QuestionBank::List::Question, QuestionBank::List::A, QuestionBank::List::B,
@@ -407,13 +407,13 @@ void TestBankContent::testRunAsksEveryEntryOnce()
     // A whole test over the real bank with no question count, so that it runs
     // until the bank is empty, answering every entry with its key letter.
     QuestionBank bank;
-    zant::BuildQuestionBank(bank);
+    zant::buildQuestionBank(bank);
     zant::ClockSeededSource source;
     zant::TestRun run(bank, source);
 
     QList<bool> asked(kEntryCount, false);
     zant::PressInput input;
-    zant::PressOutcome outcome = run.Press(input);
+    zant::PressOutcome outcome = run.press(input);
     while (outcome.shown) {
         const BankEntry &e = *outcome.shown;
         const qsizetype index = m_entries.indexOf(e);
@@ -421,13 +421,13 @@ void TestBankContent::testRunAsksEveryEntryOnce()
         QVERIFY2(!asked[index], qPrintable(u"entry %1 asked twice"_s.arg(index)));
         asked[index] = true;
 
-        input.displayedOptions = Options(e);
+        input.displayedOptions = optionsOf(e);
         input.selected = static_cast<zant::Letter>(kRightLetters[index] - 'A');
-        outcome = run.Press(input);
+        outcome = run.press(input);
     }
     QVERIFY(outcome.testEnded);
     QVERIFY(!asked.contains(false));
-    QCOMPARE(run.Score(), int(kEntryCount));
+    QCOMPARE(run.score(), int(kEntryCount));
 }
 
 QTEST_APPLESS_MAIN(TestBankContent)

@@ -41,9 +41,9 @@ void TestCountdownClock::setUp()
     QFETCH(QString, seconds);
 
     const CountdownClock clock(limit);
-    QCOMPARE(clock.MinutesLeft(), minutes);
-    QCOMPARE(clock.SecondsLeft(), seconds);
-    QVERIFY(!clock.IsOn());
+    QCOMPARE(clock.minutesLeft(), minutes);
+    QCOMPARE(clock.secondsLeft(), seconds);
+    QVERIFY(!clock.isOn());
 }
 
 void TestCountdownClock::timeline_data()
@@ -82,13 +82,13 @@ void TestCountdownClock::timeline()
     QFETCH(QString, secondsAfter);
 
     CountdownClock clock(limit);
-    clock.SwitchOn();
+    clock.switchOn();
     TickOutcome outcome;
     for (int n = 1; n <= tick; ++n)
-        outcome = clock.Tick();
+        outcome = clock.tick();
     QCOMPARE(outcome.label, label);
-    QCOMPARE(clock.MinutesLeft(), minutesAfter);
-    QCOMPARE(clock.SecondsLeft(), secondsAfter);
+    QCOMPARE(clock.minutesLeft(), minutesAfter);
+    QCOMPARE(clock.secondsLeft(), secondsAfter);
 }
 
 void TestCountdownClock::endsExactlyAtTickAfterLimit_data()
@@ -104,8 +104,8 @@ void TestCountdownClock::endsExactlyAtTickAfterLimit()
 
     CountdownClock clock(limit);
     for (qint32 n = 1; n <= limit; ++n)
-        QVERIFY2(!clock.Tick().timeUp, qPrintable(QString::number(n)));
-    const TickOutcome last = clock.Tick();
+        QVERIFY2(!clock.tick().timeUp, qPrintable(QString::number(n)));
+    const TickOutcome last = clock.tick();
     QVERIFY(last.timeUp);
     QCOMPARE(last.label, u"00:00"_s);
 }
@@ -113,27 +113,27 @@ void TestCountdownClock::endsExactlyAtTickAfterLimit()
 void TestCountdownClock::endStepRepeatsForOneMinuteOnly()
 {
     CountdownClock clock(0);
-    QVERIFY(clock.Tick().timeUp);
+    QVERIFY(clock.tick().timeUp);
     // The 59 ticks that keep the minutes at -1 repeat the end step ...
     for (int n = 0; n < 59; ++n)
-        QVERIFY(clock.Tick().timeUp);
+        QVERIFY(clock.tick().timeUp);
     // ... then the next borrow takes them below -1 for good.
     for (int n = 0; n < 1000; ++n)
-        QVERIFY(!clock.Tick().timeUp);
-    QCOMPARE(clock.MinutesLeft(), -18);
+        QVERIFY(!clock.tick().timeUp);
+    QCOMPARE(clock.minutesLeft(), -18);
 }
 
 void TestCountdownClock::negativeLimits()
 {
     // From -119 to -61 the first tick ends the test; other negative limits never.
     CountdownClock ends(-100);
-    const TickOutcome first = ends.Tick();
+    const TickOutcome first = ends.tick();
     QCOMPARE(first.label, u"-01:-40"_s);
     QVERIFY(first.timeUp);
 
     CountdownClock never(-5);
     for (int n = 0; n < 200; ++n)
-        QVERIFY(!never.Tick().timeUp);
+        QVERIFY(!never.tick().timeUp);
 }
 
 QTEST_GUILESS_MAIN(TestCountdownClock)

@@ -48,7 +48,7 @@ void TestGrading::telling()
             expected = u"3"_s;
         else if (score <= topOf[2])
             expected = u"4"_s;
-        QCOMPARE(GradeFor(score, count), expected);
+        QCOMPARE(gradeFor(score, count), expected);
     }
 }
 
@@ -60,14 +60,14 @@ void TestGrading::wholeCountsAgreeWithIntegerComparison()
                                      : 100 * score > 81 * count ? u"4"_s
                                      : 100 * score > 71 * count ? u"3"_s
                                                                 : u"2"_s;
-            QCOMPARE(GradeFor(score, count), expected);
+            QCOMPARE(gradeFor(score, count), expected);
         }
     }
     // Zero questions: 0 does not exceed 0. A negative count gives 5 to any score.
-    QCOMPARE(GradeFor(0, 0), u"2"_s);
-    QCOMPARE(GradeFor(0, -3), u"5"_s);
+    QCOMPARE(gradeFor(0, 0), u"2"_s);
+    QCOMPARE(gradeFor(0, -3), u"5"_s);
     // The clock ended a test of 20 after 10 right answers.
-    QCOMPARE(GradeFor(10, 20), u"2"_s);
+    QCOMPARE(gradeFor(10, 20), u"2"_s);
 }
 
 QTEST_GUILESS_MAIN(TestGrading)

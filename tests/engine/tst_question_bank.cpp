@@ -18,7 +18,7 @@ QuestionBank bankOf(int count)
 {
     QuestionBank bank;
     for (int i = 0; i < count; ++i)
-        bank.AppendEntry(entry(i));
+        bank.appendEntry(entry(i));
     return bank;
 }
 
@@ -29,7 +29,7 @@ void verifyHolds(const QuestionBank &bank, const QList<int> &indices)
     for (L list : {L::Question, L::A, L::B, L::C, L::D, L::Answer})
         QCOMPARE(bank.list(list).size(), indices.size());
     for (qsizetype p = 0; p < indices.size(); ++p)
-        QCOMPARE(bank.EntryAt(p), entry(indices[p]));
+        QCOMPARE(bank.entryAt(p), entry(indices[p]));
 }
 
 } // namespace
@@ -72,7 +72,7 @@ void TestQuestionBank::removeMovesLaterEntriesUp()
     QFETCH(QList<int>, left);
 
     QuestionBank bank = bankOf(5);
-    bank.RemoveEntryAt(position);
+    bank.removeEntryAt(position);
     verifyHolds(bank, left);
 }
 
@@ -80,7 +80,7 @@ void TestQuestionBank::removingEveryEntryEmptiesAllLists()
 {
     QuestionBank bank = bankOf(112);
     for (int i = 0; i < 112; ++i)
-        bank.RemoveEntryAt(bank.size() / 2);
+        bank.removeEntryAt(bank.size() / 2);
     verifyHolds(bank, {});
     QVERIFY(bank.isEmpty());
 }
@@ -92,11 +92,11 @@ void TestQuestionBank::sharedQuestionTextsStaySeparateEntries()
                           u"15 лет"_s,      u"20 лет"_s, u"20 лет"_s};
     const BankEntry second{u"Каков срок?"_s, u"1 год"_s,  u"2 года"_s,
                            u"3 года"_s,      u"4 года"_s, u"3 года"_s};
-    bank.AppendEntry(first);
-    bank.AppendEntry(second);
-    bank.RemoveEntryAt(0);
+    bank.appendEntry(first);
+    bank.appendEntry(second);
+    bank.removeEntryAt(0);
     QCOMPARE(bank.size(), 1);
-    QCOMPARE(bank.EntryAt(0), second);
+    QCOMPARE(bank.entryAt(0), second);
 }
 
 QTEST_GUILESS_MAIN(TestQuestionBank)

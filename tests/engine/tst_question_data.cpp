@@ -4,20 +4,20 @@
 
 using namespace Qt::StringLiterals;
 using zant::BankEntry;
-using zant::ParseQuestionData;
+using zant::parseQuestionData;
 using zant::QuestionDataError;
 
 namespace {
 
 // One line of question data from six texts.
-QByteArray Line(const QString &question, const QString &a, const QString &b, const QString &c,
-                const QString &d, const QString &answer)
+QByteArray questionLine(const QString &question, const QString &a, const QString &b,
+                        const QString &c, const QString &d, const QString &answer)
 {
     return QStringList{question, a, b, c, d, answer}.join(u'\t').toUtf8() + '\n';
 }
 
 const QByteArray kGood =
-    Line(u"Какой срок?"_s, u"один"_s, u"два"_s, u"три"_s, u"четыре"_s, u"два"_s);
+    questionLine(u"Какой срок?"_s, u"один"_s, u"два"_s, u"три"_s, u"четыре"_s, u"два"_s);
 
 } // namespace
 
@@ -39,7 +39,7 @@ void TestQuestionData::refusesFaults_data()
     QTest::addColumn<QString>("fault");
 
     const auto withQuestion = [](const QString &question) {
-        return Line(question, u"один"_s, u"два"_s, u"три"_s, u"четыре"_s, u"два"_s);
+        return questionLine(question, u"один"_s, u"два"_s, u"три"_s, u"четыре"_s, u"два"_s);
     };
 
     QTest::newRow("stray byte") << QByteArray(kGood + "\xFF\t\n") << 2 << u"invalid UTF-8"_s;
@@ -60,12 +60,15 @@ void TestQuestionData::refusesFaults_data()
         << QByteArray(kGood.chopped(1) + "\r\n") << 1 << u"carriage return in the line"_s;
     QTest::newRow("empty question") << withQuestion({}) << 1 << u"question is empty"_s;
     QTest::newRow("empty option C")
-        << Line(u"Вопрос?"_s, u"а"_s, u"б"_s, {}, u"г"_s, u"а"_s) << 1 << u"option C is empty"_s;
+        << questionLine(u"Вопрос?"_s, u"а"_s, u"б"_s, {}, u"г"_s, u"а"_s) << 1
+        << u"option C is empty"_s;
     QTest::newRow("blank at the start")
         << withQuestion(u" Вопрос?"_s) << 1 << u"blank at the start of question"_s;
-    QTest::newRow("blank at the end") << Line(u"Вопрос?"_s, u"а"_s, u"б"_s, u"в"_s, u"г"_s, u"г "_s)
-                                      << 1 << u"blank at the end of answer"_s;
-    QTest::newRow("double blank") << Line(u"Вопрос?"_s, u"а"_s, u"б"_s, u"в"_s, u"г  д"_s, u"а"_s)
+    QTest::newRow("blank at the end")
+        << questionLine(u"Вопрос?"_s, u"а"_s, u"б"_s, u"в"_s, u"г"_s, u"г "_s) << 1
+        << u"blank at the end of answer"_s;
+    QTest::newRow("double blank") << questionLine(u"Вопрос?"_s, u"а"_s, u"б"_s, u"в"_s, u"г  д"_s,
+                                                  u"а"_s)
                                   << 1 << u"double blank in option D"_s;
     QTest::newRow("colon") << QByteArray(kGood + withQuestion(u"Вопрос:"_s)) << 2
                            << u"character U+003A not allowed in question"_s;
@@ -73,10 +76,11 @@ void TestQuestionData::refusesFaults_data()
         << withQuestion(u"Вопрос x?"_s) << 1 << u"character U+0078 not allowed in question"_s;
     QTest::newRow("Latin capital C")
         << withQuestion(u"Класс C?"_s) << 1 << u"character U+0043 not allowed in question"_s;
-    QTest::newRow("guillemet") << Line(u"Вопрос?"_s, u"«а»"_s, u"б"_s, u"в"_s, u"г"_s, u"«а»"_s)
+    QTest::newRow("guillemet") << questionLine(u"Вопрос?"_s, u"«а»"_s, u"б"_s, u"в"_s, u"г"_s,
+                                               u"«а»"_s)
                                << 1 << u"character U+00AB not allowed in option A"_s;
     QTest::newRow("line separator")
-        << Line(u"Вопрос?"_s, u"а"_s, u"б\u2028в"_s, u"в"_s, u"г"_s, u"а"_s) << 1
+        << questionLine(u"Вопрос?"_s, u"а"_s, u"б\u2028в"_s, u"в"_s, u"г"_s, u"а"_s) << 1
         << u"character U+2028 not allowed in option B"_s;
     QTest::newRow("byte order mark")
         << QByteArray("\xEF\xBB\xBF" + kGood) << 1 << u"character U+FEFF not allowed in question"_s;
@@ -85,16 +89,16 @@ void TestQuestionData::refusesFaults_data()
     QTest::newRow("NUL") << withQuestion(u"Вопрос"_s + QChar(0) + u'?') << 1
                          << u"character U+0000 not allowed in question"_s;
     QTest::newRow("answer equals no option")
-        << Line(u"Вопрос?"_s, u"а"_s, u"б"_s, u"в"_s, u"г"_s, u"д"_s) << 1
+        << questionLine(u"Вопрос?"_s, u"а"_s, u"б"_s, u"в"_s, u"г"_s, u"д"_s) << 1
         << u"answer equals no option"_s;
     QTest::newRow("answer differs in case")
-        << Line(u"Вопрос?"_s, u"а"_s, u"б"_s, u"в"_s, u"г"_s, u"Б"_s) << 1
+        << questionLine(u"Вопрос?"_s, u"а"_s, u"б"_s, u"в"_s, u"г"_s, u"Б"_s) << 1
         << u"answer equals no option"_s;
     QTest::newRow("answer equals two options")
-        << Line(u"Вопрос?"_s, u"а"_s, u"б"_s, u"в"_s, u"б"_s, u"б"_s) << 1
+        << questionLine(u"Вопрос?"_s, u"а"_s, u"б"_s, u"в"_s, u"б"_s, u"б"_s) << 1
         << u"answer equals more than one option"_s;
     QTest::newRow("two options the same")
-        << Line(u"Вопрос?"_s, u"а"_s, u"б"_s, u"в"_s, u"а"_s, u"в"_s) << 1
+        << questionLine(u"Вопрос?"_s, u"а"_s, u"б"_s, u"в"_s, u"а"_s, u"в"_s) << 1
         << u"options A and D are the same"_s;
 }
 
@@ -104,7 +108,7 @@ void TestQuestionData::refusesFaults()
     QFETCH(int, line);
     QFETCH(QString, fault);
 
-    const zant::QuestionData result = ParseQuestionData(data);
+    const zant::QuestionData result = parseQuestionData(data);
     const auto *error = std::get_if<QuestionDataError>(&result);
     QVERIFY2(error, "the data was accepted");
     QCOMPARE(error->line, line);
@@ -126,10 +130,12 @@ void TestQuestionData::acceptsWellFormedData_data()
     const BankEntry second{u"Укажите срок"_s, u"5 лет"_s,  u"10 лет"_s,
                            u"15 лет"_s,       u"20 лет"_s, u"20 лет"_s};
 
-    QTest::newRow("two entries") << QByteArray(Line(first.question, first.optionA, first.optionB,
-                                                    first.optionC, first.optionD, first.answer) +
-                                               Line(second.question, second.optionA, second.optionB,
-                                                    second.optionC, second.optionD, second.answer))
+    QTest::newRow("two entries") << QByteArray(questionLine(first.question, first.optionA,
+                                                            first.optionB, first.optionC,
+                                                            first.optionD, first.answer) +
+                                               questionLine(second.question, second.optionA,
+                                                            second.optionB, second.optionC,
+                                                            second.optionD, second.answer))
                                  << QList<BankEntry>{first, second};
     QTest::newRow("no entries") << QByteArray() << QList<BankEntry>{};
 }
@@ -139,7 +145,7 @@ void TestQuestionData::acceptsWellFormedData()
     QFETCH(QByteArray, data);
     QFETCH(QList<BankEntry>, entries);
 
-    const zant::QuestionData result = ParseQuestionData(data);
+    const zant::QuestionData result = parseQuestionData(data);
     if (const auto *error = std::get_if<QuestionDataError>(&result))
         QFAIL(qPrintable(u"line %1: %2"_s.arg(error->line).arg(error->fault)));
     QCOMPARE(std::get<QList<BankEntry>>(result), entries);

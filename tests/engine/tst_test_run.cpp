@@ -44,7 +44,7 @@ QuestionBank syntheticBank()
     for (int i = 0; i < 112; ++i) {
         const QString n = QString::number(i);
         const QString options[4] = {u"А"_s + n, u"Б"_s + n, u"В"_s + n, u"Г"_s + n};
-        bank.AppendEntry(
+        bank.appendEntry(
             {u"вопрос "_s + n, options[0], options[1], options[2], options[3], options[i % 4]});
     }
     return bank;
@@ -64,7 +64,7 @@ struct Window
 
     PressOutcome press(TestRun &run, std::optional<double> count)
     {
-        PressOutcome outcome = run.Press({selected, shown, count});
+        PressOutcome outcome = run.press({selected, shown, count});
         if (outcome.shown) {
             shown = {outcome.shown->optionA, outcome.shown->optionB, outcome.shown->optionC,
                      outcome.shown->optionD};
@@ -125,9 +125,9 @@ void TestTestRun::wholeTest()
         const int index = indexOf(*outcome.shown);
         QVERIFY2(!seen.contains(index), "an entry was shown twice");
         seen.insert(index);
-        QCOMPARE(run.CurrentAnswer(), outcome.shown->answer);
-        QCOMPARE(run.DrawCounter() + 1, bank.size());
-        QCOMPARE(run.QuestionNumber() + run.DrawCounter(), 112);
+        QCOMPARE(run.currentAnswer(), outcome.shown->answer);
+        QCOMPARE(run.drawCounter() + 1, bank.size());
+        QCOMPARE(run.questionNumber() + run.drawCounter(), 112);
 
         // Answer every third question right, the others with a wrong letter.
         const auto right = static_cast<Letter>(index % 4);
@@ -141,9 +141,9 @@ void TestTestRun::wholeTest()
     QCOMPARE(last.caption, u"Вопрос № "_s + QString::number(questions + 1));
     QVERIFY(last.testEnded);
     QVERIFY(!last.shown);
-    QVERIFY(run.HasEnded());
+    QVERIFY(run.hasEnded());
     QCOMPARE(last.scoreText, QString::number(expectedScore));
-    QCOMPARE(run.Score(), expectedScore);
+    QCOMPARE(run.score(), expectedScore);
     QCOMPARE(seen.size(), questions);
     QCOMPARE(bank.size(), 112 - questions);
     QCOMPARE(source.reseeds, questions + 1);
@@ -181,7 +181,7 @@ void TestTestRun::countThatIsNeverReached()
         QVERIFY2(!outcome.testEnded, qPrintable(QString::number(press)));
     }
     QVERIFY(bank.isEmpty());
-    QCOMPARE(run.DrawCounter(), -1);
+    QCOMPARE(run.drawCounter(), -1);
 
     // With nothing left to show, the next press ends the test without
     // touching the empty bank; it scores the 112th question first.
@@ -190,7 +190,7 @@ void TestTestRun::countThatIsNeverReached()
     QVERIFY(past.testEnded);
     QVERIFY(!past.shown);
     QCOMPARE(past.caption, u"Вопрос № 113"_s);
-    QCOMPARE(past.scoreText, QString::number(run.Score()));
+    QCOMPARE(past.scoreText, QString::number(run.score()));
 }
 
 void TestTestRun::firstPressScoresNothing()
@@ -201,9 +201,9 @@ void TestTestRun::firstPressScoresNothing()
 
     // Nothing is on display, so the empty option text would equal the empty
     // answer; the first press still scores nothing.
-    const PressOutcome first = run.Press({Letter::A, {}, 20.0});
+    const PressOutcome first = run.press({Letter::A, {}, 20.0});
     QCOMPARE(first.scoreText, u"0"_s);
-    QCOMPARE(run.ChosenAnswer(), std::nullopt);
+    QCOMPARE(run.chosenAnswer(), std::nullopt);
     QVERIFY(first.shown);
 }
 
@@ -219,31 +219,31 @@ void TestTestRun::selectionIsKeptAndOnlyTheRightLetterCounts()
     window.press(run, 20.0); // shows entry 0, selects A
     QCOMPARE(window.selected, Letter::A);
     window.press(run, 20.0); // A for entry 0: right
-    QCOMPARE(run.Score(), 1);
+    QCOMPARE(run.score(), 1);
     window.press(run, 20.0); // A kept for entry 1 (right is B): wrong
-    QCOMPARE(run.Score(), 1);
-    QCOMPARE(run.ChosenAnswer(), Letter::A);
+    QCOMPARE(run.score(), 1);
+    QCOMPARE(run.chosenAnswer(), Letter::A);
 
     window.selected = Letter::C;
     window.press(run, 20.0); // C for entry 2: right
-    QCOMPARE(run.Score(), 2);
+    QCOMPARE(run.score(), 2);
     // No change of selection: C stands for entry 3, whose right letter is D.
     const PressOutcome outcome = window.press(run, 20.0);
-    QCOMPARE(run.ChosenAnswer(), Letter::C);
-    QCOMPARE(run.Score(), 2);
+    QCOMPARE(run.chosenAnswer(), Letter::C);
+    QCOMPARE(run.score(), 2);
     QVERIFY(!outcome.selectOptionA);
 
     // Each wrong letter in turn scores nothing for entry 4 (right: A).
     for (Letter wrong : {Letter::B, Letter::C, Letter::D}) {
         QuestionBank single;
-        single.AppendEntry(syntheticBank().EntryAt(4));
+        single.appendEntry(syntheticBank().entryAt(4));
         ScriptedSource zero(QList<float>(3, 0.0f));
         TestRun one(single, zero);
         Window w;
         w.press(one, 1.0);
         w.selected = wrong;
         w.press(one, 1.0);
-        QCOMPARE(one.Score(), 0);
+        QCOMPARE(one.score(), 0);
     }
 }
 
@@ -270,7 +270,7 @@ void TestTestRun::drawExtremes()
     QFETCH(float, u);
     QFETCH(int, counter);
     QFETCH(int, position);
-    QCOMPARE(DrawPosition(u, static_cast<qint16>(counter)), position);
+    QCOMPARE(drawPosition(u, static_cast<qint16>(counter)), position);
 }
 
 void TestTestRun::endPositionsDrawnHalfAsOften()
@@ -280,7 +280,7 @@ void TestTestRun::endPositionsDrawnHalfAsOften()
     constexpr int draws = 400000;
     QList<int> hits(counter + 1, 0);
     for (int i = 0; i < draws; ++i)
-        ++hits[DrawPosition(source.next(), counter)];
+        ++hits[drawPosition(source.next(), counter)];
 
     const double inner = double(draws) / counter;
     for (int p = 0; p <= counter; ++p) {

@@ -16,7 +16,7 @@ namespace {
 
 const QDateTime kMay1 = QDateTime(QDate(2024, 5, 1), QTime(10, 15));
 
-bool SetModified(const QString &path, const QDateTime &when)
+bool setModified(const QString &path, const QDateTime &when)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) &&
@@ -24,23 +24,23 @@ bool SetModified(const QString &path, const QDateTime &when)
 }
 
 // A results file written by the program's writer, dated as asked.
-QString Write(const QString &dir, const QString &surname, int score, int grade,
-              const QDateTime &when = kMay1)
+QString writeResultFile(const QString &dir, const QString &surname, int score, int grade,
+                        const QDateTime &when = kMay1)
 {
     const WriteOutcome outcome =
-        WriteResultsFile(dir, surname, QString::number(score), QString::number(grade));
-    if (!outcome.written || !SetModified(outcome.path, when))
+        writeResultsFile(dir, surname, QString::number(score), QString::number(grade));
+    if (!outcome.written || !setModified(outcome.path, when))
         return {};
     return outcome.path;
 }
 
-bool WriteBytes(const QString &path, const QByteArray &bytes)
+bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QByteArray Cp1251(const QString &text)
+QByteArray cp1251(const QString &text)
 {
     QStringEncoder encoder("windows-1251");
     QByteArray bytes = encoder.encode(text);
@@ -54,7 +54,7 @@ struct Run
     QString err;
 };
 
-Run RunTool(const QStringList &arguments,
+Run runTool(const QStringList &arguments,
             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
@@ -69,7 +69,7 @@ Run RunTool(const QStringList &arguments,
     return run;
 }
 
-QStringList Surnames(const QList<CollectedResult> &results)
+QStringList surnamesOf(const QList<CollectedResult> &results)
 {
     QStringList surnames;
     for (const CollectedResult &result : results)
@@ -77,7 +77,8 @@ QStringList Surnames(const QList<CollectedResult> &results)
     return surnames;
 }
 
-CollectedResult Result(const QString &surname, int score, int grade, const QDateTime &when = kMay1)
+CollectedResult collectedResult(const QString &surname, int score, int grade,
+                                const QDateTime &when = kMay1)
 {
     return {u"/x/"_s + surname, {surname, score, grade}, when};
 }
@@ -109,26 +110,30 @@ void TestResultsCollector::readsBackWhatWasWritten()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QStringList written = {
-        Write(dir.path(), u"Иванов"_s, 15, 3), Write(dir.path(), u" Петров "_s, 20, 5),
-        Write(dir.path(), u"a/b:c"_s, 0, 2),   Write(dir.path(), u"Жуков😀"_s, 17, 4),
-        Write(dir.path(), u"Ёлкин"_s, 16, 3),  Write(dir.path(), u"Абрамов"_s, 9, 2),
-        Write(dir.path(), u"Smith"_s, 111, 5), Write(dir.path(), u"Ежов"_s, 1, 2),
+        writeResultFile(dir.path(), u"Иванов"_s, 15, 3),
+        writeResultFile(dir.path(), u" Петров "_s, 20, 5),
+        writeResultFile(dir.path(), u"a/b:c"_s, 0, 2),
+        writeResultFile(dir.path(), u"Жуков😀"_s, 17, 4),
+        writeResultFile(dir.path(), u"Ёлкин"_s, 16, 3),
+        writeResultFile(dir.path(), u"Абрамов"_s, 9, 2),
+        writeResultFile(dir.path(), u"Smith"_s, 111, 5),
+        writeResultFile(dir.path(), u"Ежов"_s, 1, 2),
     };
     QVERIFY(!written.contains(QString()));
     // Not results files: passed over without a word.
-    QVERIFY(WriteBytes(dir.filePath(u"заметки.txt"_s), "x"));
-    QVERIFY(WriteBytes(dir.filePath(u"Тест ЗАНТ 2008 Иванов.doc"_s), "x"));
-    QVERIFY(WriteBytes(dir.filePath(u"Тест ЗАНТ 2008Иванов.txt"_s), "x"));
+    QVERIFY(writeBytes(dir.filePath(u"заметки.txt"_s), "x"));
+    QVERIFY(writeBytes(dir.filePath(u"Тест ЗАНТ 2008 Иванов.doc"_s), "x"));
+    QVERIFY(writeBytes(dir.filePath(u"Тест ЗАНТ 2008Иванов.txt"_s), "x"));
     QVERIFY(QDir(dir.path()).mkdir(u"Тест ЗАНТ 2008 папка.txt"_s));
 
-    auto collected = CollectResults(dir.path());
+    auto collected = collectResults(dir.path());
     QVERIFY(std::holds_alternative<Collection>(collected));
     Collection &collection = std::get<Collection>(collected);
     QVERIFY(collection.leftOut.isEmpty());
-    SortBySurname(collection.results);
+    sortBySurname(collection.results);
 
     // Russian order: Ё between Е and Ж, Latin after Cyrillic, a leading blank first.
-    QCOMPARE(Surnames(collection.results),
+    QCOMPARE(surnamesOf(collection.results),
              (QStringList{u" Петров "_s, u"Абрамов"_s, u"Ежов"_s, u"Ёлкин"_s, u"Жуков?"_s,
                           u"Иванов"_s, u"a/b:c"_s, u"Smith"_s}));
     const CollectedResult &ivanov = collection.results.at(5);
@@ -148,14 +153,14 @@ void TestResultsCollector::leavesOutMalformed_data()
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("wrong line count")
-        << Cp1251(u"Иванов\r\nОтветов 15\r\n"_s) << u"строк в файле 2"_s;
-    QTest::newRow("not CR LF") << Cp1251(u"Иванов\nОтветов 15\nОценка 3\n"_s) << u"не на CR LF"_s;
+        << cp1251(u"Иванов\r\nОтветов 15\r\n"_s) << u"строк в файле 2"_s;
+    QTest::newRow("not CR LF") << cp1251(u"Иванов\nОтветов 15\nОценка 3\n"_s) << u"не на CR LF"_s;
     QTest::newRow("count not a number")
-        << Cp1251(u"Иванов\r\nОтветов 1a\r\nОценка 3\r\n"_s) << u"число ответов «1a»"_s;
+        << cp1251(u"Иванов\r\nОтветов 1a\r\nОценка 3\r\n"_s) << u"число ответов «1a»"_s;
     QTest::newRow("grade outside 2 to 5")
-        << Cp1251(u"Иванов\r\nОтветов 15\r\nОценка 7\r\n"_s) << u"оценка «7»"_s;
+        << cp1251(u"Иванов\r\nОтветов 15\r\nОценка 7\r\n"_s) << u"оценка «7»"_s;
     QTest::newRow("undecodable byte")
-        << QByteArray("\xC8\x98\r\n") + Cp1251(u"Ответов 15\r\nОценка 3\r\n"_s) << u"0x98"_s;
+        << QByteArray("\xC8\x98\r\n") + cp1251(u"Ответов 15\r\nОценка 3\r\n"_s) << u"0x98"_s;
     QTest::newRow("saved as UTF-8")
         << u"Иванов\r\nОтветов 15\r\nОценка 3\r\n"_s.toUtf8() << u"UTF-8"_s;
     QTest::newRow("far too large") << QByteArray(kMaxResultsFileBytes + 1, 'x') << u"больше"_s;
@@ -169,20 +174,20 @@ void TestResultsCollector::leavesOutMalformed()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(!Write(dir.path(), u"Петров"_s, 20, 5).isEmpty());
+    QVERIFY(!writeResultFile(dir.path(), u"Петров"_s, 20, 5).isEmpty());
     const QString bad = dir.filePath(u"Тест ЗАНТ 2008 Испорченный.txt"_s);
-    QVERIFY(WriteBytes(bad, bytes));
+    QVERIFY(writeBytes(bad, bytes));
 
-    const auto collected = CollectResults(dir.path());
+    const auto collected = collectResults(dir.path());
     QVERIFY(std::holds_alternative<Collection>(collected));
     const Collection &collection = std::get<Collection>(collected);
-    QCOMPARE(Surnames(collection.results), QStringList{u"Петров"_s});
+    QCOMPARE(surnamesOf(collection.results), QStringList{u"Петров"_s});
     QCOMPARE(collection.leftOut.size(), 1);
     QCOMPARE(collection.leftOut.at(0).path, bad);
     QVERIFY2(collection.leftOut.at(0).reason.contains(reason),
              qPrintable(collection.leftOut.at(0).reason));
 
-    const Run run = RunTool({dir.path()});
+    const Run run = runTool({dir.path()});
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains(u"«"_s + bad + u"»"_s), qPrintable(run.err));
     QVERIFY2(run.err.contains(reason), qPrintable(run.err));
@@ -210,25 +215,28 @@ void TestResultsCollector::since()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(!Write(dir.path(), u"Апрелев"_s, 1, 2, QDateTime(QDate(2024, 4, 30), QTime(23, 59)))
+    QVERIFY(!writeResultFile(dir.path(), u"Апрелев"_s, 1, 2,
+                             QDateTime(QDate(2024, 4, 30), QTime(23, 59)))
                  .isEmpty());
-    QVERIFY(!Write(dir.path(), u"Полночный"_s, 2, 2, QDateTime(QDate(2024, 5, 1), QTime(0, 0)))
+    QVERIFY(!writeResultFile(dir.path(), u"Полночный"_s, 2, 2,
+                             QDateTime(QDate(2024, 5, 1), QTime(0, 0)))
                  .isEmpty());
-    QVERIFY(!Write(dir.path(), u"Майский"_s, 3, 2, QDateTime(QDate(2024, 5, 2), QTime(12, 0)))
-                 .isEmpty());
+    QVERIFY(
+        !writeResultFile(dir.path(), u"Майский"_s, 3, 2, QDateTime(QDate(2024, 5, 2), QTime(12, 0)))
+             .isEmpty());
     // Left out by date, so never read and never reported.
-    QVERIFY(WriteBytes(dir.filePath(u"Тест ЗАНТ 2008 Старый.txt"_s), "broken"));
-    QVERIFY(SetModified(dir.filePath(u"Тест ЗАНТ 2008 Старый.txt"_s),
+    QVERIFY(writeBytes(dir.filePath(u"Тест ЗАНТ 2008 Старый.txt"_s), "broken"));
+    QVERIFY(setModified(dir.filePath(u"Тест ЗАНТ 2008 Старый.txt"_s),
                         QDateTime(QDate(2023, 1, 1), QTime(9, 0))));
 
-    auto collected = CollectResults(dir.path(), QDate::fromString(since, u"yyyy-MM-dd"));
+    auto collected = collectResults(dir.path(), QDate::fromString(since, u"yyyy-MM-dd"));
     QVERIFY(std::holds_alternative<Collection>(collected));
     Collection &collection = std::get<Collection>(collected);
     QVERIFY(collection.leftOut.isEmpty());
-    SortBySurname(collection.results);
-    QCOMPARE(Surnames(collection.results), kept);
+    sortBySurname(collection.results);
+    QCOMPARE(surnamesOf(collection.results), kept);
 
-    const Run run = RunTool({u"--since"_s, since, dir.path()});
+    const Run run = runTool({u"--since"_s, since, dir.path()});
     QCOMPARE(run.status, 0);
     const QString out = QString::fromUtf8(run.out);
     QVERIFY(out.contains(u"Экзаменуемых: %1\n"_s.arg(kept.size())));
@@ -239,11 +247,12 @@ void TestResultsCollector::since()
 void TestResultsCollector::tableAndSummary()
 {
     const QList<CollectedResult> results = {
-        Result(u"Ли"_s, 19, 5, QDateTime(QDate(2024, 5, 1), QTime(9, 5))),
-        Result(u"Константинопольский"_s, 7, 2, QDateTime(QDate(2024, 12, 31), QTime(23, 59))),
-        Result(u" Ив\x1b[2J"_s, 111, 4),
+        collectedResult(u"Ли"_s, 19, 5, QDateTime(QDate(2024, 5, 1), QTime(9, 5))),
+        collectedResult(u"Константинопольский"_s, 7, 2,
+                        QDateTime(QDate(2024, 12, 31), QTime(23, 59))),
+        collectedResult(u" Ив\x1b[2J"_s, 111, 4),
     };
-    QCOMPARE(FormatTable(results), u"Фамилия              Ответов  Оценка  Изменён\n"
+    QCOMPARE(formatTable(results), u"Фамилия              Ответов  Оценка  Изменён\n"
                                    u"Ли                        19       5  2024-05-01 09:05\n"
                                    u"Константинопольский        7       2  2024-12-31 23:59\n"
                                    u" Ив?[2J                  111       4  2024-05-01 10:15\n"
@@ -254,7 +263,7 @@ void TestResultsCollector::tableAndSummary()
                                    u"С оценкой 3: 0\n"
                                    u"С оценкой 2: 1\n"
                                    u"Средняя оценка: 3,67\n"_s);
-    QCOMPARE(FormatSummary({}), u"Экзаменуемых: 0\n"
+    QCOMPARE(formatSummary({}), u"Экзаменуемых: 0\n"
                                 u"С оценкой 5: 0\n"
                                 u"С оценкой 4: 0\n"
                                 u"С оценкой 3: 0\n"
@@ -282,11 +291,11 @@ void TestResultsCollector::csv()
     QFETCH(QString, plain);
     QFETCH(QString, excel);
 
-    const QList<CollectedResult> results = {Result(surname, 15, 3)};
-    QCOMPARE(FormatCsv(results, CsvDialect::Plain),
+    const QList<CollectedResult> results = {collectedResult(surname, 15, 3)};
+    QCOMPARE(formatCsv(results, CsvDialect::Plain),
              (u"Фамилия,Ответов,Оценка,Изменён\r\n"_s + plain + u",15,3,2024-05-01 10:15\r\n"_s)
                  .toUtf8());
-    QCOMPARE(FormatCsv(results, CsvDialect::Excel),
+    QCOMPARE(formatCsv(results, CsvDialect::Excel),
              "\xEF\xBB\xBF" +
                  (u"Фамилия;Ответов;Оценка;Изменён\r\n"_s + excel + u";15;3;2024-05-01 10:15\r\n"_s)
                      .toUtf8());
@@ -296,10 +305,10 @@ void TestResultsCollector::commandLine()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(!Write(dir.path(), u"Петров"_s, 20, 5).isEmpty());
-    QVERIFY(!Write(dir.path(), u"Ив\"ан;ов"_s, 15, 3).isEmpty());
+    QVERIFY(!writeResultFile(dir.path(), u"Петров"_s, 20, 5).isEmpty());
+    QVERIFY(!writeResultFile(dir.path(), u"Ив\"ан;ов"_s, 15, 3).isEmpty());
 
-    const Run table = RunTool({dir.path()});
+    const Run table = runTool({dir.path()});
     QCOMPARE(table.status, 0);
     QVERIFY2(table.err.isEmpty(), qPrintable(table.err));
     QCOMPARE(QString::fromUtf8(table.out), u"Фамилия   Ответов  Оценка  Изменён\n"
@@ -313,13 +322,13 @@ void TestResultsCollector::commandLine()
                                            u"С оценкой 2: 0\n"
                                            u"Средняя оценка: 4,00\n"_s);
 
-    const Run csv = RunTool({u"--csv"_s, dir.path()});
+    const Run csv = runTool({u"--csv"_s, dir.path()});
     QCOMPARE(csv.status, 0);
     QCOMPARE(csv.out, u"Фамилия,Ответов,Оценка,Изменён\r\n"
                       u"\"Ив\"\"ан;ов\",15,3,2024-05-01 10:15\r\n"
                       u"Петров,20,5,2024-05-01 10:15\r\n"_s.toUtf8());
 
-    const Run excel = RunTool({dir.path(), u"--excel"_s});
+    const Run excel = runTool({dir.path(), u"--excel"_s});
     QCOMPARE(excel.status, 0);
     QCOMPARE(excel.out, "\xEF\xBB\xBF" + u"Фамилия;Ответов;Оценка;Изменён\r\n"
                                          u"\"Ив\"\"ан;ов\";15;3;2024-05-01 10:15\r\n"
@@ -361,14 +370,14 @@ void TestResultsCollector::commandLineStatus()
     QVERIFY(root.isValid());
     QDir(root.path()).mkdir(u"dir"_s);
     QDir(root.path()).mkdir(u"empty"_s);
-    QVERIFY(!Write(root.filePath(u"dir"_s), u"Петров"_s, 20, 5).isEmpty());
-    QVERIFY(WriteBytes(root.filePath(u"file"_s), "x"));
+    QVERIFY(!writeResultFile(root.filePath(u"dir"_s), u"Петров"_s, 20, 5).isEmpty());
+    QVERIFY(writeBytes(root.filePath(u"file"_s), "x"));
     for (QString &argument : arguments) {
         for (const QString &name : {u"dir"_s, u"empty"_s, u"file"_s})
             argument.replace(u'<' + name + u'>', root.filePath(name));
     }
 
-    const Run run = RunTool(arguments);
+    const Run run = runTool(arguments);
     QCOMPARE(run.status, status);
     const QString said = status == 2 ? run.err : QString::fromUtf8(run.out);
     QVERIFY2(said.contains(message), qPrintable(said));
@@ -394,13 +403,13 @@ void TestResultsCollector::defaultFolder()
     QVERIFY(root.isValid());
     for (const QString &folder : {u"home"_s, u"config/zant-test"_s, u"xdg"_s, u"results"_s})
         QVERIFY(QDir(root.path()).mkpath(folder));
-    QVERIFY(!Write(root.filePath(u"home"_s), u"Домашний"_s, 10, 2).isEmpty());
-    QVERIFY(!Write(root.filePath(u"results"_s), u"Назначенный"_s, 20, 5).isEmpty());
+    QVERIFY(!writeResultFile(root.filePath(u"home"_s), u"Домашний"_s, 10, 2).isEmpty());
+    QVERIFY(!writeResultFile(root.filePath(u"results"_s), u"Назначенный"_s, 20, 5).isEmpty());
     if (installed) {
         Installation values;
         values.resultsDirectory = root.filePath(u"results"_s);
         const SaveResult saved =
-            SaveInstallation(values, root.filePath(u"config/zant-test/installation.ini"_s),
+            saveInstallation(values, root.filePath(u"config/zant-test/installation.ini"_s),
                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QVERIFY2(saved.written, qPrintable(saved.error));
     }
@@ -410,7 +419,7 @@ void TestResultsCollector::defaultFolder()
     environment.insert(u"HOME"_s, root.filePath(u"home"_s));
     environment.insert(u"XDG_CONFIG_HOME"_s, root.filePath(u"config"_s));
     environment.insert(u"XDG_CONFIG_DIRS"_s, root.filePath(u"xdg"_s));
-    const Run run = RunTool({}, environment);
+    const Run run = runTool({}, environment);
     QCOMPARE(run.status, 0);
     const QString out = QString::fromUtf8(run.out);
     QVERIFY2(out.contains(found), qPrintable(out));

@@ -17,14 +17,14 @@ namespace {
 // Lines 2 and 3 for 15 right answers and grade 3, as the example file has them.
 const QByteArray kTail15And3 = QByteArray::fromHex("CEF2E2E5F2EEE22031350D0ACEF6E5EDEAE020330D0A");
 
-QByteArray Cp1251(const QString &text)
+QByteArray cp1251(const QString &text)
 {
     QStringEncoder encoder("windows-1251");
     QByteArray bytes = encoder.encode(text);
     return bytes;
 }
 
-QByteArray ReadAll(const QString &path)
+QByteArray readAll(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -33,13 +33,13 @@ QByteArray ReadAll(const QString &path)
 }
 
 // The reason a parse gave, or nothing when it gave a record.
-QString ReasonOf(const std::variant<ResultsRecord, QString> &parsed)
+QString reasonOf(const std::variant<ResultsRecord, QString> &parsed)
 {
     const auto *reason = std::get_if<QString>(&parsed);
     return reason ? *reason : QString();
 }
 
-QString SurnamePart(const QString &name)
+QString surnamePart(const QString &name)
 {
     return name.sliced(kResultsPrefix.size(),
                        name.size() - kResultsPrefix.size() - kResultsSuffix.size());
@@ -74,14 +74,14 @@ void TestResultsFile::exampleIsByteForByte()
     const QByteArray expected =
         QByteArray::fromHex("C8E2E0EDEEE20D0ACEF2E2E5F2EEE22031350D0ACEF6E5EDEAE020330D0A");
     QCOMPARE(expected.size(), 30);
-    QCOMPARE(ResultsFileContent(u"Иванов"_s, u"15"_s, u"3"_s), expected);
+    QCOMPARE(resultsFileContent(u"Иванов"_s, u"15"_s, u"3"_s), expected);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const WriteOutcome outcome = WriteResultsFile(dir.path(), u"Иванов"_s, u"15"_s, u"3"_s);
+    const WriteOutcome outcome = writeResultsFile(dir.path(), u"Иванов"_s, u"15"_s, u"3"_s);
     QVERIFY2(outcome.written, qPrintable(outcome.error));
     QCOMPARE(outcome.path, dir.filePath(u"Тест ЗАНТ 2008 Иванов.txt"_s));
-    QCOMPARE(ReadAll(outcome.path), expected);
+    QCOMPARE(readAll(outcome.path), expected);
 }
 
 void TestResultsFile::firstLine_data()
@@ -105,7 +105,7 @@ void TestResultsFile::firstLine()
 {
     QFETCH(QString, surname);
     QFETCH(QByteArray, line);
-    QCOMPARE(ResultsFileContent(surname, u"15"_s, u"3"_s), line + "\r\n" + kTail15And3);
+    QCOMPARE(resultsFileContent(surname, u"15"_s, u"3"_s), line + "\r\n" + kTail15And3);
 }
 
 void TestResultsFile::fileName_data()
@@ -133,14 +133,14 @@ void TestResultsFile::fileName()
     QFETCH(QString, surname);
     QFETCH(QString, expected);
 
-    const QString name = ResultsFileName(surname);
+    const QString name = resultsFileName(surname);
     QCOMPARE(name, expected);
-    QCOMPARE(ResultsFileName(SurnamePart(name)), name);
+    QCOMPARE(resultsFileName(surnamePart(name)), name);
 
     // The file lands in the folder under that name and nowhere else.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const WriteOutcome outcome = WriteResultsFile(dir.path(), surname, u"1"_s, u"2"_s);
+    const WriteOutcome outcome = writeResultsFile(dir.path(), surname, u"1"_s, u"2"_s);
     QVERIFY2(outcome.written, qPrintable(outcome.error));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{expected});
@@ -172,32 +172,32 @@ void TestResultsFile::longSurnameIsShortened()
     QFETCH(QString, surname);
     QFETCH(QString, kept);
 
-    const QString name = ResultsFileName(surname);
+    const QString name = resultsFileName(surname);
     QCOMPARE(name, kResultsPrefix % kept % kResultsSuffix);
     QVERIFY(name.toUtf8().size() <= 255);
-    QCOMPARE(ResultsFileName(SurnamePart(name)), name);
+    QCOMPARE(resultsFileName(surnamePart(name)), name);
 
     // The file system takes the name, and line 1 still has the whole surname.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const WriteOutcome outcome = WriteResultsFile(dir.path(), surname, u"15"_s, u"3"_s);
+    const WriteOutcome outcome = writeResultsFile(dir.path(), surname, u"15"_s, u"3"_s);
     QVERIFY2(outcome.written, qPrintable(outcome.error));
     QCOMPARE(QFileInfo(outcome.path).fileName(), name);
-    QCOMPARE(ReadAll(outcome.path), ResultsFileContent(surname, u"15"_s, u"3"_s));
-    QCOMPARE(ReadAll(outcome.path).indexOf("\r\n"), surname.toUcs4().size());
+    QCOMPARE(readAll(outcome.path), resultsFileContent(surname, u"15"_s, u"3"_s));
+    QCOMPARE(readAll(outcome.path).indexOf("\r\n"), surname.toUcs4().size());
 }
 
 void TestResultsFile::secondWriteReplacesFirst()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const WriteOutcome first = WriteResultsFile(dir.path(), u"Иванов"_s, u"111"_s, u"5"_s);
+    const WriteOutcome first = writeResultsFile(dir.path(), u"Иванов"_s, u"111"_s, u"5"_s);
     QVERIFY2(first.written, qPrintable(first.error));
-    const WriteOutcome second = WriteResultsFile(dir.path(), u"Иванов"_s, u"0"_s, u"2"_s);
+    const WriteOutcome second = writeResultsFile(dir.path(), u"Иванов"_s, u"0"_s, u"2"_s);
     QVERIFY2(second.written, qPrintable(second.error));
 
     QCOMPARE(second.path, first.path);
-    QCOMPARE(ReadAll(second.path), QByteArray::fromHex("C8E2E0EDEEE20D0A"
+    QCOMPARE(readAll(second.path), QByteArray::fromHex("C8E2E0EDEEE20D0A"
                                                        "CEF2E2E5F2EEE220300D0A"
                                                        "CEF6E5EDEAE020320D0A"));
     // No temporary file is left beside it.
@@ -230,7 +230,7 @@ void TestResultsFile::writeFailure()
     QVERIFY(QDir(root.path()).mkpath(u"taken/Тест ЗАНТ 2008 Иванов.txt"_s));
 
     const QString directory = where.isEmpty() ? QString() : root.filePath(where);
-    const WriteOutcome outcome = WriteResultsFile(directory, u"Иванов"_s, u"15"_s, u"3"_s);
+    const WriteOutcome outcome = writeResultsFile(directory, u"Иванов"_s, u"15"_s, u"3"_s);
     QVERIFY(!outcome.written);
     QVERIFY2(outcome.error.startsWith(u"Не удалось записать файл результатов «"_s),
              qPrintable(outcome.error));
@@ -248,19 +248,19 @@ void TestResultsFile::failedWriteKeepsTheEarlierFile()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const WriteOutcome first = WriteResultsFile(dir.path(), u"Иванов"_s, u"15"_s, u"3"_s);
+    const WriteOutcome first = writeResultsFile(dir.path(), u"Иванов"_s, u"15"_s, u"3"_s);
     QVERIFY2(first.written, qPrintable(first.error));
-    const QByteArray before = ReadAll(first.path);
+    const QByteArray before = readAll(first.path);
 
     // The buffered bytes only reach the file at commit, where the limit
     // stops them part-way.
-    const WriteOutcome second = zant::test::WithFileSizeLimit(
-        10, [&] { return WriteResultsFile(dir.path(), u"Иванов"_s, u"0"_s, u"2"_s); });
+    const WriteOutcome second = zant::test::withFileSizeLimit(
+        10, [&] { return writeResultsFile(dir.path(), u"Иванов"_s, u"0"_s, u"2"_s); });
 
     QVERIFY(!second.written);
     QVERIFY2(second.error.startsWith(u"Не удалось записать файл результатов «"_s),
              qPrintable(second.error));
-    QCOMPARE(ReadAll(first.path), before);
+    QCOMPARE(readAll(first.path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{u"Тест ЗАНТ 2008 Иванов.txt"_s});
 }
@@ -287,9 +287,9 @@ void TestResultsFile::readsBackWhatWasWritten()
     QFETCH(QString, grade);
     QFETCH(QString, line1);
 
-    const auto parsed = ParseResultsFile(ResultsFileContent(surname, score, grade));
+    const auto parsed = parseResultsFile(resultsFileContent(surname, score, grade));
     const auto *record = std::get_if<ResultsRecord>(&parsed);
-    QVERIFY2(record, qPrintable(ReasonOf(parsed)));
+    QVERIFY2(record, qPrintable(reasonOf(parsed)));
     QCOMPARE(record->surname, line1);
     QCOMPARE(record->score, score.toInt());
     QCOMPARE(record->grade, grade.toInt());
@@ -300,7 +300,7 @@ void TestResultsFile::refusesMalformed_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("reason");
 
-    const auto file = [](const QString &text) { return Cp1251(text); };
+    const auto file = [](const QString &text) { return cp1251(text); };
     QTest::newRow("empty") << QByteArray() << u"файл пуст"_s;
     QTest::newRow("LF only") << file(u"Иванов\nОтветов 15\nОценка 3\n"_s) << u"не на CR LF"_s;
     QTest::newRow("CR only") << file(u"Иванов\rОтветов 15\rОценка 3\r"_s) << u"не на CR LF"_s;
@@ -347,7 +347,7 @@ void TestResultsFile::refusesMalformed()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
 
-    const auto parsed = ParseResultsFile(bytes);
+    const auto parsed = parseResultsFile(bytes);
     const auto *error = std::get_if<QString>(&parsed);
     QVERIFY2(error, "a malformed file was read as a record");
     QVERIFY2(error->contains(reason), qPrintable(*error));

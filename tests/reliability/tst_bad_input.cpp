@@ -30,7 +30,7 @@ const QString kNotWhole = u"Количество вопросов должно �
 const QString kTooMany = u"Количество вопросов не может быть больше 111"_s;
 const QString kTime = u"Время на обдумывание должно быть числом секунд от 0 до 2147483647"_s;
 
-QString ControlCharacters()
+QString controlCharacters()
 {
     QString text;
     for (char16_t c = 1; c < 32; ++c)
@@ -50,15 +50,15 @@ struct Nasty
     QString asTime;
 };
 
-const QList<Nasty> &NastyTexts()
+const QList<Nasty> &nastyTexts()
 {
     static const QList<Nasty> texts = {
         {"10,000 letters", QString(10000, u'Я'), true, kNotWhole, kTime},
         {"10,000 digits", QString(10000, u'1'), true, kNotWhole, kTime},
         {"10,000 digits, zeros first", QString(9998, u'0') + u"20", true, {}, {}},
         {"10,000 blanks", QString(10000, u' '), true, kNotWhole, kTime},
-        {"control characters typed", ControlCharacters(), false, kNotWhole, kTime},
-        {"control characters pasted", u"Ив"_s + ControlCharacters() + u"ов"_s, true, kNotWhole,
+        {"control characters typed", controlCharacters(), false, kNotWhole, kTime},
+        {"control characters pasted", u"Ив"_s + controlCharacters() + u"ов"_s, true, kNotWhole,
          kTime},
         {"mixed scripts", u"Ivanov Иванов Ἀλέξανδρος 李小龍"_s, false, kNotWhole, kTime},
         {"emoji", u"Смирнова 👩‍🏫🎓"_s, false, kNotWhole, kTime},
@@ -73,7 +73,7 @@ const QList<Nasty> &NastyTexts()
     return texts;
 }
 
-void AddTextColumns()
+void addTextColumns()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("pasted");
@@ -81,7 +81,7 @@ void AddTextColumns()
 
 // Puts the text into the box the way a person would: one key per character
 // (a surrogate pair is one key), or a paste of the clipboard.
-void Enter(QLineEdit *box, const QString &text, bool pasted)
+void enter(QLineEdit *box, const QString &text, bool pasted)
 {
     box->setFocus();
     box->selectAll();
@@ -103,17 +103,17 @@ void Enter(QLineEdit *box, const QString &text, bool pasted)
 
 // Presses, answering a message box if one comes; when none comes, the
 // answerer runs at once and finds nothing, so it never meets a later box.
-SeenBox PressAnswering(const std::function<void()> &press)
+SeenBox pressAnswering(const std::function<void()> &press)
 {
     SeenBox seen;
-    AnswerNextBox(seen, QMessageBox::Ok);
+    answerNextBox(seen, QMessageBox::Ok);
     press();
     QCoreApplication::processEvents();
     return seen;
 }
 
 // Characters, with a surrogate pair as one.
-qsizetype CodePoints(const QString &text)
+qsizetype codePoints(const QString &text)
 {
     return static_cast<qsizetype>(text.toUcs4().size());
 }
@@ -157,16 +157,16 @@ void TestBadInput::cleanup()
 void TestBadInput::toSettings(WindowSet &windows)
 {
     windows.start();
-    auto *entry = Find<QLineEdit>(&windows.password(), u"Text1"_s);
-    Type(entry, u"4321"_s);
+    auto *entry = find<QLineEdit>(&windows.password(), u"Text1"_s);
+    type(entry, u"4321"_s);
     QTest::keyClick(entry, Qt::Key_Return);
     QVERIFY(windows.settings().isVisible());
 }
 
 void TestBadInput::passwordBox_data()
 {
-    AddTextColumns();
-    for (const Nasty &nasty : NastyTexts())
+    addTextColumns();
+    for (const Nasty &nasty : nastyTexts())
         QTest::newRow(nasty.name) << nasty.text << nasty.pasted;
 }
 
@@ -177,11 +177,11 @@ void TestBadInput::passwordBox()
 
     WindowSet windows;
     windows.start();
-    auto *entry = Find<QLineEdit>(&windows.password(), u"Text1"_s);
-    Enter(entry, text, pasted);
+    auto *entry = find<QLineEdit>(&windows.password(), u"Text1"_s);
+    enter(entry, text, pasted);
     QVERIFY(entry->text().size() <= 10);
 
-    const SeenBox box = PressAnswering([&] { QTest::keyClick(entry, Qt::Key_Return); });
+    const SeenBox box = pressAnswering([&] { QTest::keyClick(entry, Qt::Key_Return); });
     if (entry->text().isEmpty()) {
         // Nothing was taken: the examinee's way.
         QVERIFY(!box.seen);
@@ -196,10 +196,10 @@ void TestBadInput::passwordBox()
 
 void TestBadInput::settingsBoxes_data()
 {
-    AddTextColumns();
+    addTextColumns();
     QTest::addColumn<bool>("asCount");
     QTest::addColumn<QString>("message");
-    for (const Nasty &nasty : NastyTexts()) {
+    for (const Nasty &nasty : nastyTexts()) {
         QTest::addRow("count, %s", nasty.name)
             << nasty.text << nasty.pasted << true << nasty.asCount;
         QTest::addRow("time, %s", nasty.name)
@@ -218,11 +218,11 @@ void TestBadInput::settingsBoxes()
     toSettings(windows);
     SettingsWindow &settings = windows.settings();
     // The other box keeps its default.
-    auto *box = Find<QLineEdit>(&settings, asCount ? u"txtКоличество"_s : u"txtВремя"_s);
-    Enter(box, text, pasted);
+    auto *box = find<QLineEdit>(&settings, asCount ? u"txtКоличество"_s : u"txtВремя"_s);
+    enter(box, text, pasted);
 
-    const SeenBox seen = PressAnswering(
-        [&] { QTest::mouseClick(Find<QPushButton>(&settings, u"cmdOK"_s), Qt::LeftButton); });
+    const SeenBox seen = pressAnswering(
+        [&] { QTest::mouseClick(find<QPushButton>(&settings, u"cmdOK"_s), Qt::LeftButton); });
     if (message.isEmpty()) {
         QVERIFY(!seen.seen);
         QVERIFY(windows.identification().isVisible());
@@ -236,8 +236,8 @@ void TestBadInput::settingsBoxes()
 
 void TestBadInput::passwordChangeBoxes_data()
 {
-    AddTextColumns();
-    for (const Nasty &nasty : NastyTexts())
+    addTextColumns();
+    for (const Nasty &nasty : nastyTexts())
         QTest::newRow(nasty.name) << nasty.text << nasty.pasted;
 }
 
@@ -255,14 +255,14 @@ void TestBadInput::passwordChangeBoxes()
             QTest::keyClick(settings.focusWidget(), Qt::Key_Tab);
         QTest::keyClick(settings.focusWidget(), Qt::Key_Space);
 
-        auto *newPassword = Find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s);
-        Enter(newPassword, asCode ? u"новый1"_s : text, asCode ? false : pasted);
+        auto *newPassword = find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s);
+        enter(newPassword, asCode ? u"новый1"_s : text, asCode ? false : pasted);
         QTest::keyClick(newPassword, Qt::Key_Return);
-        auto *code = Find<QLineEdit>(&windows.confirmation(), u"Text1"_s);
-        Enter(code, asCode ? text : u"12345"_s, asCode ? pasted : false);
+        auto *code = find<QLineEdit>(&windows.confirmation(), u"Text1"_s);
+        enter(code, asCode ? text : u"12345"_s, asCode ? pasted : false);
         QVERIFY(newPassword->text().size() <= 10 && code->text().size() <= 10);
 
-        const SeenBox box = PressAnswering([&] { QTest::keyClick(code, Qt::Key_Return); });
+        const SeenBox box = pressAnswering([&] { QTest::keyClick(code, Qt::Key_Return); });
         QVERIFY2(!box.seen, qPrintable(box.text));
         QVERIFY(windows.identification().isVisible());
 
@@ -271,21 +271,21 @@ void TestBadInput::passwordChangeBoxes()
         const QByteArray line = file.readAll();
         QVERIFY(line.endsWith("\r\n"));
         const QByteArray record = line.chopped(2);
-        QVERIFY(IsPasswordRecord(record));
+        QVERIFY(isPasswordRecord(record));
         if (asCode) {
             // None of the texts is the code: the fallback goes in.
-            QVERIFY(VerifyPasswordRecord(record, "7777"));
+            QVERIFY(verifyPasswordRecord(record, "7777"));
         } else {
             // The new password is what the box took, whatever it was.
-            QVERIFY(VerifyPasswordRecord(record, newPassword->text().toUtf8()));
+            QVERIFY(verifyPasswordRecord(record, newPassword->text().toUtf8()));
         }
     }
 }
 
 void TestBadInput::surnameBox_data()
 {
-    AddTextColumns();
-    for (const Nasty &nasty : NastyTexts())
+    addTextColumns();
+    for (const Nasty &nasty : nastyTexts())
         QTest::newRow(nasty.name) << nasty.text << nasty.pasted;
 }
 
@@ -296,12 +296,12 @@ void TestBadInput::surnameBox()
 
     WindowSet windows;
     windows.start();
-    QTest::keyClick(Find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
-    auto *surname = Find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
-    Enter(surname, text, pasted);
+    QTest::keyClick(find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
+    auto *surname = find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
+    enter(surname, text, pasted);
     const QString taken = surname->text();
 
-    const SeenBox refusal = PressAnswering([&] { QTest::keyClick(surname, Qt::Key_Return); });
+    const SeenBox refusal = pressAnswering([&] { QTest::keyClick(surname, Qt::Key_Return); });
     if (taken.isEmpty()) {
         QCOMPARE(refusal.text, u"Введите фамилию!"_s);
         QVERIFY(windows.identification().isVisible());
@@ -309,13 +309,13 @@ void TestBadInput::surnameBox()
     }
     QVERIFY(!refusal.seen);
 
-    auto *ok = Find<QPushButton>(&windows.question(), u"CommandOK"_s);
+    auto *ok = find<QPushButton>(&windows.question(), u"CommandOK"_s);
     for (int n = 0; n <= 20; ++n)
         ok->click();
     ResultsWindow &results = windows.results();
     SeenBox prompt;
-    AnswerNextBox(prompt, QMessageBox::Yes);
-    QTest::mouseClick(Find<QPushButton>(&results, u"CommandOK"_s), Qt::LeftButton);
+    answerNextBox(prompt, QMessageBox::Yes);
+    QTest::mouseClick(find<QPushButton>(&results, u"CommandOK"_s), Qt::LeftButton);
     QVERIFY2(prompt.text == u"Выйти из программы?"_s, qPrintable(prompt.text));
     QVERIFY(windows.hasEnded());
 
@@ -334,18 +334,18 @@ void TestBadInput::surnameBox()
     // Its first line keeps the surname, one character for each typed.
     QFile file(QDir(m_home->resultsDirectory()).filePath(name));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const auto parsed = ParseResultsFile(file.readAll());
+    const auto parsed = parseResultsFile(file.readAll());
     QVERIFY(std::holds_alternative<ResultsRecord>(parsed));
     const ResultsRecord &record = std::get<ResultsRecord>(parsed);
-    QCOMPARE(record.surname.size(), CodePoints(taken));
-    QCOMPARE(QString::number(record.score), Find<QLineEdit>(&results, u"txtFullSumma"_s)->text());
+    QCOMPARE(record.surname.size(), codePoints(taken));
+    QCOMPARE(QString::number(record.score), find<QLineEdit>(&results, u"txtFullSumma"_s)->text());
 }
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    zant::SetApplicationIdentity();
-    zant::ui::PrepareApplication(app);
+    zant::setApplicationIdentity();
+    zant::ui::prepareApplication(app);
     TestBadInput test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -26,20 +26,20 @@ using namespace zant::test;
 
 namespace {
 
-QuestionWindow &StartTest(WindowSet &windows, const QString &surname)
+QuestionWindow &startTest(WindowSet &windows, const QString &surname)
 {
     windows.start();
-    QTest::keyClick(Find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
-    auto *box = Find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
-    Type(box, surname);
+    QTest::keyClick(find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
+    auto *box = find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
+    type(box, surname);
     QTest::keyClick(box, Qt::Key_Return);
     QuestionWindow &question = windows.question();
-    Find<QPushButton>(&question, u"CommandOK"_s)->click();
+    find<QPushButton>(&question, u"CommandOK"_s)->click();
     return question;
 }
 
 // Every file below the folder with its bytes.
-QMap<QString, QByteArray> FilesBelow(const QString &folder)
+QMap<QString, QByteArray> filesBelow(const QString &folder)
 {
     QMap<QString, QByteArray> files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
@@ -104,7 +104,7 @@ void TestCloseAndTerminate::cleanup()
 void TestCloseAndTerminate::onlyTheExitPromptEndsTheTest()
 {
     WindowSet windows;
-    QuestionWindow &question = StartTest(windows, u"Орлов"_s);
+    QuestionWindow &question = startTest(windows, u"Орлов"_s);
     QVERIFY(question.timer().isActive());
     const QString caption = question.windowTitle();
 
@@ -129,18 +129,18 @@ void TestCloseAndTerminate::onlyTheExitPromptEndsTheTest()
 
     // To the results; No at the prompt keeps the program, then Yes ends the
     // loop with status 0.
-    auto *ok = Find<QPushButton>(&question, u"CommandOK"_s);
+    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
     for (int n = 1; n <= 20; ++n)
         ok->click();
     ResultsWindow &results = windows.results();
     SeenBox no;
     SeenBox yes;
     QTimer::singleShot(0, [&] {
-        AnswerNextBox(no, QMessageBox::No);
-        Find<QPushButton>(&results, u"CommandOK"_s)->click();
+        answerNextBox(no, QMessageBox::No);
+        find<QPushButton>(&results, u"CommandOK"_s)->click();
         QTimer::singleShot(0, [&] {
-            AnswerNextBox(yes, QMessageBox::Yes);
-            Find<QPushButton>(&results, u"CommandOK"_s)->click();
+            answerNextBox(yes, QMessageBox::Yes);
+            find<QPushButton>(&results, u"CommandOK"_s)->click();
         });
     });
     const LoopGuard guard;
@@ -163,10 +163,10 @@ void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop()
 
     WindowSet windows;
     windows.endOnTerminationSignal();
-    QuestionWindow &question = StartTest(windows, u"Орлова"_s);
+    QuestionWindow &question = startTest(windows, u"Орлова"_s);
     if (atResults) {
         for (int n = 1; n <= 20; ++n)
-            Find<QPushButton>(&question, u"CommandOK"_s)->click();
+            find<QPushButton>(&question, u"CommandOK"_s)->click();
         QVERIFY(windows.results().isVisible());
     }
 
@@ -179,12 +179,12 @@ void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop()
     QVERIFY(!windows.resultsExists() || !windows.results().isVisible());
     // A test that had ended keeps its result, written whole; one that was
     // still running leaves no file at all.
-    const QMap<QString, QByteArray> files = FilesBelow(m_home->resultsDirectory());
+    const QMap<QString, QByteArray> files = filesBelow(m_home->resultsDirectory());
     if (atResults) {
         QCOMPARE(files.size(), 1);
-        const auto *score = Find<QLineEdit>(&windows.results(), u"txtFullSumma"_s);
-        const auto *grade = Find<QLineEdit>(&windows.results(), u"Bals"_s);
-        QCOMPARE(files.first(), ResultsFileContent(u"Орлова"_s, score->text(), grade->text()));
+        const auto *score = find<QLineEdit>(&windows.results(), u"txtFullSumma"_s);
+        const auto *grade = find<QLineEdit>(&windows.results(), u"Bals"_s);
+        QCOMPARE(files.first(), resultsFileContent(u"Орлова"_s, score->text(), grade->text()));
     } else {
         QCOMPARE(files.size(), 0);
     }
@@ -200,9 +200,9 @@ void TestCloseAndTerminate::terminationEndsARealProgram()
     {
         QFile file(earlier);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(ResultsFileContent(u"Орлов"_s, u"3"_s, u"2"_s));
+        file.write(resultsFileContent(u"Орлов"_s, u"3"_s, u"2"_s));
     }
-    const QMap<QString, QByteArray> before = FilesBelow(m_home->path());
+    const QMap<QString, QByteArray> before = filesBelow(m_home->path());
 
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -226,7 +226,7 @@ void TestCloseAndTerminate::terminationEndsARealProgram()
     QCOMPARE(program.exitCode(), 0);
 
     // Nothing new and nothing changed in the program's places.
-    QMap<QString, QByteArray> after = FilesBelow(m_home->path());
+    QMap<QString, QByteArray> after = filesBelow(m_home->path());
     const QString cache = m_home->path() + u"/cache/"_s;
     for (auto it = after.begin(); it != after.end();) {
         // Font caches are the toolkit's, written whole by fontconfig.
@@ -238,8 +238,8 @@ void TestCloseAndTerminate::terminationEndsARealProgram()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    zant::SetApplicationIdentity();
-    zant::ui::PrepareApplication(app);
+    zant::setApplicationIdentity();
+    zant::ui::prepareApplication(app);
     TestCloseAndTerminate test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -46,7 +46,7 @@ struct Tally
     QString fault;
 };
 
-QByteArray ReadAll(const QString &path, bool *exists)
+QByteArray readAll(const QString &path, bool *exists)
 {
     QFile file(path);
     *exists = file.open(QIODevice::ReadOnly);
@@ -55,7 +55,7 @@ QByteArray ReadAll(const QString &path, bool *exists)
 
 // How long `writers` children started at once take to finish one write each,
 // under the same load as the kill rounds that follow.
-std::chrono::microseconds OneWrite(int writers, const Write &write)
+std::chrono::microseconds timeOneWrite(int writers, const Write &write)
 {
     QElapsedTimer since;
     since.start();
@@ -78,7 +78,7 @@ std::chrono::microseconds OneWrite(int writers, const Write &write)
 // and kills each at a random moment within maxDelay; repeats until `kills`
 // children have been killed, or 15 s have passed on a slow machine. The delays are the point of the
 // test: they put the kill anywhere in a write, from the first open to the rename.
-Tally KillWhileWriting(const QStringList &folders, const QString &fileName,
+Tally killWhileWriting(const QStringList &folders, const QString &fileName,
                        const std::array<QByteArray, 2> &contents, const Write &write, int kills,
                        std::chrono::microseconds maxDelay)
 {
@@ -130,7 +130,7 @@ Tally KillWhileWriting(const QStringList &folders, const QString &fileName,
 
             const QString folder = folders[static_cast<qsizetype>(c)];
             bool exists = false;
-            const QByteArray now = ReadAll(QDir(folder).filePath(fileName), &exists);
+            const QByteArray now = readAll(QDir(folder).filePath(fileName), &exists);
             if (!exists) {
                 if (everWritten[c])
                     tally.fault = u"the file vanished after kill %1"_s.arg(tally.kills);
@@ -156,7 +156,7 @@ Tally KillWhileWriting(const QStringList &folders, const QString &fileName,
                 continue;
             tally.leftovers << name;
             bool exists = false;
-            const QByteArray bytes = ReadAll(QDir(folder).filePath(name), &exists);
+            const QByteArray bytes = readAll(QDir(folder).filePath(name), &exists);
             if (bytes == contents[0] || bytes == contents[1])
                 ++tally.completeLeftovers;
         }
@@ -164,7 +164,7 @@ Tally KillWhileWriting(const QStringList &folders, const QString &fileName,
     return tally;
 }
 
-void Report(const char *what, std::chrono::microseconds oneWrite, const Tally &tally)
+void report(const char *what, std::chrono::microseconds oneWrite, const Tally &tally)
 {
     qInfo("%s: one write took %lld us; %d kills; afterwards the file was missing %d times, "
           "content A %d times, content B %d times; %d kills found it changed since the one "
@@ -197,7 +197,7 @@ void TestCrashSafety::initTestCase()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_root.filePath(u"config"_s)));
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_root.filePath(u"data"_s)));
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_root.filePath(u"etc-xdg"_s)));
-    SetApplicationIdentity();
+    setApplicationIdentity();
 }
 
 void TestCrashSafety::resultsFileIsOldOrNew()
@@ -207,21 +207,21 @@ void TestCrashSafety::resultsFileIsOldOrNew()
     const QString surname = u"Иванов"_s;
     const std::array<QString, 2> scores{u"17"_s, u"3"_s};
     const std::array<QString, 2> grades{u"4"_s, u"2"_s};
-    const std::array<QByteArray, 2> contents{ResultsFileContent(surname, scores[0], grades[0]),
-                                             ResultsFileContent(surname, scores[1], grades[1])};
+    const std::array<QByteArray, 2> contents{resultsFileContent(surname, scores[0], grades[0]),
+                                             resultsFileContent(surname, scores[1], grades[1])};
     const Write write = [&](int, int c) {
         const auto i = static_cast<std::size_t>(c);
-        if (!WriteResultsFile(folder, surname, scores[i], grades[i]).written)
+        if (!writeResultsFile(folder, surname, scores[i], grades[i]).written)
             ::_exit(3);
     };
 
-    const QString fileName = ResultsFileName(surname);
+    const QString fileName = resultsFileName(surname);
     // Kill moments spread over three writes' time: before the first write,
     // during it and the ones after.
-    const auto oneWrite = OneWrite(1, write);
+    const auto oneWrite = timeOneWrite(1, write);
     QVERIFY(QFile::remove(QDir(folder).filePath(fileName)));
-    const Tally tally = KillWhileWriting({folder}, fileName, contents, write, 300, oneWrite * 3);
-    Report("results file", oneWrite, tally);
+    const Tally tally = killWhileWriting({folder}, fileName, contents, write, 300, oneWrite * 3);
+    report("results file", oneWrite, tally);
     QVERIFY2(tally.fault.isEmpty(), qPrintable(tally.fault));
     for (const QString &name : std::as_const(tally.leftovers))
         QVERIFY2(name.startsWith(fileName + u'.'), qPrintable(name));
@@ -232,7 +232,7 @@ void TestCrashSafety::resultsFileIsOldOrNew()
 
     // Whatever QSaveFile may have left beside the file, the collector (the
     // only reader of a results folder) finds exactly the one complete file.
-    const auto collected = CollectResults(folder);
+    const auto collected = collectResults(folder);
     QVERIFY(std::holds_alternative<Collection>(collected));
     const Collection &collection = std::get<Collection>(collected);
     QCOMPARE(collection.results.size(), 1);
@@ -248,11 +248,11 @@ void TestCrashSafety::passwordFileIsOldOrNew()
     std::array<QByteArray, 2> contents;
     for (std::size_t i = 0; i < 2; ++i) {
         installations[i].fallbackRecord =
-            MakePasswordRecord(QByteArray::number(86420 + static_cast<int>(i)), kMinimumCost)
+            makePasswordRecord(QByteArray::number(86420 + static_cast<int>(i)), kMinimumCost)
                 .value_or(QByteArray());
         installations[i].confirmationRecord =
-            MakePasswordRecord("97531", kMinimumCost).value_or(QByteArray());
-        QVERIFY(IsPasswordRecord(installations[i].fallbackRecord));
+            makePasswordRecord("97531", kMinimumCost).value_or(QByteArray());
+        QVERIFY(isPasswordRecord(installations[i].fallbackRecord));
         contents[i] = installations[i].fallbackRecord + "\r\n";
     }
 
@@ -269,14 +269,14 @@ void TestCrashSafety::passwordFileIsOldOrNew()
     const Write write = [&](int w, int c) {
         Installation installation = installations[static_cast<std::size_t>(c)];
         installation.passwordFilePath = QDir(folders[w]).filePath(fileName);
-        if (!PasswordChange(u"новый"_s, u"1"_s, installation).written)
+        if (!passwordChange(u"новый"_s, u"1"_s, installation).written)
             ::_exit(3);
     };
-    const auto oneChange = OneWrite(static_cast<int>(folders.size()), write);
+    const auto oneChange = timeOneWrite(static_cast<int>(folders.size()), write);
     for (const QString &folder : std::as_const(folders))
         QVERIFY(QFile::remove(QDir(folder).filePath(fileName)));
-    const Tally tally = KillWhileWriting(folders, fileName, contents, write, 200, oneChange * 3);
-    Report("password file", oneChange, tally);
+    const Tally tally = killWhileWriting(folders, fileName, contents, write, 200, oneChange * 3);
+    report("password file", oneChange, tally);
     QVERIFY2(tally.fault.isEmpty(), qPrintable(tally.fault));
     QVERIFY(tally.seen[0] > 0 && tally.seen[1] > 0);
     QVERIFY(tally.changes > 0);

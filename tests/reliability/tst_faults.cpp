@@ -30,29 +30,29 @@ Q_DECLARE_METATYPE(zant::test::Fault)
 
 namespace {
 
-QByteArray ReadAll(const QString &path)
+QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QString SystemReason(int error)
+QString systemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-QString Shown(const QString &path)
+QString shown(const QString &path)
 {
     return QDir::toNativeSeparators(path);
 }
 
 // The reason a row expects: %1 is the folder, %2 the file; an empty one
 // stands for the system's own words for the error.
-QString Reason(QString reason, int error, const QString &folder, const QString &file)
+QString expectedReason(QString reason, int error, const QString &folder, const QString &file)
 {
     if (reason.isEmpty())
-        return SystemReason(error);
-    return reason.replace(u"%1"_s, Shown(folder)).replace(u"%2"_s, Shown(file));
+        return systemReason(error);
+    return reason.replace(u"%1"_s, shown(folder)).replace(u"%2"_s, shown(file));
 }
 
 } // namespace
@@ -85,9 +85,9 @@ private:
 
 void TestFaults::initTestCase()
 {
-    m_fallbackA = MakePasswordRecord("86420", kMinimumCost).value_or(QByteArray());
-    m_fallbackB = MakePasswordRecord("86421", kMinimumCost).value_or(QByteArray());
-    QVERIFY(IsPasswordRecord(m_fallbackA) && IsPasswordRecord(m_fallbackB));
+    m_fallbackA = makePasswordRecord("86420", kMinimumCost).value_or(QByteArray());
+    m_fallbackB = makePasswordRecord("86421", kMinimumCost).value_or(QByteArray());
+    QVERIFY(isPasswordRecord(m_fallbackA) && isPasswordRecord(m_fallbackB));
 }
 
 void TestFaults::init()
@@ -106,11 +106,11 @@ void TestFaults::cleanup()
 ResultsWindow &TestFaults::examineeToResults(WindowSet &windows, const QString &surname)
 {
     windows.start();
-    QTest::keyClick(Find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
-    auto *box = Find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
-    Type(box, surname);
+    QTest::keyClick(find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
+    auto *box = find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
+    type(box, surname);
     QTest::keyClick(box, Qt::Key_Return);
-    auto *ok = Find<QPushButton>(&windows.question(), u"CommandOK"_s);
+    auto *ok = find<QPushButton>(&windows.question(), u"CommandOK"_s);
     // The default twenty questions, each left at the option the window chose.
     for (int n = 0; n <= 20; ++n)
         ok->click();
@@ -122,7 +122,7 @@ void TestFaults::writersSayWhyAndKeepTheEarlierFile_data()
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<bool>("resultsFile");
     QTest::addColumn<bool>("earlierFile");
-    // The reason at the end of the message; see Reason().
+    // The reason at the end of the message; see expectedReason().
     QTest::addColumn<QString>("reason");
     QTest::addColumn<int>("error");
 
@@ -157,18 +157,18 @@ void TestFaults::writersSayWhyAndKeepTheEarlierFile()
 
     const QString surname = u"Иванов"_s;
     const QString target =
-        resultsFile ? QDir(folder).filePath(ResultsFileName(surname)) : folder + u"/Топ.txt"_s;
+        resultsFile ? QDir(folder).filePath(resultsFileName(surname)) : folder + u"/Топ.txt"_s;
     // Two different contents: the earlier file and the one that fails.
     const auto write = [&](bool earlier) {
         if (resultsFile) {
             const WriteOutcome outcome =
-                WriteResultsFile(folder, surname, earlier ? u"5"_s : u"7"_s, u"2"_s);
+                writeResultsFile(folder, surname, earlier ? u"5"_s : u"7"_s, u"2"_s);
             return std::pair(outcome.written, outcome.error);
         }
         Installation installation;
         installation.passwordFilePath = target;
         installation.fallbackRecord = earlier ? m_fallbackA : m_fallbackB;
-        const ChangeResult change = PasswordChange(u"новый"_s, u"1"_s, installation);
+        const ChangeResult change = passwordChange(u"новый"_s, u"1"_s, installation);
         return std::pair(change.written, change.error);
     };
 
@@ -176,23 +176,23 @@ void TestFaults::writersSayWhyAndKeepTheEarlierFile()
     if (earlierFile) {
         const auto [written, why] = write(true);
         QVERIFY2(written, qPrintable(why));
-        earlier = ReadAll(target);
+        earlier = readAll(target);
         QVERIFY(!earlier.isEmpty());
     }
 
     QVERIFY(m_folder->break_());
     const auto [written, message] = write(false);
     QVERIFY(!written);
-    const QString why = Reason(reason, error, folder, target);
+    const QString why = expectedReason(reason, error, folder, target);
     const QString expected =
-        resultsFile ? u"Не удалось записать файл результатов «%1»: %2."_s.arg(Shown(target), why)
-                    : u"Не удалось записать файл пароля %1: %2"_s.arg(Shown(target), why);
+        resultsFile ? u"Не удалось записать файл результатов «%1»: %2."_s.arg(shown(target), why)
+                    : u"Не удалось записать файл пароля %1: %2"_s.arg(shown(target), why);
     QCOMPARE(message, expected);
 
     // Where the folder is still there, the earlier file (or none) is as it
     // was, and nothing was left beside it.
     if (fault == Fault::ReadOnlyMount || fault == Fault::FullDisk) {
-        QCOMPARE(ReadAll(target), earlier);
+        QCOMPARE(readAll(target), earlier);
         QCOMPARE(QFileInfo::exists(target), earlierFile);
         QCOMPARE(m_folder->othersThan({QFileInfo(target).fileName()}), QStringList());
     } else {
@@ -202,8 +202,8 @@ void TestFaults::writersSayWhyAndKeepTheEarlierFile()
     QVERIFY(m_folder->mend());
     const auto [mendedWritten, mendedError] = write(false);
     QVERIFY2(mendedWritten, qPrintable(mendedError));
-    QVERIFY(!ReadAll(target).isEmpty());
-    QVERIFY(ReadAll(target) != earlier);
+    QVERIFY(!readAll(target).isEmpty());
+    QVERIFY(readAll(target) != earlier);
 }
 
 void TestFaults::resultsWindowSaysWhyAndWritesOnceMended_data()
@@ -238,12 +238,12 @@ void TestFaults::resultsWindowSaysWhyAndWritesOnceMended()
     // Twice: the message comes again as long as the fault is there.
     for (int attempt = 0; attempt < 2; ++attempt) {
         SeenBox failure;
-        AnswerNextBox(failure, QMessageBox::Ok);
-        QTest::mouseClick(Find<QPushButton>(&results, u"CommandOK"_s), Qt::LeftButton);
+        answerNextBox(failure, QMessageBox::Ok);
+        QTest::mouseClick(find<QPushButton>(&results, u"CommandOK"_s), Qt::LeftButton);
         QVERIFY(failure.seen);
-        const QString why = Reason(reason, error, folder, file);
+        const QString why = expectedReason(reason, error, folder, file);
         QCOMPARE(failure.text,
-                 u"Не удалось записать файл результатов «%1»: %2."_s.arg(Shown(file), why));
+                 u"Не удалось записать файл результатов «%1»: %2."_s.arg(shown(file), why));
         QCOMPARE(failure.title, u"Тест ЗАНТ 2008"_s);
         QCOMPARE(failure.buttons.size(), 1);
         QVERIFY(results.isVisible());
@@ -253,17 +253,17 @@ void TestFaults::resultsWindowSaysWhyAndWritesOnceMended()
 
     QVERIFY(m_folder->mend());
     SeenBox prompt;
-    AnswerNextBox(prompt, QMessageBox::Yes);
-    QTest::mouseClick(Find<QPushButton>(&results, u"CommandOK"_s), Qt::LeftButton);
+    answerNextBox(prompt, QMessageBox::Yes);
+    QTest::mouseClick(find<QPushButton>(&results, u"CommandOK"_s), Qt::LeftButton);
     QCOMPARE(prompt.text, u"Выйти из программы?"_s);
     QVERIFY(windows.hasEnded());
     // The result on screen is the one in the file.
-    const auto parsed = ParseResultsFile(ReadAll(file));
+    const auto parsed = parseResultsFile(readAll(file));
     QVERIFY(std::holds_alternative<ResultsRecord>(parsed));
     const ResultsRecord &record = std::get<ResultsRecord>(parsed);
     QCOMPARE(record.surname, u"Кузнецова"_s);
-    QCOMPARE(QString::number(record.score), Find<QLineEdit>(&results, u"txtFullSumma"_s)->text());
-    QCOMPARE(QString::number(record.grade), Find<QLineEdit>(&results, u"Bals"_s)->text());
+    QCOMPARE(QString::number(record.score), find<QLineEdit>(&results, u"txtFullSumma"_s)->text());
+    QCOMPARE(QString::number(record.grade), find<QLineEdit>(&results, u"Bals"_s)->text());
     QCOMPARE(m_folder->othersThan({QFileInfo(file).fileName()}), QStringList());
 }
 
@@ -274,24 +274,24 @@ void TestFaults::passwordChangeWithoutItsFolderGoesOn()
 
     WindowSet windows;
     windows.start();
-    Type(Find<QLineEdit>(&windows.password(), u"Text1"_s), u"4321"_s);
-    QTest::keyClick(Find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
+    type(find<QLineEdit>(&windows.password(), u"Text1"_s), u"4321"_s);
+    QTest::keyClick(find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
     SettingsWindow &settings = windows.settings();
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(settings.focusWidget(), Qt::Key_Tab);
     QTest::keyClick(settings.focusWidget(), Qt::Key_Space);
-    auto *newPassword = Find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s);
-    Type(newPassword, u"новый1"_s);
+    auto *newPassword = find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s);
+    type(newPassword, u"новый1"_s);
     QTest::keyClick(newPassword, Qt::Key_Return);
-    auto *code = Find<QLineEdit>(&windows.confirmation(), u"Text1"_s);
-    Type(code, u"12345"_s);
+    auto *code = find<QLineEdit>(&windows.confirmation(), u"Text1"_s);
+    type(code, u"12345"_s);
 
     SeenBox failure;
-    AnswerNextBox(failure, QMessageBox::Ok);
+    answerNextBox(failure, QMessageBox::Ok);
     QTest::keyClick(code, Qt::Key_Return);
     QVERIFY(failure.seen);
     QCOMPARE(failure.text, u"Не удалось записать файл пароля %1: папки «%2» нет"_s.arg(
-                               Shown(m_home->passwordFile()), Shown(folder)));
+                               shown(m_home->passwordFile()), shown(folder)));
     // The way goes on to the surname; the folder is not made behind the
     // administrator's back.
     QVERIFY(windows.identification().isVisible());
@@ -307,12 +307,12 @@ void TestFaults::damagedInstallationKeepsTheAdministratorOut_data()
     // A good file, to cut and to spoil.
     QTemporaryDir scratch;
     Installation values;
-    values.adminRecord = MakePasswordRecord("4321", kMinimumCost).value_or(QByteArray());
+    values.adminRecord = makePasswordRecord("4321", kMinimumCost).value_or(QByteArray());
     values.fallbackRecord = m_fallbackA;
     const QString goodPath = scratch.filePath(u"installation.ini"_s);
-    QVERIFY(SaveInstallation(values, goodPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+    QVERIFY(saveInstallation(values, goodPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
                 .written);
-    const QByteArray good = ReadAll(goodPath);
+    const QByteArray good = readAll(goodPath);
     QVERIFY(good.contains("AdminPassword=\"$argon2id$"));
     const qsizetype record = good.indexOf("$argon2id$");
 
@@ -341,10 +341,10 @@ void TestFaults::damagedInstallationKeepsTheAdministratorOut()
 
     WindowSet windows;
     windows.start();
-    auto *entry = Find<QLineEdit>(&windows.password(), u"Text1"_s);
-    Type(entry, u"4321"_s);
+    auto *entry = find<QLineEdit>(&windows.password(), u"Text1"_s);
+    type(entry, u"4321"_s);
     SeenBox box;
-    AnswerNextBox(box, QMessageBox::Ok);
+    answerNextBox(box, QMessageBox::Ok);
     QTest::keyClick(entry, Qt::Key_Return);
     QVERIFY(box.seen);
     QCOMPARE(box.text, u"Неверный пароль!"_s);
@@ -360,8 +360,8 @@ void TestFaults::damagedInstallationKeepsTheAdministratorOut()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    zant::SetApplicationIdentity();
-    zant::ui::PrepareApplication(app);
+    zant::setApplicationIdentity();
+    zant::ui::prepareApplication(app);
     TestFaults test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -37,7 +37,7 @@ const QString kNewPassword = u"Новый-7Щq"_s;
 
 // Each secret in every form a program might write it: UTF-8, UTF-16 and
 // Windows-1251 (the results file's code page).
-QList<QByteArray> Forms(const QString &secret)
+QList<QByteArray> forms(const QString &secret)
 {
     QStringEncoder utf16(QStringEncoder::Utf16LE);
     QStringEncoder cp1251("windows-1251");
@@ -45,10 +45,10 @@ QList<QByteArray> Forms(const QString &secret)
 }
 
 // The first secret found in the bytes, or an empty string.
-QString SecretIn(const QByteArray &bytes)
+QString secretIn(const QByteArray &bytes)
 {
     for (const QString &secret : {kAdminPassword, kCode, kFallback, kNewPassword}) {
-        for (const QByteArray &form : Forms(secret)) {
+        for (const QByteArray &form : forms(secret)) {
             if (bytes.contains(form))
                 return secret;
         }
@@ -56,7 +56,7 @@ QString SecretIn(const QByteArray &bytes)
     return {};
 }
 
-QByteArray ReadAll(const QString &path)
+QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -69,7 +69,7 @@ struct Run
     QByteArray err;
 };
 
-Run RunSetup(const QStringList &arguments)
+Run runSetup(const QStringList &arguments)
 {
     QProcess tool;
     tool.start(QStringLiteral(ZANT_SETUP_TOOL), arguments);
@@ -88,7 +88,7 @@ Run RunSetup(const QStringList &arguments)
 
 // The installation file holds comments, the section, and the known keys;
 // the three secrets only as well-formed records.
-QString InstallationFault(const QByteArray &text, bool pathsAllowed)
+QString installationFault(const QByteArray &text, bool pathsAllowed)
 {
     const QByteArrayList records = {"AdminPassword", "ConfirmationCode", "FallbackPassword"};
     const QByteArrayList paths = {"PasswordFilePath", "ResultsDirectory"};
@@ -101,7 +101,7 @@ QString InstallationFault(const QByteArray &text, bool pathsAllowed)
         QByteArray value = line.mid(equals + 1);
         if (records.contains(key)) {
             if (value.size() < 2 || !value.startsWith('"') || !value.endsWith('"') ||
-                !IsPasswordRecord(value.sliced(1, value.size() - 2)))
+                !isPasswordRecord(value.sliced(1, value.size() - 2)))
                 return u"not a record: "_s + QString::fromUtf8(line);
             ++found;
         } else if (!(pathsAllowed && paths.contains(key))) {
@@ -143,55 +143,55 @@ void TestSecrets::cleanup()
 void TestSecrets::noSecretLeavesTheAdministratorsWay()
 {
     // The teacher's own account: the file where the program looks for it.
-    const Run setup = RunSetup({u"--results-dir"_s, m_home->resultsDirectory(),
+    const Run setup = runSetup({u"--results-dir"_s, m_home->resultsDirectory(),
                                 u"--password-file"_s, m_home->passwordFile()});
     QVERIFY2(setup.exitCode == 0, setup.err.constData());
-    QCOMPARE(SecretIn(setup.out), QString());
-    QCOMPARE(SecretIn(setup.err), QString());
+    QCOMPARE(secretIn(setup.out), QString());
+    QCOMPARE(secretIn(setup.err), QString());
     const QString installation = m_home->path() + u"/config/zant-test/installation.ini"_s;
-    QCOMPARE(FileMode(installation), 0600);
-    QCOMPARE(InstallationFault(ReadAll(installation), true), QString());
+    QCOMPARE(fileMode(installation), 0600);
+    QCOMPARE(installationFault(readAll(installation), true), QString());
 
     // The administrator's way with a password change and the right code,
     // then one question and the results file.
     {
         WindowSet windows;
         windows.start();
-        auto *entry = Find<QLineEdit>(&windows.password(), u"Text1"_s);
-        Type(entry, kAdminPassword);
+        auto *entry = find<QLineEdit>(&windows.password(), u"Text1"_s);
+        type(entry, kAdminPassword);
         QTest::keyClick(entry, Qt::Key_Return);
         QVERIFY(windows.settings().isVisible());
-        auto *count = Find<QLineEdit>(&windows.settings(), u"txtКоличество"_s);
+        auto *count = find<QLineEdit>(&windows.settings(), u"txtКоличество"_s);
         count->selectAll();
-        Type(count, u"1"_s);
+        type(count, u"1"_s);
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(windows.settings().focusWidget(), Qt::Key_Tab);
         QTest::keyClick(windows.settings().focusWidget(), Qt::Key_Space);
-        auto *newPassword = Find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s);
-        Type(newPassword, kNewPassword);
+        auto *newPassword = find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s);
+        type(newPassword, kNewPassword);
         QTest::keyClick(newPassword, Qt::Key_Return);
-        auto *code = Find<QLineEdit>(&windows.confirmation(), u"Text1"_s);
-        Type(code, kCode);
+        auto *code = find<QLineEdit>(&windows.confirmation(), u"Text1"_s);
+        type(code, kCode);
         QTest::keyClick(code, Qt::Key_Return);
         QVERIFY(windows.identification().isVisible());
 
-        auto *surname = Find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
-        Type(surname, u"Лебедев"_s);
+        auto *surname = find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
+        type(surname, u"Лебедев"_s);
         QTest::keyClick(surname, Qt::Key_Return);
-        auto *ok = Find<QPushButton>(&windows.question(), u"CommandOK"_s);
+        auto *ok = find<QPushButton>(&windows.question(), u"CommandOK"_s);
         ok->click();
         ok->click();
         SeenBox prompt;
-        AnswerNextBox(prompt, QMessageBox::Yes);
-        QTest::mouseClick(Find<QPushButton>(&windows.results(), u"CommandOK"_s), Qt::LeftButton);
+        answerNextBox(prompt, QMessageBox::Yes);
+        QTest::mouseClick(find<QPushButton>(&windows.results(), u"CommandOK"_s), Qt::LeftButton);
         QVERIFY(windows.hasEnded());
     }
 
     // The change went through, as the new password's record, owner-only.
-    const QByteArray line = ReadAll(m_home->passwordFile());
+    const QByteArray line = readAll(m_home->passwordFile());
     QVERIFY(line.endsWith("\r\n"));
-    QVERIFY(VerifyPasswordRecord(line.chopped(2), kNewPassword.toUtf8()));
-    QCOMPARE(FileMode(m_home->passwordFile()), 0600);
+    QVERIFY(verifyPasswordRecord(line.chopped(2), kNewPassword.toUtf8()));
+    QCOMPARE(fileMode(m_home->passwordFile()), 0600);
     QVERIFY(QFile::exists(m_home->resultsDirectory() + u"/Тест ЗАНТ 2008 Лебедев.txt"_s));
 
     // No file anywhere in the home holds a secret in any form.
@@ -201,7 +201,7 @@ void TestSecrets::noSecretLeavesTheAdministratorsWay()
     while (it.hasNext()) {
         const QString path = it.next();
         ++files;
-        QVERIFY2(SecretIn(ReadAll(path)).isEmpty(), qPrintable(path));
+        QVERIFY2(secretIn(readAll(path)).isEmpty(), qPrintable(path));
     }
     QVERIFY(files >= 3);
 }
@@ -211,19 +211,19 @@ void TestSecrets::systemInstallationHoldsOnlyRecords()
     if (::geteuid() != 0)
         QSKIP("--system needs root");
     const QString path = m_home->path() + u"/etc-xdg/zant-test/installation.ini"_s;
-    const Run setup = RunSetup({u"--system"_s, u"--config"_s, path});
+    const Run setup = runSetup({u"--system"_s, u"--config"_s, path});
     QVERIFY2(setup.exitCode == 0, setup.err.constData());
-    QCOMPARE(SecretIn(setup.out), QString());
-    QCOMPARE(SecretIn(setup.err), QString());
+    QCOMPARE(secretIn(setup.out), QString());
+    QCOMPARE(secretIn(setup.err), QString());
 
     struct stat status = {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
     QCOMPARE(status.st_mode & 07777, 0644u);
     QCOMPARE(status.st_uid, 0u);
     // Only the three records: the paths are each user's own.
-    const QByteArray text = ReadAll(path);
-    QCOMPARE(InstallationFault(text, false), QString());
-    QCOMPARE(SecretIn(text), QString());
+    const QByteArray text = readAll(path);
+    QCOMPARE(installationFault(text, false), QString());
+    QCOMPARE(secretIn(text), QString());
 }
 
 void TestSecrets::programsDoNotCarryTheSecrets_data()
@@ -237,17 +237,17 @@ void TestSecrets::programsDoNotCarryTheSecrets_data()
 void TestSecrets::programsDoNotCarryTheSecrets()
 {
     QFETCH(QString, program);
-    const QByteArray bytes = ReadAll(program);
+    const QByteArray bytes = readAll(program);
     QVERIFY(bytes.startsWith("\x7f"
                              "ELF"));
-    QCOMPARE(SecretIn(bytes), QString());
+    QCOMPARE(secretIn(bytes), QString());
 }
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    zant::SetApplicationIdentity();
-    zant::ui::PrepareApplication(app);
+    zant::setApplicationIdentity();
+    zant::ui::prepareApplication(app);
     TestSecrets test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -38,7 +38,7 @@ extern "C" const char *__asan_default_options()
 namespace {
 
 // Resident pages of this process, from /proc/self/statm.
-qint64 ResidentBytes()
+qint64 residentBytes()
 {
     QFile statm(u"/proc/self/statm"_s);
     if (!statm.open(QIODevice::ReadOnly))
@@ -63,28 +63,28 @@ void TestSoak::wholeTestThenAMillionTicks()
     home.writeInstallation(u"4321"_s, u"12345"_s, u"7777"_s);
     WindowSet windows;
     windows.start();
-    auto *password = Find<QLineEdit>(&windows.password(), u"Text1"_s);
-    Type(password, u"4321"_s);
+    auto *password = find<QLineEdit>(&windows.password(), u"Text1"_s);
+    type(password, u"4321"_s);
     QTest::keyClick(password, Qt::Key_Return);
-    auto *count = Find<QLineEdit>(&windows.settings(), u"txtКоличество"_s);
+    auto *count = find<QLineEdit>(&windows.settings(), u"txtКоличество"_s);
     count->selectAll();
-    Type(count, u"111"_s);
-    QTest::mouseClick(Find<QPushButton>(&windows.settings(), u"cmdOK"_s), Qt::LeftButton);
-    auto *surname = Find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
-    Type(surname, u"Соколова"_s);
+    type(count, u"111"_s);
+    QTest::mouseClick(find<QPushButton>(&windows.settings(), u"cmdOK"_s), Qt::LeftButton);
+    auto *surname = find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
+    type(surname, u"Соколова"_s);
     QTest::keyClick(surname, Qt::Key_Return);
 
     QuestionWindow &question = windows.question();
-    auto *ok = Find<QPushButton>(&question, u"CommandOK"_s);
+    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
     const QString options[4] = {u"OptionA"_s, u"OptionB"_s, u"OptionC"_s, u"OptionD"_s};
     // Every tenth answer wrong: 100 of 111 right, grade 4.
     int right = 0;
     for (int n = 1; n <= 111; ++n) {
         QTest::keyClick(ok, Qt::Key_Space);
         QCOMPARE(question.windowTitle(), u"Вопрос № "_s + QString::number(n));
-        const int letter = RightOption(&question);
+        const int letter = rightOption(&question);
         const int chosen = n % 10 == 0 ? (letter + 1) % 4 : letter;
-        Find<QRadioButton>(&question, options[chosen])->setChecked(true);
+        find<QRadioButton>(&question, options[chosen])->setChecked(true);
         right += n % 10 == 0 ? 0 : 1;
         // A tick between presses, as the clock gives them.
         question.tick();
@@ -94,8 +94,8 @@ void TestSoak::wholeTestThenAMillionTicks()
     QVERIFY(!question.isVisible());
     ResultsWindow &results = windows.results();
     QVERIFY(results.isVisible());
-    auto *score = Find<QLineEdit>(&results, u"txtFullSumma"_s);
-    auto *grade = Find<QLineEdit>(&results, u"Bals"_s);
+    auto *score = find<QLineEdit>(&results, u"txtFullSumma"_s);
+    auto *grade = find<QLineEdit>(&results, u"Bals"_s);
     QCOMPARE(score->text(), u"100"_s);
     QCOMPARE(grade->text(), u"4"_s);
 
@@ -113,15 +113,15 @@ void TestSoak::wholeTestThenAMillionTicks()
     // with them: each tick's strings are let go. It is compared from the
     // 100,000th tick on, once the allocator has settled (under ASan its
     // quarantine and size classes fill first, by about 5 MiB).
-    auto *clock = Find<QLabel>(&question, u"Label2"_s);
-    const qint64 before = ResidentBytes();
+    auto *clock = find<QLabel>(&question, u"Label2"_s);
+    const qint64 before = residentBytes();
     qint64 settled = -1;
     for (int i = 0; i < 1000000; ++i) {
         if (i == 100000)
-            settled = ResidentBytes();
+            settled = residentBytes();
         question.tick();
     }
-    const qint64 after = ResidentBytes();
+    const qint64 after = residentBytes();
     qInfo("resident memory before the million ticks %lld KiB, at the 100,000th %lld KiB, "
           "after %lld KiB; the clock shows %s",
           before / 1024, settled / 1024, after / 1024, qPrintable(clock->text()));
@@ -140,12 +140,12 @@ void TestSoak::wholeTestThenAMillionTicks()
 
     // The result still goes into the file as earned.
     SeenBox prompt;
-    AnswerNextBox(prompt, QMessageBox::Yes);
-    QTest::mouseClick(Find<QPushButton>(&results, u"CommandOK"_s), Qt::LeftButton);
+    answerNextBox(prompt, QMessageBox::Yes);
+    QTest::mouseClick(find<QPushButton>(&results, u"CommandOK"_s), Qt::LeftButton);
     QVERIFY(windows.hasEnded());
     QFile file(home.resultsDirectory() + u"/Тест ЗАНТ 2008 Соколова.txt"_s);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const auto parsed = ParseResultsFile(file.readAll());
+    const auto parsed = parseResultsFile(file.readAll());
     QVERIFY(std::holds_alternative<ResultsRecord>(parsed));
     QCOMPARE(std::get<ResultsRecord>(parsed).score, 100);
     QCOMPARE(std::get<ResultsRecord>(parsed).grade, 4);
@@ -154,8 +154,8 @@ void TestSoak::wholeTestThenAMillionTicks()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    zant::SetApplicationIdentity();
-    zant::ui::PrepareApplication(app);
+    zant::setApplicationIdentity();
+    zant::ui::prepareApplication(app);
     TestSoak test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -41,13 +41,13 @@ protected:
     }
 };
 
-QRadioButton *Option(QWidget *question, int i)
+QRadioButton *optionButton(QWidget *question, int i)
 {
     static const QString names[4] = {u"OptionA"_s, u"OptionB"_s, u"OptionC"_s, u"OptionD"_s};
-    return Find<QRadioButton>(question, names[i]);
+    return find<QRadioButton>(question, names[i]);
 }
 
-QString ReadResults(const QString &path)
+QString readResults(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -95,14 +95,14 @@ void TestNavigation::cleanup()
 
 void TestNavigation::pressOk(QWidget *window, const QString &button)
 {
-    QTest::mouseClick(Find<QPushButton>(window, button), Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>(window, button), Qt::LeftButton);
 }
 
 void TestNavigation::enterSurname(WindowSet &windows, const QString &surname)
 {
     QWidget &identification = windows.identification();
-    Type(Find<QLineEdit>(&identification, u"txtФамилия"_s), surname);
-    QTest::keyClick(Find<QLineEdit>(&identification, u"txtФамилия"_s), Qt::Key_Return);
+    type(find<QLineEdit>(&identification, u"txtФамилия"_s), surname);
+    QTest::keyClick(find<QLineEdit>(&identification, u"txtФамилия"_s), Qt::Key_Return);
 }
 
 void TestNavigation::examineeWayWithDefaults()
@@ -113,7 +113,7 @@ void TestNavigation::examineeWayWithDefaults()
     QVERIFY(windows.password().isVisible());
 
     // Enter at once: the empty entry is the examinee's way.
-    QTest::keyClick(Find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
+    QTest::keyClick(find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
     QVERIFY(!windows.password().isVisible());
     QVERIFY(windows.identification().isVisible());
     QVERIFY(!windows.settingsExists());
@@ -132,33 +132,33 @@ void TestNavigation::examineeWayWithDefaults()
     // Twenty questions: answer the odd ones right and the even ones wrong.
     int right = 0;
     for (int n = 1; n <= 20; ++n) {
-        QTest::keyClick(Find<QPushButton>(&question, u"CommandOK"_s), Qt::Key_Space);
+        QTest::keyClick(find<QPushButton>(&question, u"CommandOK"_s), Qt::Key_Space);
         QCOMPARE(question.windowTitle(), u"Вопрос № "_s + QString::number(n));
         if (n == 1)
-            QVERIFY(Option(&question, 0)->isChecked());
+            QVERIFY(optionButton(&question, 0)->isChecked());
         QVERIFY(question.timer().isActive());
-        const int letter = RightOption(&question);
+        const int letter = rightOption(&question);
         const int chosen = n % 2 ? letter : (letter + 1) % 4;
-        Option(&question, chosen)->setChecked(true);
+        optionButton(&question, chosen)->setChecked(true);
         right += n % 2;
     }
     ResultsWindow *results = nullptr;
     {
         log.events.clear();
-        QTest::keyClick(Find<QPushButton>(&question, u"CommandOK"_s), Qt::Key_Space);
+        QTest::keyClick(find<QPushButton>(&question, u"CommandOK"_s), Qt::Key_Space);
         QVERIFY(windows.resultsExists());
         results = &windows.results();
         log.watch(results);
     }
     QVERIFY(results->isVisible());
     QVERIFY(!question.isVisible());
-    QCOMPARE(Find<QLineEdit>(results, u"txtFullSumma"_s)->text(), QString::number(right));
-    QCOMPARE(Find<QLineEdit>(results, u"Bals"_s)->text(), u"2"_s); // 10 of 20
+    QCOMPARE(find<QLineEdit>(results, u"txtFullSumma"_s)->text(), QString::number(right));
+    QCOMPARE(find<QLineEdit>(results, u"Bals"_s)->text(), u"2"_s); // 10 of 20
     QCOMPARE(results->focusWidget()->objectName(), u"CommandOK"_s);
 
     // OK writes the file, then asks; No keeps the window as it was.
     SeenBox prompt;
-    AnswerNextBox(prompt, QMessageBox::No);
+    answerNextBox(prompt, QMessageBox::No);
     pressOk(results, u"CommandOK"_s);
     QVERIFY(prompt.seen);
     QCOMPARE(prompt.text, u"Выйти из программы?"_s);
@@ -172,71 +172,71 @@ void TestNavigation::examineeWayWithDefaults()
     const QString file = m_home->resultsDirectory() + u"/Тест ЗАНТ 2008  Иванов .txt"_s;
     const QString expected =
         u" Иванов \r\nОтветов "_s + QString::number(right) + u"\r\nОценка 2\r\n"_s;
-    QCOMPARE(ReadResults(file), expected);
+    QCOMPARE(readResults(file), expected);
 
     // Enter answers the prompt's default, No; then Yes ends the program.
     SeenBox enter;
-    AnswerNextBox(enter, QMessageBox::NoButton);
+    answerNextBox(enter, QMessageBox::NoButton);
     pressOk(results, u"CommandOK"_s);
     QVERIFY(enter.seen);
     QVERIFY(!windows.hasEnded());
     SeenBox yes;
-    AnswerNextBox(yes, QMessageBox::Yes);
+    answerNextBox(yes, QMessageBox::Yes);
     pressOk(results, u"CommandOK"_s);
     QVERIFY(windows.hasEnded());
     QVERIFY(!results->isVisible());
-    QCOMPARE(ReadResults(file), expected);
+    QCOMPARE(readResults(file), expected);
 }
 
 void TestNavigation::administratorWayWithChangedSettings()
 {
     WindowSet windows;
     windows.start();
-    Type(Find<QLineEdit>(&windows.password(), u"Text1"_s), u"4321"_s);
+    type(find<QLineEdit>(&windows.password(), u"Text1"_s), u"4321"_s);
     pressOk(&windows.password());
     QVERIFY(windows.settings().isVisible());
     QVERIFY(!windows.password().isVisible());
 
-    auto *count = Find<QLineEdit>(&windows.settings(), u"txtКоличество"_s);
-    auto *time = Find<QLineEdit>(&windows.settings(), u"txtВремя"_s);
+    auto *count = find<QLineEdit>(&windows.settings(), u"txtКоличество"_s);
+    auto *time = find<QLineEdit>(&windows.settings(), u"txtВремя"_s);
     QCOMPARE(count->text(), u"20"_s);
     QCOMPARE(time->text(), u"900"_s);
     count->selectAll();
-    Type(count, u"3"_s);
+    type(count, u"3"_s);
     time->selectAll();
-    Type(time, u"90,5"_s);
+    type(time, u"90,5"_s);
     pressOk(&windows.settings(), u"cmdOK"_s);
     QVERIFY(!windows.settings().isVisible());
     QVERIFY(windows.identification().isVisible());
 
     enterSurname(windows, u"Петров"_s);
     QuestionWindow &question = windows.question();
-    auto *ok = Find<QPushButton>(&question, u"CommandOK"_s);
+    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
     for (int n = 1; n <= 3; ++n) {
         ok->click();
         // Every answer right.
-        Option(&question, RightOption(&question))->setChecked(true);
+        optionButton(&question, rightOption(&question))->setChecked(true);
     }
     // 90.5 s is 90 s: the first tick shows 01:30.
     question.tick();
-    QCOMPARE(Find<QLabel>(&question, u"Label2"_s)->text(), u"01:30"_s);
+    QCOMPARE(find<QLabel>(&question, u"Label2"_s)->text(), u"01:30"_s);
     ok->click();
     QVERIFY(!question.isVisible());
-    QCOMPARE(Find<QLineEdit>(&windows.results(), u"txtFullSumma"_s)->text(), u"3"_s);
-    QCOMPARE(Find<QLineEdit>(&windows.results(), u"Bals"_s)->text(), u"5"_s);
+    QCOMPARE(find<QLineEdit>(&windows.results(), u"txtFullSumma"_s)->text(), u"3"_s);
+    QCOMPARE(find<QLineEdit>(&windows.results(), u"Bals"_s)->text(), u"5"_s);
 }
 
 void TestNavigation::refusalsKeepTheWindowAsItWas()
 {
     WindowSet windows;
     windows.start();
-    auto *entry = Find<QLineEdit>(&windows.password(), u"Text1"_s);
+    auto *entry = find<QLineEdit>(&windows.password(), u"Text1"_s);
 
     // A blank after the password is another entry; refused twice alike.
-    Type(entry, u"4321 "_s);
+    type(entry, u"4321 "_s);
     for (int attempt = 0; attempt < 2; ++attempt) {
         SeenBox box;
-        AnswerNextBox(box, QMessageBox::Ok);
+        answerNextBox(box, QMessageBox::Ok);
         QTest::keyClick(entry, Qt::Key_Return);
         QVERIFY(box.seen);
         QCOMPARE(box.text, u"Неверный пароль!"_s);
@@ -247,27 +247,27 @@ void TestNavigation::refusalsKeepTheWindowAsItWas()
         QCOMPARE(entry->text(), u"4321 "_s);
     }
     entry->clear();
-    Type(entry, u"4321"_s);
+    type(entry, u"4321"_s);
     QTest::keyClick(entry, Qt::Key_Return);
     QVERIFY(windows.settings().isVisible());
 
-    auto *count = Find<QLineEdit>(&windows.settings(), u"txtКоличество"_s);
+    auto *count = find<QLineEdit>(&windows.settings(), u"txtКоличество"_s);
     count->selectAll();
-    Type(count, u"112"_s);
+    type(count, u"112"_s);
     SeenBox tooMany;
-    AnswerNextBox(tooMany, QMessageBox::Ok);
+    answerNextBox(tooMany, QMessageBox::Ok);
     pressOk(&windows.settings(), u"cmdOK"_s);
     QCOMPARE(tooMany.text, u"Количество вопросов не может быть больше 111"_s);
     QVERIFY(windows.settings().isVisible());
     QCOMPARE(count->text(), u"112"_s);
 
     count->selectAll();
-    Type(count, u"111"_s);
+    type(count, u"111"_s);
     pressOk(&windows.settings(), u"cmdOK"_s);
     QVERIFY(windows.identification().isVisible());
 
     SeenBox noSurname;
-    AnswerNextBox(noSurname, QMessageBox::Ok);
+    answerNextBox(noSurname, QMessageBox::Ok);
     pressOk(&windows.identification());
     QCOMPARE(noSurname.text, u"Введите фамилию!"_s);
     QVERIFY(windows.identification().isVisible());
@@ -292,12 +292,12 @@ void TestNavigation::passwordChange()
 
     WindowSet windows;
     windows.start();
-    Type(Find<QLineEdit>(&windows.password(), u"Text1"_s), u"4321"_s);
+    type(find<QLineEdit>(&windows.password(), u"Text1"_s), u"4321"_s);
     pressOk(&windows.password());
 
     // The button below the client area: Tab, Tab, Tab from the count, Space.
     SettingsWindow &settings = windows.settings();
-    auto *count = Find<QLineEdit>(&settings, u"txtКоличество"_s);
+    auto *count = find<QLineEdit>(&settings, u"txtКоличество"_s);
     QCOMPARE(settings.focusWidget(), count);
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(settings.focusWidget(), Qt::Key_Tab);
@@ -306,12 +306,12 @@ void TestNavigation::passwordChange()
     QVERIFY(!settings.isVisible());
     QVERIFY(windows.newPassword().isVisible());
 
-    Type(Find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s), u"новый1"_s);
-    QTest::keyClick(Find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s), Qt::Key_Return);
+    type(find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s), u"новый1"_s);
+    QTest::keyClick(find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s), Qt::Key_Return);
     QVERIFY(windows.confirmation().isVisible());
 
-    auto *codeBox = Find<QLineEdit>(&windows.confirmation(), u"Text1"_s);
-    Type(codeBox, code);
+    auto *codeBox = find<QLineEdit>(&windows.confirmation(), u"Text1"_s);
+    type(codeBox, code);
     QTest::keyClick(codeBox, Qt::Key_Return);
     QVERIFY(!windows.confirmation().isVisible());
     QVERIFY(windows.identification().isVisible());
@@ -323,29 +323,29 @@ void TestNavigation::passwordChange()
     QCOMPARE(content.count("\r\n"), 1);
     const QByteArray record = content.chopped(2);
     QVERIFY(!content.contains("новый1"));
-    QCOMPARE(VerifyPasswordRecord(record, QByteArrayView(u"новый1"_s.toUtf8())), storesNewPassword);
-    QCOMPARE(VerifyPasswordRecord(record, "7777"), !storesNewPassword);
+    QCOMPARE(verifyPasswordRecord(record, QByteArrayView(u"новый1"_s.toUtf8())), storesNewPassword);
+    QCOMPARE(verifyPasswordRecord(record, "7777"), !storesNewPassword);
 }
 
 void TestNavigation::endByClockHidesThenShows()
 {
     WindowSet windows;
     windows.start();
-    Type(Find<QLineEdit>(&windows.password(), u"Text1"_s), u"4321"_s);
+    type(find<QLineEdit>(&windows.password(), u"Text1"_s), u"4321"_s);
     pressOk(&windows.password());
-    auto *time = Find<QLineEdit>(&windows.settings(), u"txtВремя"_s);
+    auto *time = find<QLineEdit>(&windows.settings(), u"txtВремя"_s);
     time->selectAll();
-    Type(time, u"2"_s);
+    type(time, u"2"_s);
     pressOk(&windows.settings(), u"cmdOK"_s);
     enterSurname(windows, u"Сидоров"_s);
 
     QuestionWindow &question = windows.question();
-    auto *clock = Find<QLabel>(&question, u"Label2"_s);
+    auto *clock = find<QLabel>(&question, u"Label2"_s);
     QVERIFY(clock->text().isEmpty());
     QVERIFY(!question.timer().isActive());
-    Find<QPushButton>(&question, u"CommandOK"_s)->click();
+    find<QPushButton>(&question, u"CommandOK"_s)->click();
     // The right option marked but never confirmed does not count.
-    Option(&question, RightOption(&question))->setChecked(true);
+    optionButton(&question, rightOption(&question))->setChecked(true);
 
     ShowHideLog log;
     log.watch(&question);
@@ -359,8 +359,8 @@ void TestNavigation::endByClockHidesThenShows()
     QVERIFY(!question.isVisible());
     QVERIFY(windows.results().isVisible());
     QCOMPARE(log.events.first(), u"hide Тест"_s);
-    QCOMPARE(Find<QLineEdit>(&windows.results(), u"txtFullSumma"_s)->text(), u"0"_s);
-    QCOMPARE(Find<QLineEdit>(&windows.results(), u"Bals"_s)->text(), u"2"_s);
+    QCOMPARE(find<QLineEdit>(&windows.results(), u"txtFullSumma"_s)->text(), u"0"_s);
+    QCOMPARE(find<QLineEdit>(&windows.results(), u"Bals"_s)->text(), u"2"_s);
 }
 
 void TestNavigation::resultsThatCannotBeWrittenAreNotLost()
@@ -369,15 +369,15 @@ void TestNavigation::resultsThatCannotBeWrittenAreNotLost()
 
     WindowSet windows;
     windows.start();
-    QTest::keyClick(Find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
+    QTest::keyClick(find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
     enterSurname(windows, u"Кузнецов"_s);
-    auto *ok = Find<QPushButton>(&windows.question(), u"CommandOK"_s);
+    auto *ok = find<QPushButton>(&windows.question(), u"CommandOK"_s);
     for (int n = 0; n <= 20; ++n)
         ok->click();
     ResultsWindow &results = windows.results();
 
     SeenBox failure;
-    AnswerNextBox(failure, QMessageBox::Ok);
+    answerNextBox(failure, QMessageBox::Ok);
     pressOk(&results, u"CommandOK"_s);
     QVERIFY(failure.seen);
     QVERIFY(failure.text.contains(u"Кузнецов"_s));
@@ -387,7 +387,7 @@ void TestNavigation::resultsThatCannotBeWrittenAreNotLost()
     // Once the folder is back, the same OK writes it and asks.
     QVERIFY(QDir().mkpath(m_home->resultsDirectory()));
     SeenBox prompt;
-    AnswerNextBox(prompt, QMessageBox::Yes);
+    answerNextBox(prompt, QMessageBox::Yes);
     pressOk(&results, u"CommandOK"_s);
     QCOMPARE(prompt.text, u"Выйти из программы?"_s);
     QVERIFY(windows.hasEnded());
@@ -399,13 +399,13 @@ void TestNavigation::withoutInstallationAdministratorIsRefused()
     m_home->removeInstallation();
     WindowSet windows;
     windows.start();
-    Type(Find<QLineEdit>(&windows.password(), u"Text1"_s), u"4321"_s);
+    type(find<QLineEdit>(&windows.password(), u"Text1"_s), u"4321"_s);
     SeenBox box;
-    AnswerNextBox(box, QMessageBox::Ok);
+    answerNextBox(box, QMessageBox::Ok);
     pressOk(&windows.password());
     QCOMPARE(box.text, u"Неверный пароль!"_s);
 
-    Find<QLineEdit>(&windows.password(), u"Text1"_s)->clear();
+    find<QLineEdit>(&windows.password(), u"Text1"_s)->clear();
     pressOk(&windows.password());
     QVERIFY(windows.identification().isVisible());
 }
@@ -413,8 +413,8 @@ void TestNavigation::withoutInstallationAdministratorIsRefused()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    zant::SetApplicationIdentity();
-    zant::ui::PrepareApplication(app);
+    zant::setApplicationIdentity();
+    zant::ui::prepareApplication(app);
     TestNavigation test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -136,7 +136,7 @@ void TestWindowLook::windowWithItsFrameIsCentred()
 
 void TestWindowLook::questionOkInTheDefaultFont()
 {
-    auto *ok = Find<QPushButton>(&m_windows->question(), u"CommandOK"_s);
+    auto *ok = find<QPushButton>(&m_windows->question(), u"CommandOK"_s);
     QCOMPARE(QFontInfo(ok->font()).family(), u"Liberation Sans"_s);
     QCOMPARE(ok->font().pointSizeF(), 8.0);
 }
@@ -157,9 +157,9 @@ void TestWindowLook::messageBoxesInTheWindowsFace()
     QWidget &password = m_windows->password();
     const QFontInfo font = messageFont([&] {
         if (exitPrompt)
-            AskToLeave(&password);
+            askToLeave(&password);
         else
-            ShowMessage(&password, u"Неверный пароль!"_s);
+            showMessage(&password, u"Неверный пароль!"_s);
     });
     QCOMPARE(font.family(), u"Liberation Sans"_s);
     QVERIFY(!font.fixedPitch());
@@ -172,11 +172,11 @@ void TestWindowLook::resultsReadInDarkGrey()
     QWidget &results = m_windows->results();
     results.show();
     QVERIFY(QTest::qWaitForWindowExposed(&results));
-    const QColor questionGrey = Find<QTextEdit>(&m_windows->question(), u"txtA"_s)
+    const QColor questionGrey = find<QTextEdit>(&m_windows->question(), u"txtA"_s)
                                     ->palette()
                                     .color(QPalette::Disabled, QPalette::Text);
     for (const QString &name : {u"txtFullSumma"_s, u"Bals"_s}) {
-        auto *box = Find<QLineEdit>(&results, name);
+        auto *box = find<QLineEdit>(&results, name);
         QVERIFY(!box->isEnabled());
         box->setText(u"15"_s);
         QCOMPARE(box->palette().color(QPalette::Disabled, QPalette::Text), questionGrey);
@@ -206,8 +206,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     qInfo("sans-serif is %s here",
           qPrintable(QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family()));
-    zant::SetApplicationIdentity();
-    zant::ui::PrepareApplication(app);
+    zant::setApplicationIdentity();
+    zant::ui::prepareApplication(app);
     TestWindowLook test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -191,7 +191,7 @@ void TestWindows::controlPlaces()
     QFETCH(QRect, twips);
 
     QWidget &w = windowsByName().at(window)(*m_windows);
-    QWidget *c = Find<QWidget>(&w, control);
+    QWidget *c = find<QWidget>(&w, control);
     QCOMPARE(c->geometry(),
              QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
 }
@@ -228,7 +228,7 @@ void TestWindows::captionsFitTheirControls()
     }
     QuestionWindow &question = m_windows->question();
     for (const char16_t *box : {u"txtA", u"txtB", u"txtC", u"txtD"})
-        QCOMPARE(Find<QTextEdit>(&question, QString::fromUtf16(box))->font().pointSizeF(), 12.0);
+        QCOMPARE(find<QTextEdit>(&question, QString::fromUtf16(box))->font().pointSizeF(), 12.0);
 }
 
 void TestWindows::maskedBoxesTakeTenCharacters()
@@ -239,17 +239,17 @@ void TestWindows::maskedBoxesTakeTenCharacters()
         {u"Подтверждение"_s, u"Text1"_s},
     };
     for (const auto &[window, box] : masked) {
-        auto *entry = Find<QLineEdit>(&windowsByName().at(window)(*m_windows), box);
+        auto *entry = find<QLineEdit>(&windowsByName().at(window)(*m_windows), box);
         QCOMPARE(entry->echoMode(), QLineEdit::Password);
         QCOMPARE(entry->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, entry),
                  int(u'*'));
-        Type(entry, u"абвгдежзий"_s);
-        Type(entry, u"к"_s);
+        type(entry, u"абвгдежзий"_s);
+        type(entry, u"к"_s);
         QCOMPARE(entry->text(), u"абвгдежзий"_s);
         QCOMPARE(entry->displayText(), QString(10, u'*'));
     }
     // The settings and surname boxes have no such limit.
-    auto *surname = Find<QLineEdit>(&m_windows->identification(), u"txtФамилия"_s);
+    auto *surname = find<QLineEdit>(&m_windows->identification(), u"txtФамилия"_s);
     surname->setText(QString(10000, u'Ж'));
     QCOMPARE(surname->text().size(), 10000);
     QCOMPARE(surname->alignment(), Qt::AlignCenter);
@@ -295,27 +295,27 @@ void TestWindows::enterPressesOnlyTheDefaultButton()
 {
     // Enter in the password box presses OK; in the settings boxes nothing.
     m_windows->start();
-    QTest::keyClick(Find<QLineEdit>(&m_windows->password(), u"Text1"_s), Qt::Key_Return);
+    QTest::keyClick(find<QLineEdit>(&m_windows->password(), u"Text1"_s), Qt::Key_Return);
     QVERIFY(m_windows->identification().isVisible());
 
     SettingsWindow &settings = m_windows->settings();
     settings.show();
     for (const char16_t *box : {u"txtКоличество", u"txtВремя"})
-        QTest::keyClick(Find<QLineEdit>(&settings, QString::fromUtf16(box)), Qt::Key_Return);
+        QTest::keyClick(find<QLineEdit>(&settings, QString::fromUtf16(box)), Qt::Key_Return);
     QVERIFY(settings.isVisible());
-    QVERIFY(!Find<QPushButton>(&settings, u"cmdOK"_s)->isDefault());
-    QVERIFY(!Find<QPushButton>(&settings, u"Command1"_s)->isDefault());
+    QVERIFY(!find<QPushButton>(&settings, u"cmdOK"_s)->isDefault());
+    QVERIFY(!find<QPushButton>(&settings, u"Command1"_s)->isDefault());
     QVERIFY(!m_windows->newPasswordExists());
 
     // The question and results windows have no default button either.
-    QVERIFY(!Find<QPushButton>(&m_windows->question(), u"CommandOK"_s)->isDefault());
+    QVERIFY(!find<QPushButton>(&m_windows->question(), u"CommandOK"_s)->isDefault());
 }
 
 void TestWindows::passwordChangeButtonCannotBeClicked()
 {
     SettingsWindow &settings = m_windows->settings();
     settings.show();
-    auto *change = Find<QPushButton>(&settings, u"Command1"_s);
+    auto *change = find<QPushButton>(&settings, u"Command1"_s);
     QVERIFY(!settings.rect().intersects(change->geometry()));
     QCOMPARE(change->text(), u"Смена пароля"_s);
     // A click on the window's lowest row of pixels reaches no button.
@@ -340,23 +340,23 @@ void TestWindows::closeRequestsAndEscAreIgnored()
 void TestWindows::questionWindowLook()
 {
     QuestionWindow &question = m_windows->question();
-    auto *prompt = Find<QTextEdit>(&question, u"Вопрос1"_s);
+    auto *prompt = find<QTextEdit>(&question, u"Вопрос1"_s);
     QCOMPARE(prompt->toPlainText().trimmed(), u"Для начала теста нажмите ОК"_s);
     QVERIFY(!prompt->isEnabled());
     QVERIFY(prompt->isReadOnly());
     QCOMPARE(prompt->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     for (const char16_t *box : {u"txtA", u"txtB", u"txtC", u"txtD"}) {
-        auto *text = Find<QTextEdit>(&question, QString::fromUtf16(box));
+        auto *text = find<QTextEdit>(&question, QString::fromUtf16(box));
         QVERIFY(!text->isEnabled());
         QVERIFY(text->toPlainText().isEmpty());
     }
     for (const char16_t *option : {u"OptionA", u"OptionB", u"OptionC", u"OptionD"}) {
-        auto *button = Find<QRadioButton>(&question, QString::fromUtf16(option));
+        auto *button = find<QRadioButton>(&question, QString::fromUtf16(option));
         QVERIFY(!button->isChecked());
         QVERIFY(button->text().isEmpty());
     }
 
-    auto *clock = Find<QLabel>(&question, u"Label2"_s);
+    auto *clock = find<QLabel>(&question, u"Label2"_s);
     QVERIFY(clock->text().isEmpty());
     QVERIFY(clock->autoFillBackground());
     QCOMPARE(clock->palette().color(QPalette::Window), QColor(Qt::black));
@@ -370,7 +370,7 @@ void TestWindows::questionWindowLook()
     // Alt+O presses OK from anywhere in the window.
     question.show();
     QVERIFY(QTest::qWaitForWindowActive(&question));
-    QTest::keyClick(Find<QRadioButton>(&question, u"OptionB"_s), Qt::Key_O, Qt::AltModifier);
+    QTest::keyClick(find<QRadioButton>(&question, u"OptionB"_s), Qt::Key_O, Qt::AltModifier);
     // An access key presses its button with a short animated click.
     QTRY_COMPARE(question.windowTitle(), u"Вопрос № 1"_s);
 }
@@ -396,26 +396,26 @@ void TestWindows::lettersAndTextsDoNotSelect()
 {
     QuestionWindow &question = m_windows->question();
     question.show();
-    QTest::mouseClick(Find<QLabel>(&question, u"LabelC"_s), Qt::LeftButton);
-    QTest::mouseClick(Find<QTextEdit>(&question, u"txtC"_s)->viewport(), Qt::LeftButton);
-    QVERIFY(!Find<QRadioButton>(&question, u"OptionC"_s)->isChecked());
-    QTest::mouseClick(Find<QRadioButton>(&question, u"OptionC"_s), Qt::LeftButton);
-    QVERIFY(Find<QRadioButton>(&question, u"OptionC"_s)->isChecked());
-    QTest::mouseClick(Find<QRadioButton>(&question, u"OptionB"_s), Qt::LeftButton);
-    QVERIFY(!Find<QRadioButton>(&question, u"OptionC"_s)->isChecked());
+    QTest::mouseClick(find<QLabel>(&question, u"LabelC"_s), Qt::LeftButton);
+    QTest::mouseClick(find<QTextEdit>(&question, u"txtC"_s)->viewport(), Qt::LeftButton);
+    QVERIFY(!find<QRadioButton>(&question, u"OptionC"_s)->isChecked());
+    QTest::mouseClick(find<QRadioButton>(&question, u"OptionC"_s), Qt::LeftButton);
+    QVERIFY(find<QRadioButton>(&question, u"OptionC"_s)->isChecked());
+    QTest::mouseClick(find<QRadioButton>(&question, u"OptionB"_s), Qt::LeftButton);
+    QVERIFY(!find<QRadioButton>(&question, u"OptionC"_s)->isChecked());
 }
 
 void TestWindows::results_window_shows_no_initial_zero()
 {
     // Created at the end of a test, the window is loaded before it is shown.
     QuestionWindow &question = m_windows->question();
-    auto *ok = Find<QPushButton>(&question, u"CommandOK"_s);
+    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
     for (int n = 0; n <= 20; ++n)
         ok->click();
     QVERIFY(m_windows->resultsExists());
     ResultsWindow &results = m_windows->results();
-    auto *score = Find<QLineEdit>(&results, u"txtFullSumma"_s);
-    auto *grade = Find<QLineEdit>(&results, u"Bals"_s);
+    auto *score = find<QLineEdit>(&results, u"txtFullSumma"_s);
+    auto *grade = find<QLineEdit>(&results, u"Bals"_s);
     QVERIFY(!score->isEnabled());
     QVERIFY(!grade->isEnabled());
     QVERIFY(QStringList({u"2"_s, u"3"_s, u"4"_s, u"5"_s}).contains(grade->text()));
@@ -433,8 +433,8 @@ void TestWindows::results_window_shows_no_initial_zero()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    zant::SetApplicationIdentity();
-    zant::ui::PrepareApplication(app);
+    zant::setApplicationIdentity();
+    zant::ui::prepareApplication(app);
     TestWindows test;
     return QTest::qExec(&test, argc, argv);
 }

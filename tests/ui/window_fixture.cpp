@@ -16,7 +16,7 @@ namespace {
 
 QByteArray cheapRecord(const QString &text)
 {
-    return MakePasswordRecord(text.toUtf8(), kMinimumCost).value_or(QByteArray());
+    return makePasswordRecord(text.toUtf8(), kMinimumCost).value_or(QByteArray());
 }
 
 QString configFile(const QString &home)
@@ -47,28 +47,28 @@ void PrivateHome::writeInstallation(const QString &adminPassword, const QString 
     values.fallbackRecord = cheapRecord(fallback);
     values.passwordFilePath = passwordFile();
     values.resultsDirectory = resultsDirectory();
-    const SaveResult saved = SaveInstallation(values, configFile(m_dir.path()),
+    const SaveResult saved = saveInstallation(values, configFile(m_dir.path()),
                                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!saved.written)
         qFatal("installation not written: %s", qUtf8Printable(saved.error));
 }
 
-int RightOption(QWidget *question)
+int rightOption(QWidget *question)
 {
     static const QuestionBank bank = [] {
         QuestionBank full;
-        BuildQuestionBank(full);
+        buildQuestionBank(full);
         return full;
     }();
     const QString shown[5] = {
-        Find<QTextEdit>(question, u"Вопрос1"_s)->toPlainText(),
-        Find<QTextEdit>(question, u"txtA"_s)->toPlainText(),
-        Find<QTextEdit>(question, u"txtB"_s)->toPlainText(),
-        Find<QTextEdit>(question, u"txtC"_s)->toPlainText(),
-        Find<QTextEdit>(question, u"txtD"_s)->toPlainText(),
+        find<QTextEdit>(question, u"Вопрос1"_s)->toPlainText(),
+        find<QTextEdit>(question, u"txtA"_s)->toPlainText(),
+        find<QTextEdit>(question, u"txtB"_s)->toPlainText(),
+        find<QTextEdit>(question, u"txtC"_s)->toPlainText(),
+        find<QTextEdit>(question, u"txtD"_s)->toPlainText(),
     };
     for (qsizetype p = 0; p < bank.size(); ++p) {
-        const BankEntry e = bank.EntryAt(p);
+        const BankEntry e = bank.entryAt(p);
         if (e.question == shown[0] && e.optionA == shown[1] && e.optionB == shown[2] &&
             e.optionC == shown[3] && e.optionD == shown[4]) {
             const QString options[4] = {e.optionA, e.optionB, e.optionC, e.optionD};

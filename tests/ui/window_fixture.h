@@ -40,7 +40,7 @@ private:
 
 // Types text into a widget one character at a time, as a keyboard would;
 // QTest::keyClicks only takes Latin-1.
-inline void Type(QWidget *widget, const QString &text)
+inline void type(QWidget *widget, const QString &text)
 {
     for (QChar c : text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
@@ -59,7 +59,7 @@ struct SeenBox
 
 // Answers the next modal box with the button whose role is given (or with
 // Return for the default button when role is Invalid) and records it.
-inline void AnswerNextBox(SeenBox &seen, QMessageBox::StandardButton answer)
+inline void answerNextBox(SeenBox &seen, QMessageBox::StandardButton answer)
 {
     QTimer::singleShot(0, [&seen, answer] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -82,9 +82,9 @@ inline void AnswerNextBox(SeenBox &seen, QMessageBox::StandardButton answer)
 
 // The option (0 for A to 3 for D) whose text is the right answer of the
 // entry the question window shows, looked up in the full content.
-int RightOption(QWidget *question);
+int rightOption(QWidget *question);
 
-template <typename T> T *Find(QWidget *window, const QString &name)
+template <typename T> T *find(QWidget *window, const QString &name)
 {
     T *child = window->findChild<T *>(name);
     if (!child)
