@@ -9,14 +9,14 @@ namespace zant {
 
 namespace {
 
-CheckResult refused(QStringView message)
+Failure refused(QStringView message)
 {
-    return {false, message.toString()};
+    return {message.toString()};
 }
 
 } // namespace
 
-CheckResult settingsCheck(QStringView questionCount, QStringView timeLimit)
+Expected<> settingsCheck(QStringView questionCount, QStringView timeLimit)
 {
     const std::optional<double> count = readQuestionCount(questionCount);
     if (!count)
@@ -32,14 +32,14 @@ CheckResult settingsCheck(QStringView questionCount, QStringView timeLimit)
     // A negative limit would keep most tests from ever ending by time.
     if (!limit || *limit < 0)
         return refused(kTimeLimitOutOfRange);
-    return {true, QString()};
+    return {};
 }
 
-CheckResult surnameCheck(QStringView surname)
+Expected<> surnameCheck(QStringView surname)
 {
     if (surname.isEmpty())
         return refused(kEnterSurname);
-    return {true, QString()};
+    return {};
 }
 
 std::optional<QString> wholeNumberDigits(QStringView text)

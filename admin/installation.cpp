@@ -1,12 +1,12 @@
 #include "installation.h"
 
-#include "file_errors.h"
 #include "password_record.h"
 #include "save_file.h"
+#include "text.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -71,11 +71,6 @@ QString readPath(const QSettings &settings, QStringView key, const QString &fall
     return QDir::cleanPath(QDir(QDir::homePath()).absoluteFilePath(text));
 }
 
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 // Quoted, so that commas, semicolons, "=" and blanks at either end stay part
 // of the value; inside the quotes QSettings unescapes only "\\" and "\"".
 QByteArray iniValue(const QString &text)
@@ -84,15 +79,6 @@ QByteArray iniValue(const QString &text)
     escaped.replace(u'\\', u"\\\\"_s);
     escaped.replace(u'"', u"\\\""_s);
     return '"' + escaped.toUtf8() + '"';
-}
-
-bool hasControlCharacter(const QString &text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -127,7 +113,7 @@ Installation loadInstallation()
     QStringList places;
     for (const QString &folder :
          QStandardPaths::standardLocations(QStandardPaths::AppConfigLocation))
-        places << shown(folder + u'/' + kInstallationFileName);
+        places << shownPath(folder + u'/' + kInstallationFileName);
     Installation installation = defaults();
     installation.problem = u"Файл установки не найден (%1): вход администратора закрыт. "
                            u"Создайте его командой %2"_s.arg(places.join(u", "), kSetupHint);
@@ -138,7 +124,7 @@ Installation loadInstallationFrom(const QString &iniPath)
 {
     Installation installation = defaults();
     const QFileInfo info(iniPath);
-    const QString where = shown(info.absoluteFilePath());
+    const QString where = shownPath(info.absoluteFilePath());
     if (!info.exists()) {
         installation.problem = u"Файла установки %1 нет: вход администратора закрыт. "
                                u"Создайте его командой %2"_s.arg(where, kSetupHint);
@@ -188,12 +174,12 @@ Installation loadInstallationFrom(const QString &iniPath)
     return installation;
 }
 
-SaveResult saveInstallation(const Installation &values, const QString &iniPath,
+Expected<> saveInstallation(const Installation &values, const QString &iniPath,
                             QFileDevice::Permissions permissions)
 {
-    const QString where = shown(QFileInfo(iniPath).absoluteFilePath());
+    const QString where = shownPath(QFileInfo(iniPath).absoluteFilePath());
     const auto failed = [&where](const QString &reason) {
-        return SaveResult{false, u"Не удалось записать файл установки %1: %2"_s.arg(where, reason)};
+        return Failure{u"Не удалось записать файл установки %1: %2"_s.arg(where, reason)};
     };
 
     QByteArray text = "; Файл установки zant-test. Пароль администратора, код подтверждения и "
@@ -225,15 +211,20 @@ SaveResult saveInstallation(const Installation &values, const QString &iniPath,
         !addPath(kResultsDirectoryKey, values.resultsDirectory))
         return failed(u"путь должен быть полным и без управляющих символов"_s);
 
-    QSaveFile file(iniPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(writeFailureReason(iniPath, file));
-    // Also for a file that exists: its old mode may be wider than wanted.
-    if (!file.setPermissions(permissions))
-        return failed(file.errorString());
-    if (const QString failure = commitWhole(file, text); !failure.isEmpty())
-        return failed(failure);
-    return {true, QString()};
+    // Also for a file that exists: its old mode may be wider than wanted. It
+    // is set before the write, so the new file, which keeps it, never has the
+    // old one.
+    const QFileInfo info(iniPath);
+    if (info.isFile()) {
+        QFile existing(iniPath);
+        if (!existing.setPermissions(permissions))
+            return failed(existing.errorString());
+    }
+    if (const Expected<> written =
+            writeFileWhole(info.absolutePath(), info.fileName(), text, permissions);
+        !written)
+        return failed(written.error());
+    return {};
 }
 
 } // namespace zant

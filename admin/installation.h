@@ -1,5 +1,7 @@
 #pragma once
 
+#include "expected.h"
+
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
@@ -52,18 +54,12 @@ Installation loadInstallation();
 // taken from the home folder.
 Installation loadInstallationFrom(const QString &iniPath);
 
-struct SaveResult
-{
-    bool written = false;
-    QString error;
-};
-
 // Writes an installation file the reader accepts, atomically, with the given
 // mode. Empty records and paths are left out (the reader then uses its
 // defaults); problem and warnings are not written. Refuses a record that is
 // not well formed and a path that is relative or holds control characters.
-// The folder must exist.
-SaveResult saveInstallation(const Installation &values, const QString &iniPath,
+// The folder must exist. A failure is a Russian sentence with the reason.
+Expected<> saveInstallation(const Installation &values, const QString &iniPath,
                             QFileDevice::Permissions permissions);
 
 } // namespace zant

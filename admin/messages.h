@@ -1,5 +1,8 @@
 #pragma once
 
+#include "bank_size.h"
+
+#include <QString>
 #include <QStringView>
 
 namespace zant {
@@ -11,12 +14,14 @@ inline constexpr QStringView kMessageTitle = u"Тест ЗАНТ 2008";
 inline constexpr QStringView kWrongPassword = u"Неверный пароль!";
 
 // The settings check: a count above the size of a test.
-inline constexpr QStringView kTooManyQuestions = u"Количество вопросов не может быть больше 111";
+inline const QString kTooManyQuestions =
+    QStringLiteral("Количество вопросов не может быть больше %1").arg(kMaxQuestionCount);
 
 // The settings check: a count that does not read as a number, is negative or
 // has a fraction. A test ends by its count only for a whole number from 0.
-inline constexpr QStringView kQuestionCountNotWhole =
-    u"Количество вопросов должно быть целым числом от 0 до 111";
+inline const QString kQuestionCountNotWhole =
+    QStringLiteral("Количество вопросов должно быть целым числом от 0 до %1")
+        .arg(kMaxQuestionCount);
 
 // The settings check: a time limit that does not read as a number, is
 // negative or leaves the clock's 32-bit range. A fraction is rounded, so it

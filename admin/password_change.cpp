@@ -1,15 +1,13 @@
 #include "password_change.h"
 
 #include "checks.h"
-#include "file_errors.h"
 #include "password_record.h"
 #include "save_file.h"
 #include "secret.h"
 #include "settings_readings.h"
+#include "text.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -50,26 +48,17 @@ bool codeMatches(const QString &codeEntry, const QByteArray &confirmationRecord)
 
 } // namespace
 
-ChangeResult passwordChange(const QString &newPassword, const QString &codeEntry,
-                            const Installation &installation)
+Expected<> passwordChange(const QString &newPassword, const QString &codeEntry,
+                          const Installation &installation)
 {
     const QString path = installation.passwordFilePath;
     const auto failed = [&path](const QString &reason) {
-        return ChangeResult{false, u"Не удалось записать файл пароля %1: %2"_s.arg(
-                                       QDir::toNativeSeparators(path), reason)};
+        return Failure{u"Не удалось записать файл пароля %1: %2"_s.arg(shownPath(path), reason)};
     };
 
     if (!isPasswordRecord(installation.fallbackRecord))
         return failed(u"в файле установки нет исправной записи FallbackPassword. "
                       u"Запишите её командой zant-test-setup"_s);
-
-    const bool isNew = !QFileInfo::exists(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(writeFailureReason(path, file));
-    // An existing file keeps its mode; a new one is the owner's alone.
-    if (isNew && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return failed(file.errorString());
 
     // The new password's record is made whatever the code, so neither a
     // failure here nor the time taken tells which record goes in.
@@ -83,9 +72,13 @@ ChangeResult passwordChange(const QString &newPassword, const QString &codeEntry
                                    ? *newRecord
                                    : installation.fallbackRecord;
     const QByteArray line = record + "\r\n";
-    if (const QString failure = commitWhole(file, line); !failure.isEmpty())
-        return failed(failure);
-    return {true, QString()};
+    // An existing file keeps its mode; a new one is the owner's alone.
+    const QFileInfo file(path);
+    if (const Expected<> written = writeFileWhole(file.absolutePath(), file.fileName(), line,
+                                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        !written)
+        return failed(written.error());
+    return {};
 }
 
 } // namespace zant

@@ -1,18 +1,11 @@
 #pragma once
 
+#include "expected.h"
 #include "installation.h"
 
 #include <QString>
 
 namespace zant {
-
-struct ChangeResult
-{
-    bool written = false;
-    // A Russian sentence with the reason, for a message box; empty when
-    // written. It never holds a secret and never tells which record went in.
-    QString error;
-};
 
 // Confirmation's OK: stores a record in the password file. The code entry
 // matches when it reads as a number the way the settings boxes read one
@@ -25,7 +18,9 @@ struct ChangeResult
 //
 // Without a usable fallback record nothing is written and the change fails
 // whatever the code, so the failure does not tell whether the code matched.
-ChangeResult passwordChange(const QString &newPassword, const QString &codeEntry,
-                            const Installation &installation);
+// A failure is a Russian sentence with the reason, for a message box; it
+// never holds a secret and never tells which record went in.
+Expected<> passwordChange(const QString &newPassword, const QString &codeEntry,
+                          const Installation &installation);
 
 } // namespace zant

@@ -6,6 +6,10 @@
 
 namespace zant {
 
+// What the settings boxes hold when the program starts.
+inline constexpr int kDefaultQuestionCount = 20;
+inline constexpr qint32 kDefaultTimeLimit = 900;
+
 // Numbers typed in the settings boxes. The texts themselves stay exactly as
 // typed; a reading converts the current text each time it is needed.
 //

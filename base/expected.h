@@ -38,8 +38,14 @@ public:
     T &value() & { return std::get<T>(m_state); }
     T &&value() && { return std::get<T>(std::move(m_state)); }
 
-    // Only when !hasValue().
-    const QString &error() const { return std::get<Failure>(m_state).message; }
+    // The failure's message; empty when there is a value, so that a test's
+    // message argument may name it either way.
+    const QString &error() const
+    {
+        static const QString none;
+        const Failure *failure = std::get_if<Failure>(&m_state);
+        return failure ? failure->message : none;
+    }
 
 private:
     std::variant<T, Failure> m_state;
@@ -58,7 +64,7 @@ public:
     bool hasValue() const { return !m_failed; }
     explicit operator bool() const { return hasValue(); }
 
-    // Only when !hasValue().
+    // The failure's message; empty when done.
     const QString &error() const { return m_failure; }
 
 private:

@@ -6,7 +6,7 @@ profile, read from callgrind_annotate's call trees.
     cg_inclusive.py PROFILE CALLER>CALLEE    CALLEE's calls from CALLER only
 
 NAME is a qualified function name without its parameters, e.g.
-zant::TestRun::Press. Prints "<Ir> <calls>", or "0 0" when the function is
+zant::TestRun::press. Prints "<Ir> <calls>", or "0 0" when the function is
 not in the profile.
 """
 

@@ -16,11 +16,12 @@
 // when the results file was written and the program's end was reached.
 
 #include "app_identity.h"
+#include "identification_window.h"
 #include "look.h"
+#include "password_window.h"
 #include "question_window.h"
 #include "results_file.h"
 #include "results_window.h"
-#include "small_windows.h"
 #include "uniform_source.h"
 #include "window_set.h"
 

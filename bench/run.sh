@@ -250,14 +250,14 @@ ir_way=$(total_ir "$work/cg.way")
 # "caller>callee" the callee's calls from that caller only.
 ir_of() { python3 bench/cg_inclusive.py "$1" "$2"; }
 read -r ir_pressok n_pressok <<<"$(ir_of "$work/cg.way" 'zant::ui::QuestionWindow::pressOk')"
-read -r ir_press n_press <<<"$(ir_of "$work/cg.way" 'zant::TestRun::Press')"
+read -r ir_press n_press <<<"$(ir_of "$work/cg.way" 'zant::TestRun::press')"
 read -r ir_settext n_settext <<<"$(ir_of "$work/cg.way" 'zant::ui::QuestionWindow::pressOk>QTextEdit::setPlainText')"
 read -r ir_wtick n_wtick <<<"$(ir_of "$work/cg.way" 'zant::ui::QuestionWindow::tick')"
-read -r ir_tick n_tick <<<"$(ir_of "$work/cg.way" 'zant::CountdownClock::Tick')"
+read -r ir_tick n_tick <<<"$(ir_of "$work/cg.way" 'zant::CountdownClock::tick')"
 read -r ir_label n_label <<<"$(ir_of "$work/cg.way" 'zant::ui::QuestionWindow::tick>QLabel::setText')"
-read -r ir_bank n_bank <<<"$(ir_of "$work/cg.way" 'zant::BuildQuestionBank')"
-read -r ir_install n_install <<<"$(ir_of "$work/cg.start.zant" 'zant::LoadInstallation')"
-read -r ir_prepare n_prepare <<<"$(ir_of "$work/cg.start.zant" 'zant::ui::PrepareApplication')"
+read -r ir_bank n_bank <<<"$(ir_of "$work/cg.way" 'zant::buildQuestionBank')"
+read -r ir_install n_install <<<"$(ir_of "$work/cg.start.zant" 'zant::loadInstallation')"
+read -r ir_prepare n_prepare <<<"$(ir_of "$work/cg.start.zant" 'zant::ui::prepareApplication')"
 
 # --- Stripped sizes --------------------------------------------------------
 stripped() { strip --strip-all -o "$work/stripped" "$1" && stat -c %s "$work/stripped"; }
@@ -310,19 +310,19 @@ rows = [
      f"×{statistics.median(values('$work/start.zant', 2)) / statistics.median(values('$work/start.floor', 2)):.3f}", ""),
     ("Ir to the window shown (callgrind, Xvfb, +1.5 s idle)", ir($ir_start_zant), ir($ir_start_floor),
      f"×{$ir_start_zant / $ir_start_floor:.3f}", ""),
-    ("  of which LoadInstallation / PrepareApplication", f"{ir($ir_install)} / {ir($ir_prepare)}", "",
+    ("  of which loadInstallation / prepareApplication", f"{ir($ir_install)} / {ir($ir_prepare)}", "",
      "the program's own start-up code", ""),
     ("peak RSS, window shown (+0.5 s, xfwm4), median of 5", mib(rss_zant_start), mib(rss_floor),
      f"+{(rss_zant_start - rss_floor) / 1024:.1f} MiB", ""),
     ("peak RSS, whole examinee's way (xdotool, xfwm4), median of $way_runs", mib(rss_way), mib(rss_floor),
      f"+{(rss_way - rss_floor) / 1024:.1f} MiB", f"≤ +4 MiB: {verdict(rss_way - rss_floor <= 4096)}"),
     ("build the bank (112 entries)", b("buildBank"), "", it("buildBank"), ""),
-    ("one press, TestRun::Press", b("press"), "", it("press"), f"< 20 µs: {verdict(press_us < 20)}"),
+    ("one press, TestRun::press", b("press"), "", it("press"), f"< 20 µs: {verdict(press_us < 20)}"),
     ("  of which reseed from the clock + draw", b("reseedAndDraw"), "", it("reseedAndDraw"), ""),
-    ("one tick, CountdownClock::Tick", b("tick"), "", it("tick"), f"< 20 µs: {verdict(tick_us < 20)}"),
-    ("grading, GradeFor", b("grade"), "", it("grade"), ""),
+    ("one tick, CountdownClock::tick", b("tick"), "", it("tick"), f"< 20 µs: {verdict(tick_us < 20)}"),
+    ("grading, gradeFor", b("grade"), "", it("grade"), ""),
     ("write the results file (QSaveFile, fdatasync)", b("writeResultsFile"), "", it("writeResultsFile"), ""),
-    ("load the installation (warm; the password window's load)", b("loadInstallation"), "",
+    ("installation read (warm; the password window's constructor)", b("loadInstallation"), "",
      it("loadInstallation"), ""),
     ("gate, empty entry (no hash)", b("gateEmptyEntry"), "", it("gateEmptyEntry"), ""),
     ("gate, password checked (Argon2id m=64 MiB t=2, as set up)", b("gateInteractive"), "",
@@ -337,14 +337,14 @@ rows = [
      f"{$(window_us tick_handler_us):.1f} / {$(window_us tick_repaint_us):.1f} µs", "",
      "median of 3 runs' medians of 20", ""),
     ("Ir, whole examinee's way (callgrind, offscreen)", ir($ir_way), "", "", ""),
-    ("Ir per press: QuestionWindow::pressOk / TestRun::Press",
+    ("Ir per press: QuestionWindow::pressOk / TestRun::press",
      f"{per($ir_pressok, $n_pressok)} / {per($ir_press, $n_press)}", "", f"{$n_pressok} / {$n_press} calls", ""),
     ("  of which QTextEdit::setPlainText (5 a question shown)", per($ir_settext, $n_pressok), "",
      f"{$n_settext} calls", ""),
-    ("Ir per tick: QuestionWindow::tick / CountdownClock::Tick",
+    ("Ir per tick: QuestionWindow::tick / CountdownClock::tick",
      f"{per($ir_wtick, $n_wtick)} / {per($ir_tick, $n_tick)}", "", f"{$n_wtick} / {$n_tick} calls", ""),
     ("  of which QLabel::setText", per($ir_label, $n_label), "", f"{$n_label} calls", ""),
-    ("Ir, BuildQuestionBank", per($ir_bank, $n_bank), "", f"{$n_bank} call", ""),
+    ("Ir, buildQuestionBank", per($ir_bank, $n_bank), "", f"{$n_bank} call", ""),
     ("stripped size, zant-test / floor", kib($size_zant), kib($size_floor), f"×{$size_zant / $size_floor:.1f}", ""),
     ("stripped size, zant-test-setup", kib($size_setup), "", "", ""),
     ("stripped size, zant-test-results", kib($size_results), "", "", ""),

@@ -89,13 +89,13 @@ void TestBenchEngine::initTestCase()
     values.confirmationRecord = m_interactiveRecord;
     values.fallbackRecord = m_interactiveRecord;
     values.resultsDirectory = m_home.filePath(u"results"_s);
-    const SaveResult saved =
+    const Expected<> saved =
         saveInstallation(values, m_home.filePath(u"config/zant-test/installation.ini"_s),
                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QVERIFY2(saved.written, qPrintable(saved.error));
+    QVERIFY2(saved.hasValue(), qPrintable(saved.error()));
 }
 
-// The question window's load fills its bank with the 112 compiled-in entries.
+// The question window's constructor fills its bank with the 112 compiled-in entries.
 void TestBenchEngine::buildBank()
 {
     QBENCHMARK
@@ -167,7 +167,7 @@ void TestBenchEngine::tick()
     }
 }
 
-// The results window's load: the grade for a score against the count.
+// The results window's constructor: the grade for a score against the count.
 void TestBenchEngine::grade()
 {
     const double count = readQuestionCount(u"20"_s).value_or(0.0);
@@ -186,19 +186,20 @@ void TestBenchEngine::writeResultsFile()
     const QString folder = m_home.filePath(u"results"_s);
     QBENCHMARK
     {
-        const WriteOutcome written = writeResultsFile(folder, u"Иванов"_s, u"15"_s, u"4"_s);
-        if (!written.written)
-            qFatal("results file not written: %s", qUtf8Printable(written.error));
+        const Expected<QString> written =
+            zant::writeResultsFile(folder, u"Иванов"_s, u"15"_s, u"4"_s);
+        if (!written)
+            qFatal("results file not written: %s", qUtf8Printable(written.error()));
     }
 }
 
-// The password window's load: the installation file found, read and its
+// The password window's constructor: the installation file found, read and its
 // three records checked for shape (nothing is hashed).
 void TestBenchEngine::loadInstallation()
 {
     QBENCHMARK
     {
-        const Installation installation = loadInstallation();
+        const Installation installation = zant::loadInstallation();
         if (installation.adminRecord.isEmpty())
             qFatal("installation not read: %s", qUtf8Printable(installation.problem));
     }

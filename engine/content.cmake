@@ -6,10 +6,10 @@
 add_library(zant_question_data STATIC question_data.cpp question_data.h)
 add_library(zant::question_data ALIAS zant_question_data)
 target_include_directories(zant_question_data PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(zant_question_data PUBLIC Qt6::Core PRIVATE zant::common)
+target_link_libraries(zant_question_data PUBLIC Qt6::Core PRIVATE zant::base zant::common)
 
 add_executable(bankgen bankgen/bankgen.cpp)
-target_link_libraries(bankgen PRIVATE zant::question_data Qt6::Core zant::common)
+target_link_libraries(bankgen PRIVATE zant::question_data zant::base Qt6::Core zant::common)
 
 set(ZANT_BANK_SOURCE ${CMAKE_CURRENT_BINARY_DIR}/bank_content.cpp)
 add_custom_command(

@@ -1,5 +1,7 @@
 #include "question_data.h"
 
+#include "text.h"
+
 #include <QStringDecoder>
 #include <QStringList>
 #include <array>
@@ -65,14 +67,11 @@ QString textFault(QStringView text, const QString &name)
         return u"blank at the end of "_s + name;
     if (text.contains(u"  "))
         return u"double blank in "_s + name;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
-        }
-        if (!isAllowed(c))
-            return u"character "_s + codePointName(c) + u" not allowed in "_s + name;
+    for (qsizetype i = 0; i < text.size();) {
+        const CodePoint c = codePointAt(text, i);
+        if (!isAllowed(c.value))
+            return u"character "_s + codePointName(c.value) + u" not allowed in "_s + name;
+        i += c.size;
     }
     return {};
 }

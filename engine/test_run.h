@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bank_size.h"
 #include "question_bank.h"
 
 #include <QString>
@@ -76,7 +77,7 @@ private:
     QuestionBank &m_bank;
     UniformSource &m_source;
 
-    qint16 m_drawCounter = 111;
+    qint16 m_drawCounter = kBankSize - 1;
     int m_questionNumber = 1;
     QString m_currentAnswer;
     std::optional<Letter> m_chosenAnswer;

@@ -6,7 +6,6 @@
 #include "results_file.h"
 
 #include <QStringDecoder>
-#include <variant>
 
 using namespace Qt::StringLiterals;
 
@@ -37,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // The content reads back: line 1 keeps one character per character of
     // the surname (a pair counting as one), the score and grade as written.
-    const std::variant<ResultsRecord, QString> parsed =
+    const Expected<ResultsRecord> parsed =
         parseResultsFile(resultsFileContent(surname, u"17"_s, u"4"_s));
-    ZANT_REQUIRE(std::holds_alternative<ResultsRecord>(parsed));
-    const ResultsRecord &record = std::get<ResultsRecord>(parsed);
+    ZANT_REQUIRE(parsed.hasValue());
+    const ResultsRecord &record = parsed.value();
     ZANT_REQUIRE(record.score == 17 && record.grade == 4);
     qsizetype characters = 0;
     for (qsizetype i = 0; i < surname.size(); ++i) {

@@ -1,10 +1,9 @@
 #include "results_file.h"
 
 #include "save_file.h"
+#include "text.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringList>
@@ -24,9 +23,9 @@ constexpr char kCodePage[] = "windows-1251";
 constexpr char16_t kUndefinedByteChar = 0x0098;
 constexpr char kUndefinedByte = '\x98';
 
-bool refusedInName(char16_t c)
+bool refusedInName(char32_t c)
 {
-    if (c < 32 || c == 127)
+    if (isControlCharacter(c))
         return true;
     switch (c) {
     case u'/':
@@ -50,17 +49,13 @@ QString safeNamePart(const QString &surname)
 {
     QString safe;
     safe.reserve(surname.size());
-    for (qsizetype i = 0; i < surname.size(); ++i) {
-        const QChar c = surname.at(i);
-        if (c.isHighSurrogate() && i + 1 < surname.size() && surname.at(i + 1).isLowSurrogate()) {
-            safe.append(c);
-            safe.append(surname.at(i + 1));
-            ++i;
-        } else if (c.isSurrogate() || refusedInName(c.unicode())) {
+    for (qsizetype i = 0; i < surname.size();) {
+        const CodePoint c = codePointAt(surname, i);
+        if (c.size == 1 && (QChar::isSurrogate(c.value) || refusedInName(c.value)))
             safe.append(kNameReplacement);
-        } else {
-            safe.append(c);
-        }
+        else
+            safe.append(QStringView(surname).sliced(i, c.size));
+        i += c.size;
     }
     return safe;
 }
@@ -127,16 +122,13 @@ const std::bitset<0x10000> &codePageRepertoire()
 void appendLine(QString &lines, const QString &text)
 {
     const std::bitset<0x10000> &held = codePageRepertoire();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+    for (qsizetype i = 0; i < text.size();) {
+        const CodePoint c = codePointAt(text, i);
+        if (c.size == 2 || c.value == U'\r' || c.value == U'\n' || !held.test(c.value))
             lines.append(kLineReplacement);
-            ++i;
-        } else if (c == u'\r' || c == u'\n' || !held.test(c.unicode())) {
-            lines.append(kLineReplacement);
-        } else {
-            lines.append(c);
-        }
+        else
+            lines.append(QChar(static_cast<char16_t>(c.value)));
+        i += c.size;
     }
     lines.append(u"\r\n");
 }
@@ -150,19 +142,7 @@ bool isValidUtf8(QByteArrayView bytes)
 
 QString cannotWrite(const QString &path, const QString &reason)
 {
-    return u"Не удалось записать файл результатов «%1»: %2."_s.arg(QDir::toNativeSeparators(path),
-                                                                   reason);
-}
-
-// Why opening failed, in words the person at the screen can act on.
-QString openFailure(const QString &directory, const QSaveFile &file)
-{
-    const QFileInfo folder(directory);
-    if (!folder.exists())
-        return u"папки «%1» нет"_s.arg(QDir::toNativeSeparators(directory));
-    if (!folder.isDir())
-        return u"«%1» — не папка"_s.arg(QDir::toNativeSeparators(directory));
-    return file.errorString();
+    return u"Не удалось записать файл результатов «%1»: %2."_s.arg(shownPath(path), reason);
 }
 
 } // namespace
@@ -186,88 +166,78 @@ QByteArray resultsFileContent(const QString &surname, const QString &scoreText,
     return encoder.encode(lines);
 }
 
-WriteOutcome writeResultsFile(const QString &directory, const QString &surname,
-                              const QString &scoreText, const QString &gradeText)
+Expected<QString> writeResultsFile(const QString &directory, const QString &surname,
+                                   const QString &scoreText, const QString &gradeText)
 {
-    WriteOutcome outcome;
-    if (directory.isEmpty()) {
-        outcome.path = resultsFileName(surname);
-        outcome.error = cannotWrite(outcome.path, u"папка для результатов не задана"_s);
-        return outcome;
-    }
-    outcome.path = QDir(directory).filePath(resultsFileName(surname));
-
-    // QSaveFile writes a temporary file beside the target and renames it over
-    // the target on commit, so a failure leaves the earlier file untouched.
-    QSaveFile file(outcome.path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        outcome.error = cannotWrite(outcome.path, openFailure(directory, file));
-        return outcome;
-    }
-    const QString failure = commitWhole(file, resultsFileContent(surname, scoreText, gradeText));
-    if (!failure.isEmpty()) {
-        outcome.error = cannotWrite(outcome.path, failure);
-        return outcome;
-    }
-    outcome.written = true;
-    return outcome;
+    const QString fileName = resultsFileName(surname);
+    if (directory.isEmpty())
+        return Failure{cannotWrite(fileName, u"папка для результатов не задана"_s)};
+    const QString path = QDir(directory).filePath(fileName);
+    constexpr QFileDevice::Permissions kNewFileMode =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+        QFileDevice::ReadOther;
+    if (const Expected<> written = writeFileWhole(
+            directory, fileName, resultsFileContent(surname, scoreText, gradeText), kNewFileMode);
+        !written)
+        return Failure{cannotWrite(path, written.error())};
+    return path;
 }
 
-std::variant<ResultsRecord, QString> parseResultsFile(QByteArrayView bytes)
+Expected<ResultsRecord> parseResultsFile(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
-        return u"файл пуст"_s;
+        return Failure{u"файл пуст"_s};
     // Line 2 in Windows-1251 is never valid UTF-8, so a file that is has been
     // saved again by an editor, and saying so is clearer than the first fault.
     const bool nonAscii = std::any_of(bytes.begin(), bytes.end(),
                                       [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
     if (nonAscii && isValidUtf8(bytes))
-        return u"текст в UTF-8, а не в Windows-1251"_s;
+        return Failure{u"текст в UTF-8, а не в Windows-1251"_s};
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const char b = bytes[i];
         const bool loneLf = b == '\n' && (i == 0 || bytes[i - 1] != '\r');
         const bool loneCr = b == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n');
         if (loneLf || loneCr)
-            return u"строки оканчиваются не на CR LF"_s;
+            return Failure{u"строки оканчиваются не на CR LF"_s};
         if (b == kUndefinedByte)
-            return u"байт 0x98 не определён в Windows-1251"_s;
+            return Failure{u"байт 0x98 не определён в Windows-1251"_s};
     }
     if (!bytes.endsWith("\r\n"))
-        return u"последняя строка не оканчивается на CR LF"_s;
+        return Failure{u"последняя строка не оканчивается на CR LF"_s};
 
     // Every byte is one character in this code page, and CR and LF stay
     // themselves, so the lines can be split after decoding.
     QStringDecoder decoder(kCodePage);
     const QString text = decoder.decode(bytes.chopped(2));
     if (decoder.hasError())
-        return u"текст не читается как Windows-1251"_s;
+        return Failure{u"текст не читается как Windows-1251"_s};
     const QStringList lines = text.split(u"\r\n"_s);
     if (lines.size() != 3)
-        return u"строк в файле %1, а должно быть три"_s.arg(lines.size());
+        return Failure{u"строк в файле %1, а должно быть три"_s.arg(lines.size())};
 
     ResultsRecord record;
     record.surname = lines.at(0);
 
     const QString &answers = lines.at(1);
     if (!answers.startsWith(kAnswersLabel))
-        return u"строка 2 не начинается с «%1»"_s.arg(kAnswersLabel);
+        return Failure{u"строка 2 не начинается с «%1»"_s.arg(kAnswersLabel)};
     const QStringView count = QStringView(answers).sliced(kAnswersLabel.size());
     const bool digitsOnly =
         !count.isEmpty() &&
         std::all_of(count.begin(), count.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (!digitsOnly)
-        return u"число ответов «%1» не целое неотрицательное число"_s.arg(count);
+        return Failure{u"число ответов «%1» не целое неотрицательное число"_s.arg(count)};
     bool fits = false;
     record.score = count.toInt(&fits);
     if (!fits)
-        return u"число ответов %1 слишком велико"_s.arg(count);
+        return Failure{u"число ответов %1 слишком велико"_s.arg(count)};
 
     const QString &grade = lines.at(2);
     if (!grade.startsWith(kGradeLabel))
-        return u"строка 3 не начинается с «%1»"_s.arg(kGradeLabel);
+        return Failure{u"строка 3 не начинается с «%1»"_s.arg(kGradeLabel)};
     const QStringView mark = QStringView(grade).sliced(kGradeLabel.size());
     if (mark.size() != 1 || mark.at(0) < u'2' || mark.at(0) > u'5')
-        return u"оценка «%1» не от 2 до 5"_s.arg(mark);
+        return Failure{u"оценка «%1» не от 2 до 5"_s.arg(mark)};
     record.grade = mark.at(0).unicode() - u'0';
 
     return record;

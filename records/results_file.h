@@ -1,11 +1,12 @@
 #pragma once
 
+#include "expected.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QChar>
 #include <QString>
 #include <QStringView>
-#include <variant>
 
 namespace zant {
 
@@ -44,23 +45,15 @@ QString resultsFileName(const QString &surname);
 QByteArray resultsFileContent(const QString &surname, const QString &scoreText,
                               const QString &gradeText);
 
-struct WriteOutcome
-{
-    bool written = false;
-    // The full path of the file, also when it could not be written.
-    QString path;
-    // A Russian sentence with the reason when written is false.
-    QString error;
-};
-
 // Writes the file into an existing folder, replacing an earlier file of the
 // same name whole: the file on disk is always the old one or the new one. The
-// folder is not created. When the file cannot be written (no such folder, a
-// regular file where the folder should be, a folder under the file's name, a
-// full disk, a refused name) written is false, error says why, and the
-// earlier file, if any, is untouched.
-WriteOutcome writeResultsFile(const QString &directory, const QString &surname,
-                              const QString &scoreText, const QString &gradeText);
+// folder is not created; a new file gets mode 0644. Gives the file's full
+// path. When the file cannot be written (no such folder, a regular file where
+// the folder should be, a folder under the file's name, a full disk, a
+// refused name) the failure is a Russian sentence with the path and the
+// reason, and the earlier file, if any, is untouched.
+Expected<QString> writeResultsFile(const QString &directory, const QString &surname,
+                                   const QString &scoreText, const QString &gradeText);
 
 struct ResultsRecord
 {
@@ -74,6 +67,6 @@ struct ResultsRecord
 // in decimal digits only (within int), line 3 "Оценка " and one of 2 to 5.
 // Otherwise the reason, a Russian phrase; a file that is valid UTF-8 is named
 // as such, since the writer's line 2 never is.
-std::variant<ResultsRecord, QString> parseResultsFile(QByteArrayView bytes);
+Expected<ResultsRecord> parseResultsFile(QByteArrayView bytes);
 
 } // namespace zant

@@ -4,8 +4,8 @@
 
 #include <QByteArrayView>
 #include <QFileDevice>
-#include <QSaveFile>
 #include <QString>
+#include <optional>
 
 namespace zant {
 
@@ -20,9 +20,8 @@ namespace zant {
 Expected<> writeFileWhole(const QString &folder, const QString &fileName, QByteArrayView bytes,
                           QFileDevice::Permissions newFileMode);
 
-// Writes the bytes into an opened QSaveFile and commits it, so that the file
-// on disk is the earlier one or the new one, never a short one. Empty when
-// written; otherwise the system's reason, and the earlier file is untouched.
-QString commitWhole(QSaveFile &file, QByteArrayView bytes);
+// Why a folder cannot hold files, in the programs' own words: "папки «…» нет"
+// or "«…» — не папка"; nothing when it is a folder (readable or not).
+std::optional<QString> folderProblem(const QString &folder);
 
 } // namespace zant

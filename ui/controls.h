@@ -2,6 +2,7 @@
 
 #include "geometry.h"
 
+#include <QString>
 #include <Qt>
 
 class QLabel;
@@ -10,6 +11,9 @@ class QPushButton;
 class QWidget;
 
 namespace zant::ui {
+
+// The caption of every window's OK button.
+inline const QString kOkCaption = QStringLiteral("&OK");
 
 // Controls as the windows describe them: placed in twips, in the windows'
 // font unless a window says otherwise.

@@ -1,11 +1,12 @@
 #include "question_window.h"
 
 #include "bank_content.h"
+#include "controls.h"
 #include "geometry.h"
 #include "look.h"
 #include "results_window.h"
 #include "settings_readings.h"
-#include "small_windows.h"
+#include "settings_window.h"
 #include "window_set.h"
 
 #include <QButtonGroup>
@@ -108,7 +109,7 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
     }
 
     // The OK button has no font of its own: the application's default.
-    m_ok = new QPushButton(u"&OK"_s, this);
+    m_ok = new QPushButton(kOkCaption, this);
     put(m_ok, {u"CommandOK", 120, 6600, 975, 495});
     m_ok->setAutoDefault(false);
 
@@ -133,13 +134,13 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
     setTabOrder(m_options[0], m_options[1]);
     m_ok->setFocus();
 
-    // The load: the run, the clock from the time limit, the full bank. The
+    // The run, the clock from the time limit, the full bank. The
     // settings were checked before the test could start; a limit that does
     // not read still gets the default rather than no clock at all.
     m_run = std::make_unique<TestRun>(m_bank, *m_source);
     const SettingsWindow &settings = m_windows.settings();
-    m_clock =
-        std::make_unique<CountdownClock>(readTimeLimit(settings.timeLimitText()).value_or(900));
+    m_clock = std::make_unique<CountdownClock>(
+        readTimeLimit(settings.timeLimitText()).value_or(kDefaultTimeLimit));
     buildQuestionBank(m_bank);
 
     m_timer.setInterval(1000);

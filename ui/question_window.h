@@ -22,7 +22,7 @@ class WindowSet;
 
 // The question window: one question at a time with its four options, the
 // OK button and the clock. It owns the test: the bank, the run and the
-// countdown, built by its load.
+// countdown, built by its constructor.
 class QuestionWindow final : public ProgramWindow
 {
 public:

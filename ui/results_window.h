@@ -10,7 +10,7 @@ namespace zant::ui {
 class WindowSet;
 
 // The results window: the right answers and the grade, computed once by its
-// load; OK writes the results file and asks whether to leave.
+// constructor; OK writes the results file and asks whether to leave.
 class ResultsWindow final : public ProgramWindow
 {
 public:
@@ -18,7 +18,7 @@ public:
 
     // Writes the results file with what the window shows. A logout calls it
     // too, so a finished result is not lost for want of a press.
-    WriteOutcome writeResults() const;
+    Expected<QString> writeResults() const;
 
 private:
     void pressOk();

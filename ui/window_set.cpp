@@ -1,8 +1,12 @@
 #include "window_set.h"
 
+#include "confirmation_window.h"
+#include "identification_window.h"
+#include "new_password_window.h"
+#include "password_window.h"
 #include "question_window.h"
 #include "results_window.h"
-#include "small_windows.h"
+#include "settings_window.h"
 #include "uniform_source.h"
 
 #include <QCoreApplication>
@@ -31,7 +35,7 @@ extern "C" void onTerminationSignal(int)
     errno = savedErrno;
 }
 
-// Creates the window on first use; a window's constructor is its load.
+// Creates the window on first use, which runs its constructor.
 template <typename Window, typename... Args>
 Window &once(std::unique_ptr<Window> &slot, Args &&...args)
 {
@@ -148,7 +152,7 @@ void WindowSet::endOnTerminationSignal()
         }
         // A test that has ended keeps its result even when nobody pressed OK.
         if (m_results)
-            m_results->writeResults();
+            static_cast<void>(m_results->writeResults());
         end();
     });
     struct sigaction action = {};

@@ -22,8 +22,8 @@ class ResultsWindow;
 class SettingsWindow;
 
 // The program's seven windows. Each exists at most once, is created the
-// first time it is shown or one of its controls is read (its load runs
-// then), and afterwards is only hidden and shown.
+// first time it is shown or one of its controls is read (its constructor
+// runs then), and afterwards is only hidden and shown.
 class WindowSet
 {
 public:
@@ -36,7 +36,7 @@ public:
     WindowSet(const WindowSet &) = delete;
     WindowSet &operator=(const WindowSet &) = delete;
 
-    // Start-up: the password window is created (its load runs) and shown.
+    // Start-up: the password window is created and shown.
     void start();
 
     PasswordWindow &password();
@@ -54,7 +54,7 @@ public:
     bool resultsExists() const { return m_results != nullptr; }
 
     // The installation settings, read the first time they are needed (by the
-    // password window's load).
+    // password window's constructor).
     const Installation &installation();
 
     // The answer Yes to the exit prompt: every window is hidden, the clock

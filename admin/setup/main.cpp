@@ -8,6 +8,7 @@
 #include "installation.h"
 #include "password_record.h"
 #include "secret_input.h"
+#include "text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,9 +35,9 @@ const QString kSystemInstallationPath = kSystemInstallationFile.toString();
 
 enum ExitCode
 {
-    Success = 0,
-    Failure = 1,
-    BadInput = 2
+    ExitSuccess = 0,
+    ExitFailure = 1,
+    ExitBadInput = 2
 };
 
 void print(FILE *stream, const QString &text)
@@ -50,11 +51,6 @@ int fail(ExitCode code, const QString &message)
 {
     print(stderr, u"zant-test-setup: "_s + message + u'\n');
     return code;
-}
-
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
 }
 
 QString userInstallationPath()
@@ -92,7 +88,7 @@ QString usage()
            u"\n"
            u"Недостающие папки создаются. Общий файл установки, если он есть, важнее\n"
            u"файла пользователя: его может изменить только root.\n"_s.arg(
-               shown(userInstallationPath()), shown(defaultPasswordFilePath()),
+               shownPath(userInstallationPath()), shownPath(defaultPasswordFilePath()),
                kSystemInstallationPath);
 }
 
@@ -204,13 +200,13 @@ int main(int argc, char *argv[])
     QString error;
     const std::optional<Options> options = parseArguments(QCoreApplication::arguments(), &error);
     if (!options)
-        return fail(BadInput, error + u". Справка: zant-test-setup --help");
+        return fail(ExitBadInput, error + u". Справка: zant-test-setup --help");
     if (options->help) {
         print(stdout, usage());
-        return Success;
+        return ExitSuccess;
     }
     if (options->system && geteuid() != 0)
-        return fail(Failure, u"для --system нужны права root"_s);
+        return fail(ExitFailure, u"для --system нужны права root"_s);
 
     const QString configPath =
         absolute(options->configPath.isEmpty()
@@ -225,20 +221,20 @@ int main(int argc, char *argv[])
     const QString resultsDirectory =
         values.resultsDirectory.isEmpty() ? defaultResultsDirectory() : values.resultsDirectory;
     if (QFileInfo(configPath).isDir())
-        return fail(BadInput,
-                    u"%1 — папка, а нужен путь к файлу установки"_s.arg(shown(configPath)));
+        return fail(ExitBadInput,
+                    u"%1 — папка, а нужен путь к файлу установки"_s.arg(shownPath(configPath)));
     if (QFileInfo(passwordFile).isDir())
-        return fail(BadInput,
-                    u"%1 — папка, а нужен путь к файлу пароля"_s.arg(shown(passwordFile)));
+        return fail(ExitBadInput,
+                    u"%1 — папка, а нужен путь к файлу пароля"_s.arg(shownPath(passwordFile)));
 
     const bool terminal = setup::inputIsTerminal();
     std::optional<QString> adminPassword =
         askSecret(u"Пароль администратора"_s, u" (от 1 до 10 символов)"_s, terminal, &error);
     if (!adminPassword)
-        return fail(BadInput, error);
+        return fail(ExitBadInput, error);
     if (adminPassword->isEmpty() || adminPassword->size() > kAdminPasswordMaxLength) {
         wipeSecret(*adminPassword);
-        return fail(BadInput, u"пароль администратора должен содержать от 1 до 10 символов"_s);
+        return fail(ExitBadInput, u"пароль администратора должен содержать от 1 до 10 символов"_s);
     }
 
     std::optional<QString> code =
@@ -250,9 +246,9 @@ int main(int argc, char *argv[])
         wipeSecret(*adminPassword);
         if (codeDigits)
             wipeSecret(*codeDigits);
-        return fail(BadInput, !code ? error
-                                    : u"код подтверждения должен состоять только из десятичных "
-                                      u"цифр, не больше 10 без ведущих нулей"_s);
+        return fail(ExitBadInput, !code ? error
+                                        : u"код подтверждения должен состоять только из десятичных "
+                                          u"цифр, не больше 10 без ведущих нулей"_s);
     }
 
     std::optional<QString> fallback =
@@ -263,7 +259,7 @@ int main(int argc, char *argv[])
     if (!fallback || !fallbackDigits) {
         wipeSecret(*adminPassword);
         wipeSecret(*codeDigits);
-        return fail(BadInput,
+        return fail(ExitBadInput,
                     !fallback ? error
                               : u"резервный пароль должен состоять только из десятичных цифр"_s);
     }
@@ -280,7 +276,7 @@ int main(int argc, char *argv[])
             wipeSecret(*adminPassword);
             wipeSecret(*codeDigits);
             wipeSecret(*fallbackDigits);
-            return fail(Failure, u"не удалось создать папку %1"_s.arg(shown(folder)));
+            return fail(ExitFailure, u"не удалось создать папку %1"_s.arg(shownPath(folder)));
         }
     }
 
@@ -298,7 +294,7 @@ int main(int argc, char *argv[])
     wipeSecret(codeBytes);
     wipeSecret(fallbackBytes);
     if (!adminRecord || !codeRecord || !fallbackRecord)
-        return fail(Failure, u"не удалось вычислить записи Argon2id: не хватает памяти"_s);
+        return fail(ExitFailure, u"не удалось вычислить записи Argon2id: не хватает памяти"_s);
     values.adminRecord = *adminRecord;
     values.confirmationRecord = *codeRecord;
     values.fallbackRecord = *fallbackRecord;
@@ -309,22 +305,22 @@ int main(int argc, char *argv[])
         options->system ? QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                               QFileDevice::ReadGroup | QFileDevice::ReadOther
                         : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    const SaveResult saved = saveInstallation(values, configPath, permissions);
-    if (!saved.written)
-        return fail(Failure, saved.error);
+    const Expected<> saved = saveInstallation(values, configPath, permissions);
+    if (!saved)
+        return fail(ExitFailure, saved.error());
 
-    QString summary = u"Файл установки записан: %1\n"_s.arg(shown(configPath));
+    QString summary = u"Файл установки записан: %1\n"_s.arg(shownPath(configPath));
     if (options->system && values.passwordFilePath.isEmpty())
         summary += u"Файл пароля: у каждого пользователя свой, %1 (его папку программа не "
-                   u"создаёт)\n"_s.arg(shown(defaultPasswordFilePath()));
+                   u"создаёт)\n"_s.arg(shownPath(defaultPasswordFilePath()));
     else
-        summary += u"Файл пароля: %1\n"_s.arg(shown(passwordFile));
+        summary += u"Файл пароля: %1\n"_s.arg(shownPath(passwordFile));
     if (options->system && values.resultsDirectory.isEmpty())
         summary += u"Папка результатов: домашняя папка каждого пользователя\n"_s;
     else
-        summary += u"Папка результатов: %1\n"_s.arg(shown(resultsDirectory));
+        summary += u"Папка результатов: %1\n"_s.arg(shownPath(resultsDirectory));
     if (options->system)
         summary += u"Этот общий файл важнее файлов установки пользователей.\n"_s;
     print(stdout, summary);
-    return Success;
+    return ExitSuccess;
 }

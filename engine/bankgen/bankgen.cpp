@@ -2,7 +2,9 @@
 // source that defines buildQuestionBank. Any fault stops the build with
 // "FILE:LINE: FAULT" on stderr, the way a compiler reports an error.
 
+#include "bank_size.h"
 #include "question_data.h"
+#include "text.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -15,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qsizetype kEntryCount = 112;
+constexpr qsizetype kEntryCount = zant::kBankSize;
 
 void fail(const QString &message)
 {
@@ -28,13 +30,11 @@ void fail(const QString &message)
 QByteArray literal(const QString &text)
 {
     QByteArray out = "QStringLiteral(\"";
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
-        }
-        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"' && c != '?') {
+    for (qsizetype i = 0; i < text.size();) {
+        const zant::CodePoint point = zant::codePointAt(text, i);
+        const char32_t c = point.value;
+        i += point.size;
+        if (c < 0x80 && !zant::isControlCharacter(c) && c != '\\' && c != '"' && c != '?') {
             out += static_cast<char>(c);
         } else if (c < 0x80) {
             // Octal escapes end after three digits, whatever follows.
@@ -99,12 +99,14 @@ int main(int argc, char *argv[])
     const auto &entries = std::get<QList<zant::BankEntry>>(parsed);
     if (entries.size() < kEntryCount) {
         fail(inName + u':' + QString::number(entries.size() + 1) + u": the file ends after "_s +
-             QString::number(entries.size()) + u" entries; 112 are needed"_s);
+             QString::number(entries.size()) + u" entries; "_s + QString::number(kEntryCount) +
+             u" are needed"_s);
         return 1;
     }
     if (entries.size() > kEntryCount) {
-        fail(inName + u':' + QString::number(kEntryCount + 1) +
-             u": more than 112 entries; the bank has exactly 112"_s);
+        fail(inName + u':' + QString::number(kEntryCount + 1) + u": more than "_s +
+             QString::number(kEntryCount) + u" entries; the bank has exactly "_s +
+             QString::number(kEntryCount));
         return 1;
     }
 

@@ -26,10 +26,10 @@ int main(int argc, char *argv[])
         const QString surname =
             stems[static_cast<std::size_t>(i) % stems.size()] % u' ' % QString::number(i);
         const int score = i % 21;
-        const zant::WriteOutcome outcome = zant::writeResultsFile(
+        const zant::Expected<QString> written = zant::writeResultsFile(
             arguments.at(1), surname, QString::number(score), QString::number(2 + i % 4));
-        if (!outcome.written) {
-            err << outcome.error << '\n';
+        if (!written) {
+            err << written.error() << '\n';
             return 1;
         }
     }

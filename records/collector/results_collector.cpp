@@ -1,5 +1,8 @@
 #include "results_collector.h"
 
+#include "save_file.h"
+#include "text.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QFile>
@@ -31,27 +34,27 @@ bool isResultsFileName(const QString &name)
            name.startsWith(kResultsPrefix) && name.endsWith(kResultsSuffix);
 }
 
-std::variant<ResultsRecord, QString> readOne(const QString &path)
+Expected<ResultsRecord> readOne(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return u"не открывается: %1"_s.arg(file.errorString());
+        return Failure{u"не открывается: %1"_s.arg(file.errorString())};
     // The size check comes first so that a stray large file is not read; the
     // read is still bounded should the file grow in between.
     if (file.size() > kMaxResultsFileBytes)
-        return u"больше %1 байт — это не файл результатов"_s.arg(kMaxResultsFileBytes);
+        return Failure{u"больше %1 байт — это не файл результатов"_s.arg(kMaxResultsFileBytes)};
     const QByteArray bytes = file.read(std::min(file.size(), kMaxResultsFileBytes) + 1);
     if (bytes.size() > kMaxResultsFileBytes)
-        return u"больше %1 байт — это не файл результатов"_s.arg(kMaxResultsFileBytes);
+        return Failure{u"больше %1 байт — это не файл результатов"_s.arg(kMaxResultsFileBytes)};
     if (file.error() != QFileDevice::NoError)
-        return u"не читается: %1"_s.arg(file.errorString());
+        return Failure{u"не читается: %1"_s.arg(file.errorString())};
     return parseResultsFile(bytes);
 }
 
 QString forDisplay(QString text)
 {
     for (QChar &c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+        if (isControlCharacter(c.unicode()))
             c = u'?';
     }
     return text;
@@ -83,17 +86,13 @@ void writeText(QIODevice &device, const QString &text)
 
 } // namespace
 
-std::variant<Collection, QString> collectResults(const QString &directory,
-                                                 std::optional<QDate> since)
+Expected<Collection> collectResults(const QString &directory, std::optional<QDate> since)
 {
+    if (std::optional<QString> problem = folderProblem(directory))
+        return Failure{*problem};
     const QFileInfo folder(directory);
-    const QString shown = QDir::toNativeSeparators(directory);
-    if (!folder.exists())
-        return u"папки «%1» нет"_s.arg(shown);
-    if (!folder.isDir())
-        return u"«%1» — не папка"_s.arg(shown);
     if (!folder.isReadable() || !folder.isExecutable())
-        return u"папку «%1» нельзя прочитать"_s.arg(shown);
+        return Failure{u"папку «%1» нельзя прочитать"_s.arg(shownPath(directory))};
 
     Collection collection;
     const QFileInfoList entries = QDir(directory).entryInfoList(QDir::Files, QDir::Name);
@@ -103,11 +102,11 @@ std::variant<Collection, QString> collectResults(const QString &directory,
         const QDateTime modified = entry.lastModified();
         if (since && modified.date() < *since)
             continue;
-        auto read = readOne(entry.filePath());
-        if (auto *record = std::get_if<ResultsRecord>(&read))
-            collection.results.append({entry.filePath(), std::move(*record), modified});
+        Expected<ResultsRecord> read = readOne(entry.filePath());
+        if (read)
+            collection.results.append({entry.filePath(), std::move(read).value(), modified});
         else
-            collection.leftOut.append({entry.filePath(), std::get<QString>(read)});
+            collection.leftOut.append({entry.filePath(), read.error()});
     }
     return collection;
 }
@@ -195,7 +194,7 @@ QByteArray formatCsv(const QList<CollectedResult> &results, CsvDialect dialect)
     return bytes;
 }
 
-std::variant<CollectorOptions, QString> parseCollectorArguments(const QStringList &arguments)
+Expected<CollectorOptions> parseCollectorArguments(const QStringList &arguments)
 {
     CollectorOptions options;
     bool optionsEnded = false;
@@ -221,16 +220,16 @@ std::variant<CollectorOptions, QString> parseCollectorArguments(const QStringLis
             options.excel = true;
         } else if (isOption && argument == u"--since") {
             if (i + 1 == arguments.size())
-                return u"после --since нужна дата ГГГГ-ММ-ДД"_s;
+                return Failure{u"после --since нужна дата ГГГГ-ММ-ДД"_s};
             if (auto error = setSince(arguments.at(++i)))
-                return *error;
+                return Failure{*error};
         } else if (isOption && argument.startsWith(u"--since=")) {
             if (auto error = setSince(argument.sliced(8)))
-                return *error;
+                return Failure{*error};
         } else if (isOption) {
-            return u"неизвестный параметр «%1»"_s.arg(argument);
+            return Failure{u"неизвестный параметр «%1»"_s.arg(argument)};
         } else if (haveDirectory) {
-            return u"лишний аргумент «%1»: папка может быть только одна"_s.arg(argument);
+            return Failure{u"лишний аргумент «%1»: папка может быть только одна"_s.arg(argument)};
         } else {
             options.directory = argument;
             haveDirectory = true;
@@ -266,10 +265,10 @@ int runCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
         writeText(err, kProgram % u": " % message % u".\n");
         return 2;
     };
-    const auto parsed = parseCollectorArguments(arguments);
-    if (const auto *error = std::get_if<QString>(&parsed))
-        return fail(*error % u" (справка: --help)");
-    CollectorOptions options = std::get<CollectorOptions>(parsed);
+    const Expected<CollectorOptions> parsed = parseCollectorArguments(arguments);
+    if (!parsed)
+        return fail(parsed.error() % u" (справка: --help)");
+    CollectorOptions options = parsed.value();
     if (options.help) {
         writeText(out, collectorHelp());
         return 0;
@@ -279,14 +278,14 @@ int runCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
     if (options.directory.isEmpty())
         return fail(u"не указана папка с файлами результатов (справка: --help)"_s);
 
-    auto collected = collectResults(options.directory, options.since);
-    if (const auto *error = std::get_if<QString>(&collected))
-        return fail(*error);
-    Collection &collection = std::get<Collection>(collected);
+    Expected<Collection> collected = collectResults(options.directory, options.since);
+    if (!collected)
+        return fail(collected.error());
+    Collection &collection = collected.value();
 
     for (const LeftOutFile &file : collection.leftOut) {
-        writeText(err, kProgram % u": пропущен «" % QDir::toNativeSeparators(file.path) % u"»: " %
-                           file.reason % u".\n");
+        writeText(err, kProgram % u": пропущен «" % shownPath(file.path) % u"»: " % file.reason %
+                           u".\n");
     }
     sortBySurname(collection.results);
     if (options.csv)

@@ -11,7 +11,6 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
-#include <variant>
 
 namespace zant {
 
@@ -48,8 +47,8 @@ inline constexpr qint64 kMaxResultsFileBytes = 1 << 20;
 // below it). With a date, files last modified before that local date are
 // passed over without being read. Fails, with a Russian phrase, only when
 // the folder is missing, is not a folder or cannot be read.
-std::variant<Collection, QString> collectResults(const QString &directory,
-                                                 std::optional<QDate> since = std::nullopt);
+Expected<Collection> collectResults(const QString &directory,
+                                    std::optional<QDate> since = std::nullopt);
 
 // Russian collation of line 1 (ICU through QCollator, locale ru_RU, the same
 // whatever the user's locale); equal surnames in the order of their paths.
@@ -90,7 +89,7 @@ struct CollectorOptions
 };
 
 // The arguments after the program's name. Fails with a Russian phrase.
-std::variant<CollectorOptions, QString> parseCollectorArguments(const QStringList &arguments);
+Expected<CollectorOptions> parseCollectorArguments(const QStringList &arguments);
 
 QString collectorHelp();
 

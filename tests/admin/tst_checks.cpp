@@ -29,8 +29,8 @@ void TestChecks::settingsCheck_data()
 
     const QString ok;
     const QString tooMany = u"Количество вопросов не может быть больше 111"_s;
-    const QString notWhole = kQuestionCountNotWhole.toString();
-    const QString badTime = kTimeLimitOutOfRange.toString();
+    const QString notWhole = u"Количество вопросов должно быть целым числом от 0 до 111"_s;
+    const QString badTime = u"Время на обдумывание должно быть числом секунд от 0 до 2147483647"_s;
 
     QTest::newRow("defaults") << u"20"_s << u"900"_s << ok;
     QTest::newRow("count 111") << u"111"_s << u"900"_s << ok;
@@ -60,9 +60,9 @@ void TestChecks::settingsCheck()
     QFETCH(QString, time);
     QFETCH(QString, message);
 
-    const CheckResult result = settingsCheck(count, time);
-    QCOMPARE(result.accepted, message.isEmpty());
-    QCOMPARE(result.message, message);
+    const Expected<> result = zant::settingsCheck(count, time);
+    QCOMPARE(result.hasValue(), message.isEmpty());
+    QCOMPARE(result ? QString() : result.error(), message);
 }
 
 void TestChecks::surnameCheck_data()
@@ -80,9 +80,9 @@ void TestChecks::surnameCheck()
     QFETCH(QString, surname);
     QFETCH(QString, message);
 
-    const CheckResult result = surnameCheck(surname);
-    QCOMPARE(result.accepted, message.isEmpty());
-    QCOMPARE(result.message, message);
+    const Expected<> result = zant::surnameCheck(surname);
+    QCOMPARE(result.hasValue(), message.isEmpty());
+    QCOMPARE(result ? QString() : result.error(), message);
 }
 
 void TestChecks::wholeNumberDigits_data()
@@ -111,7 +111,7 @@ void TestChecks::wholeNumberDigits()
     QFETCH(bool, reads);
     QFETCH(QString, digits);
 
-    const std::optional<QString> result = wholeNumberDigits(text);
+    const std::optional<QString> result = zant::wholeNumberDigits(text);
     QCOMPARE(result.has_value(), reads);
     if (reads)
         QCOMPARE(*result, digits);

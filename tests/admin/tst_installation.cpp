@@ -229,10 +229,10 @@ void TestInstallation::savedFileReadsBack()
     values.problem = u"not written"_s;
 
     const QString file = path(u"saved.ini"_s);
-    const SaveResult saved =
+    const Expected<> saved =
         saveInstallation(values, file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QVERIFY2(saved.written, qPrintable(saved.error));
-    QCOMPARE(saved.error, QString());
+    QVERIFY2(saved.hasValue(), qPrintable(saved.error()));
+    QCOMPARE(saved.error(), QString());
     QCOMPARE(fileMode(file), 0600);
 
     const Installation read = loadInstallationFrom(file);
@@ -269,9 +269,9 @@ void TestInstallation::saveRefusesWhatCannotBeReadBack()
     values.resultsDirectory = results;
     const QString target = path(u"refused/"_s + file);
     QVERIFY(QDir().mkpath(path(u"refused"_s)));
-    const SaveResult saved = saveInstallation(values, target, QFileDevice::ReadOwner);
-    QVERIFY(!saved.written);
-    QVERIFY(saved.error.contains(QDir::toNativeSeparators(target)));
+    const Expected<> saved = saveInstallation(values, target, QFileDevice::ReadOwner);
+    QVERIFY(!saved);
+    QVERIFY(saved.error().contains(QDir::toNativeSeparators(target)));
     QVERIFY(!QFileInfo::exists(target));
 }
 

@@ -129,10 +129,10 @@ void TestPasswordChange::storesNewPasswordOnlyForTheCode()
     QFETCH(QString, codeEntry);
     QFETCH(bool, newStored);
 
-    const ChangeResult result = passwordChange(
+    const Expected<> result = passwordChange(
         newPassword, codeEntry, installation(storedCode == u"0" ? m_code0 : m_code12345));
-    QVERIFY2(result.written, qPrintable(result.error));
-    QCOMPARE(result.error, QString());
+    QVERIFY2(result.hasValue(), qPrintable(result.error()));
+    QCOMPARE(result.error(), QString());
 
     const QByteArray bytes = contents(m_passwordFile);
     QVERIFY(bytes.endsWith("\r\n"));
@@ -160,8 +160,8 @@ void TestPasswordChange::replacesAnExistingFileWholly()
     QVERIFY(QFile::setPermissions(m_passwordFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                       QFileDevice::ReadGroup));
 
-    const ChangeResult result = passwordChange(kNewPassword, u"999"_s, installation(m_code12345));
-    QVERIFY2(result.written, qPrintable(result.error));
+    const Expected<> result = passwordChange(kNewPassword, u"999"_s, installation(m_code12345));
+    QVERIFY2(result.hasValue(), qPrintable(result.error()));
     QCOMPARE(contents(m_passwordFile), m_fallback + "\r\n");
     // Whoever set the old file's mode meant it.
     QCOMPARE(fileMode(m_passwordFile), 0640);
@@ -169,16 +169,16 @@ void TestPasswordChange::replacesAnExistingFileWholly()
 
 void TestPasswordChange::failedWriteKeepsTheEarlierLine()
 {
-    const ChangeResult first = passwordChange(kNewPassword, u"12345"_s, installation(m_code12345));
-    QVERIFY2(first.written, qPrintable(first.error));
+    const Expected<> first = passwordChange(kNewPassword, u"12345"_s, installation(m_code12345));
+    QVERIFY2(first.hasValue(), qPrintable(first.error()));
     const QByteArray before = contents(m_passwordFile);
 
     // The buffered line only reaches the file at commit, where the limit
     // stops it part-way.
-    const ChangeResult second = zant::test::withFileSizeLimit(
+    const Expected<> second = zant::test::withFileSizeLimit(
         16, [&] { return passwordChange(u"другой"_s, u"12345"_s, installation(m_code12345)); });
-    QVERIFY(!second.written);
-    QVERIFY(!second.error.isEmpty());
+    QVERIFY(!second);
+    QVERIFY(!second.error().isEmpty());
     QCOMPARE(contents(m_passwordFile), before);
 }
 
@@ -207,12 +207,12 @@ void TestPasswordChange::failuresWriteNothing()
 
     Installation values = installation(m_code12345);
     values.passwordFilePath = base + u'/' + where;
-    const ChangeResult result = passwordChange(kNewPassword, u"12345"_s, values);
-    QVERIFY(!result.written);
-    QVERIFY(result.error.startsWith(u"Не удалось записать файл пароля"));
-    QVERIFY(result.error.contains(values.passwordFilePath));
-    QVERIFY(!result.error.contains(kNewPassword));
-    QVERIFY(!result.error.contains(u"12345"));
+    const Expected<> result = passwordChange(kNewPassword, u"12345"_s, values);
+    QVERIFY(!result);
+    QVERIFY(result.error().startsWith(u"Не удалось записать файл пароля"));
+    QVERIFY(result.error().contains(values.passwordFilePath));
+    QVERIFY(!result.error().contains(kNewPassword));
+    QVERIFY(!result.error().contains(u"12345"));
     // The folder is not created, and nothing else appears or changes.
     QCOMPARE(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     QCOMPARE(contents(base + u"/обычный файл"_s), QByteArray("kept\n"));
@@ -239,13 +239,13 @@ void TestPasswordChange::withoutFallbackNothingIsWrittenWhateverTheCode()
     Installation values = installation(m_code12345);
     values.fallbackRecord = fallback;
 
-    const ChangeResult right = passwordChange(kNewPassword, u"12345"_s, values);
-    const ChangeResult wrong = passwordChange(kNewPassword, u"54321"_s, values);
-    QVERIFY(!right.written);
-    QVERIFY(!wrong.written);
-    QVERIFY(right.error.contains(u"FallbackPassword"));
+    const Expected<> right = passwordChange(kNewPassword, u"12345"_s, values);
+    const Expected<> wrong = passwordChange(kNewPassword, u"54321"_s, values);
+    QVERIFY(!right);
+    QVERIFY(!wrong);
+    QVERIFY(right.error().contains(u"FallbackPassword"));
     // The same words either way: the failure does not tell the code.
-    QCOMPARE(right.error, wrong.error);
+    QCOMPARE(right.error(), wrong.error());
     QCOMPARE(contents(m_passwordFile), QByteArray("old record\r\n"));
 }
 

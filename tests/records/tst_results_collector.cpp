@@ -27,11 +27,11 @@ bool setModified(const QString &path, const QDateTime &when)
 QString writeResultFile(const QString &dir, const QString &surname, int score, int grade,
                         const QDateTime &when = kMay1)
 {
-    const WriteOutcome outcome =
+    const Expected<QString> outcome =
         writeResultsFile(dir, surname, QString::number(score), QString::number(grade));
-    if (!outcome.written || !setModified(outcome.path, when))
+    if (!outcome || !setModified(outcome.value(), when))
         return {};
-    return outcome.path;
+    return outcome.value();
 }
 
 bool writeBytes(const QString &path, const QByteArray &bytes)
@@ -127,8 +127,8 @@ void TestResultsCollector::readsBackWhatWasWritten()
     QVERIFY(QDir(dir.path()).mkdir(u"Тест ЗАНТ 2008 папка.txt"_s));
 
     auto collected = collectResults(dir.path());
-    QVERIFY(std::holds_alternative<Collection>(collected));
-    Collection &collection = std::get<Collection>(collected);
+    QVERIFY2(collected.hasValue(), qPrintable(collected.error()));
+    Collection &collection = collected.value();
     QVERIFY(collection.leftOut.isEmpty());
     sortBySurname(collection.results);
 
@@ -179,8 +179,8 @@ void TestResultsCollector::leavesOutMalformed()
     QVERIFY(writeBytes(bad, bytes));
 
     const auto collected = collectResults(dir.path());
-    QVERIFY(std::holds_alternative<Collection>(collected));
-    const Collection &collection = std::get<Collection>(collected);
+    QVERIFY2(collected.hasValue(), qPrintable(collected.error()));
+    const Collection &collection = collected.value();
     QCOMPARE(surnamesOf(collection.results), QStringList{u"Петров"_s});
     QCOMPARE(collection.leftOut.size(), 1);
     QCOMPARE(collection.leftOut.at(0).path, bad);
@@ -230,8 +230,8 @@ void TestResultsCollector::since()
                         QDateTime(QDate(2023, 1, 1), QTime(9, 0))));
 
     auto collected = collectResults(dir.path(), QDate::fromString(since, u"yyyy-MM-dd"));
-    QVERIFY(std::holds_alternative<Collection>(collected));
-    Collection &collection = std::get<Collection>(collected);
+    QVERIFY2(collected.hasValue(), qPrintable(collected.error()));
+    Collection &collection = collected.value();
     QVERIFY(collection.leftOut.isEmpty());
     sortBySurname(collection.results);
     QCOMPARE(surnamesOf(collection.results), kept);
@@ -408,10 +408,10 @@ void TestResultsCollector::defaultFolder()
     if (installed) {
         Installation values;
         values.resultsDirectory = root.filePath(u"results"_s);
-        const SaveResult saved =
+        const Expected<> saved =
             saveInstallation(values, root.filePath(u"config/zant-test/installation.ini"_s),
                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QVERIFY2(saved.written, qPrintable(saved.error));
+        QVERIFY2(saved.hasValue(), qPrintable(saved.error()));
     }
 
     // The machine's own installation files stay out of reach.

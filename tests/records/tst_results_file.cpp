@@ -33,10 +33,9 @@ QByteArray readAll(const QString &path)
 }
 
 // The reason a parse gave, or nothing when it gave a record.
-QString reasonOf(const std::variant<ResultsRecord, QString> &parsed)
+QString reasonOf(const Expected<ResultsRecord> &parsed)
 {
-    const auto *reason = std::get_if<QString>(&parsed);
-    return reason ? *reason : QString();
+    return parsed.error();
 }
 
 QString surnamePart(const QString &name)
@@ -78,10 +77,10 @@ void TestResultsFile::exampleIsByteForByte()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const WriteOutcome outcome = writeResultsFile(dir.path(), u"Иванов"_s, u"15"_s, u"3"_s);
-    QVERIFY2(outcome.written, qPrintable(outcome.error));
-    QCOMPARE(outcome.path, dir.filePath(u"Тест ЗАНТ 2008 Иванов.txt"_s));
-    QCOMPARE(readAll(outcome.path), expected);
+    const Expected<QString> outcome = writeResultsFile(dir.path(), u"Иванов"_s, u"15"_s, u"3"_s);
+    QVERIFY2(outcome.hasValue(), qPrintable(outcome.error()));
+    QCOMPARE(outcome.value(), dir.filePath(u"Тест ЗАНТ 2008 Иванов.txt"_s));
+    QCOMPARE(readAll(outcome.value()), expected);
 }
 
 void TestResultsFile::firstLine_data()
@@ -140,11 +139,11 @@ void TestResultsFile::fileName()
     // The file lands in the folder under that name and nowhere else.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const WriteOutcome outcome = writeResultsFile(dir.path(), surname, u"1"_s, u"2"_s);
-    QVERIFY2(outcome.written, qPrintable(outcome.error));
+    const Expected<QString> outcome = writeResultsFile(dir.path(), surname, u"1"_s, u"2"_s);
+    QVERIFY2(outcome.hasValue(), qPrintable(outcome.error()));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{expected});
-    QCOMPARE(QFileInfo(outcome.path).absolutePath(), QDir(dir.path()).absolutePath());
+    QCOMPARE(QFileInfo(outcome.value()).absolutePath(), QDir(dir.path()).absolutePath());
 }
 
 void TestResultsFile::longSurnameIsShortened_data()
@@ -180,26 +179,26 @@ void TestResultsFile::longSurnameIsShortened()
     // The file system takes the name, and line 1 still has the whole surname.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const WriteOutcome outcome = writeResultsFile(dir.path(), surname, u"15"_s, u"3"_s);
-    QVERIFY2(outcome.written, qPrintable(outcome.error));
-    QCOMPARE(QFileInfo(outcome.path).fileName(), name);
-    QCOMPARE(readAll(outcome.path), resultsFileContent(surname, u"15"_s, u"3"_s));
-    QCOMPARE(readAll(outcome.path).indexOf("\r\n"), surname.toUcs4().size());
+    const Expected<QString> outcome = writeResultsFile(dir.path(), surname, u"15"_s, u"3"_s);
+    QVERIFY2(outcome.hasValue(), qPrintable(outcome.error()));
+    QCOMPARE(QFileInfo(outcome.value()).fileName(), name);
+    QCOMPARE(readAll(outcome.value()), resultsFileContent(surname, u"15"_s, u"3"_s));
+    QCOMPARE(readAll(outcome.value()).indexOf("\r\n"), surname.toUcs4().size());
 }
 
 void TestResultsFile::secondWriteReplacesFirst()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const WriteOutcome first = writeResultsFile(dir.path(), u"Иванов"_s, u"111"_s, u"5"_s);
-    QVERIFY2(first.written, qPrintable(first.error));
-    const WriteOutcome second = writeResultsFile(dir.path(), u"Иванов"_s, u"0"_s, u"2"_s);
-    QVERIFY2(second.written, qPrintable(second.error));
+    const Expected<QString> first = writeResultsFile(dir.path(), u"Иванов"_s, u"111"_s, u"5"_s);
+    QVERIFY2(first.hasValue(), qPrintable(first.error()));
+    const Expected<QString> second = writeResultsFile(dir.path(), u"Иванов"_s, u"0"_s, u"2"_s);
+    QVERIFY2(second.hasValue(), qPrintable(second.error()));
 
-    QCOMPARE(second.path, first.path);
-    QCOMPARE(readAll(second.path), QByteArray::fromHex("C8E2E0EDEEE20D0A"
-                                                       "CEF2E2E5F2EEE220300D0A"
-                                                       "CEF6E5EDEAE020320D0A"));
+    QCOMPARE(second.value(), first.value());
+    QCOMPARE(readAll(second.value()), QByteArray::fromHex("C8E2E0EDEEE20D0A"
+                                                          "CEF2E2E5F2EEE220300D0A"
+                                                          "CEF6E5EDEAE020320D0A"));
     // No temporary file is left beside it.
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{u"Тест ЗАНТ 2008 Иванов.txt"_s});
@@ -213,7 +212,7 @@ void TestResultsFile::writeFailure_data()
     QTest::newRow("missing folder") << u"missing"_s << u"папки «"_s;
     QTest::newRow("folder below a regular file") << u"file/sub"_s << u"папки «"_s;
     QTest::newRow("regular file as the folder") << u"file"_s << u"не папка"_s;
-    QTest::newRow("a folder holds the name") << u"taken"_s << u"director"_s;
+    QTest::newRow("a folder holds the name") << u"taken"_s << u"это папка, а не файл"_s;
     QTest::newRow("no folder set") << QString() << u"папка для результатов не задана"_s;
 }
 
@@ -230,12 +229,12 @@ void TestResultsFile::writeFailure()
     QVERIFY(QDir(root.path()).mkpath(u"taken/Тест ЗАНТ 2008 Иванов.txt"_s));
 
     const QString directory = where.isEmpty() ? QString() : root.filePath(where);
-    const WriteOutcome outcome = writeResultsFile(directory, u"Иванов"_s, u"15"_s, u"3"_s);
-    QVERIFY(!outcome.written);
-    QVERIFY2(outcome.error.startsWith(u"Не удалось записать файл результатов «"_s),
-             qPrintable(outcome.error));
-    QVERIFY2(outcome.error.contains(u"Тест ЗАНТ 2008 Иванов.txt"_s), qPrintable(outcome.error));
-    QVERIFY2(outcome.error.contains(reason), qPrintable(outcome.error));
+    const Expected<QString> outcome = writeResultsFile(directory, u"Иванов"_s, u"15"_s, u"3"_s);
+    QVERIFY(!outcome);
+    QVERIFY2(outcome.error().startsWith(u"Не удалось записать файл результатов «"_s),
+             qPrintable(outcome.error()));
+    QVERIFY2(outcome.error().contains(u"Тест ЗАНТ 2008 Иванов.txt"_s), qPrintable(outcome.error()));
+    QVERIFY2(outcome.error().contains(reason), qPrintable(outcome.error()));
 
     // Nothing was created: not the folder, not a stray file.
     QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -248,19 +247,19 @@ void TestResultsFile::failedWriteKeepsTheEarlierFile()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const WriteOutcome first = writeResultsFile(dir.path(), u"Иванов"_s, u"15"_s, u"3"_s);
-    QVERIFY2(first.written, qPrintable(first.error));
-    const QByteArray before = readAll(first.path);
+    const Expected<QString> first = writeResultsFile(dir.path(), u"Иванов"_s, u"15"_s, u"3"_s);
+    QVERIFY2(first.hasValue(), qPrintable(first.error()));
+    const QByteArray before = readAll(first.value());
 
     // The buffered bytes only reach the file at commit, where the limit
     // stops them part-way.
-    const WriteOutcome second = zant::test::withFileSizeLimit(
+    const Expected<QString> second = zant::test::withFileSizeLimit(
         10, [&] { return writeResultsFile(dir.path(), u"Иванов"_s, u"0"_s, u"2"_s); });
 
-    QVERIFY(!second.written);
-    QVERIFY2(second.error.startsWith(u"Не удалось записать файл результатов «"_s),
-             qPrintable(second.error));
-    QCOMPARE(readAll(first.path), before);
+    QVERIFY(!second);
+    QVERIFY2(second.error().startsWith(u"Не удалось записать файл результатов «"_s),
+             qPrintable(second.error()));
+    QCOMPARE(readAll(first.value()), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{u"Тест ЗАНТ 2008 Иванов.txt"_s});
 }
@@ -288,11 +287,10 @@ void TestResultsFile::readsBackWhatWasWritten()
     QFETCH(QString, line1);
 
     const auto parsed = parseResultsFile(resultsFileContent(surname, score, grade));
-    const auto *record = std::get_if<ResultsRecord>(&parsed);
-    QVERIFY2(record, qPrintable(reasonOf(parsed)));
-    QCOMPARE(record->surname, line1);
-    QCOMPARE(record->score, score.toInt());
-    QCOMPARE(record->grade, grade.toInt());
+    QVERIFY2(parsed, qPrintable(reasonOf(parsed)));
+    QCOMPARE(parsed.value().surname, line1);
+    QCOMPARE(parsed.value().score, score.toInt());
+    QCOMPARE(parsed.value().grade, grade.toInt());
 }
 
 void TestResultsFile::refusesMalformed_data()
@@ -348,9 +346,8 @@ void TestResultsFile::refusesMalformed()
     QFETCH(QString, reason);
 
     const auto parsed = parseResultsFile(bytes);
-    const auto *error = std::get_if<QString>(&parsed);
-    QVERIFY2(error, "a malformed file was read as a record");
-    QVERIFY2(error->contains(reason), qPrintable(*error));
+    QVERIFY2(!parsed, "a malformed file was read as a record");
+    QVERIFY2(parsed.error().contains(reason), qPrintable(parsed.error()));
 }
 
 QTEST_GUILESS_MAIN(TestResultsFile)

@@ -4,12 +4,16 @@
 // nothing crashes, and a surname of any kind gives a safe results file.
 
 #include "app_identity.h"
+#include "confirmation_window.h"
+#include "identification_window.h"
 #include "look.h"
+#include "new_password_window.h"
 #include "password_record.h"
+#include "password_window.h"
 #include "question_window.h"
 #include "results_file.h"
 #include "results_window.h"
-#include "small_windows.h"
+#include "settings_window.h"
 #include "window_fixture.h"
 #include "window_set.h"
 
@@ -335,8 +339,8 @@ void TestBadInput::surnameBox()
     QFile file(QDir(m_home->resultsDirectory()).filePath(name));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const auto parsed = parseResultsFile(file.readAll());
-    QVERIFY(std::holds_alternative<ResultsRecord>(parsed));
-    const ResultsRecord &record = std::get<ResultsRecord>(parsed);
+    QVERIFY2(parsed.hasValue(), qPrintable(parsed.error()));
+    const ResultsRecord &record = parsed.value();
     QCOMPARE(record.surname.size(), codePoints(taken));
     QCOMPARE(QString::number(record.score), find<QLineEdit>(&results, u"txtFullSumma"_s)->text());
 }

@@ -4,11 +4,12 @@
 // zant-test, and leaves no file that is not complete.
 
 #include "app_identity.h"
+#include "identification_window.h"
 #include "look.h"
+#include "password_window.h"
 #include "question_window.h"
 #include "results_file.h"
 #include "results_window.h"
-#include "small_windows.h"
 #include "window_fixture.h"
 #include "window_set.h"
 

@@ -21,7 +21,6 @@
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <variant>
 
 using namespace Qt::StringLiterals;
 
@@ -211,7 +210,7 @@ void TestCrashSafety::resultsFileIsOldOrNew()
                                              resultsFileContent(surname, scores[1], grades[1])};
     const Write write = [&](int, int c) {
         const auto i = static_cast<std::size_t>(c);
-        if (!writeResultsFile(folder, surname, scores[i], grades[i]).written)
+        if (!writeResultsFile(folder, surname, scores[i], grades[i]))
             ::_exit(3);
     };
 
@@ -233,8 +232,8 @@ void TestCrashSafety::resultsFileIsOldOrNew()
     // Whatever QSaveFile may have left beside the file, the collector (the
     // only reader of a results folder) finds exactly the one complete file.
     const auto collected = collectResults(folder);
-    QVERIFY(std::holds_alternative<Collection>(collected));
-    const Collection &collection = std::get<Collection>(collected);
+    QVERIFY2(collected.hasValue(), qPrintable(collected.error()));
+    const Collection &collection = collected.value();
     QCOMPARE(collection.results.size(), 1);
     QCOMPARE(collection.leftOut.size(), 0);
     QCOMPARE(collection.results.first().record.surname, surname);
@@ -269,7 +268,7 @@ void TestCrashSafety::passwordFileIsOldOrNew()
     const Write write = [&](int w, int c) {
         Installation installation = installations[static_cast<std::size_t>(c)];
         installation.passwordFilePath = QDir(folders[w]).filePath(fileName);
-        if (!passwordChange(u"новый"_s, u"1"_s, installation).written)
+        if (!passwordChange(u"новый"_s, u"1"_s, installation))
             ::_exit(3);
     };
     const auto oneChange = timeOneWrite(static_cast<int>(folders.size()), write);

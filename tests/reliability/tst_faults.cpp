@@ -3,15 +3,19 @@
 // windows show the reason, stay, and work again once the fault is mended.
 
 #include "app_identity.h"
+#include "confirmation_window.h"
 #include "faulty_folder.h"
+#include "identification_window.h"
 #include "installation.h"
 #include "look.h"
+#include "new_password_window.h"
 #include "password_change.h"
 #include "password_record.h"
+#include "password_window.h"
 #include "question_window.h"
 #include "results_file.h"
 #include "results_window.h"
-#include "small_windows.h"
+#include "settings_window.h"
 #include "window_fixture.h"
 #include "window_set.h"
 
@@ -161,15 +165,15 @@ void TestFaults::writersSayWhyAndKeepTheEarlierFile()
     // Two different contents: the earlier file and the one that fails.
     const auto write = [&](bool earlier) {
         if (resultsFile) {
-            const WriteOutcome outcome =
+            const Expected<QString> outcome =
                 writeResultsFile(folder, surname, earlier ? u"5"_s : u"7"_s, u"2"_s);
-            return std::pair(outcome.written, outcome.error);
+            return std::pair(outcome.hasValue(), outcome.error());
         }
         Installation installation;
         installation.passwordFilePath = target;
         installation.fallbackRecord = earlier ? m_fallbackA : m_fallbackB;
-        const ChangeResult change = passwordChange(u"новый"_s, u"1"_s, installation);
-        return std::pair(change.written, change.error);
+        const Expected<> change = passwordChange(u"новый"_s, u"1"_s, installation);
+        return std::pair(change.hasValue(), change.error());
     };
 
     QByteArray earlier;
@@ -259,8 +263,8 @@ void TestFaults::resultsWindowSaysWhyAndWritesOnceMended()
     QVERIFY(windows.hasEnded());
     // The result on screen is the one in the file.
     const auto parsed = parseResultsFile(readAll(file));
-    QVERIFY(std::holds_alternative<ResultsRecord>(parsed));
-    const ResultsRecord &record = std::get<ResultsRecord>(parsed);
+    QVERIFY2(parsed.hasValue(), qPrintable(parsed.error()));
+    const ResultsRecord &record = parsed.value();
     QCOMPARE(record.surname, u"Кузнецова"_s);
     QCOMPARE(QString::number(record.score), find<QLineEdit>(&results, u"txtFullSumma"_s)->text());
     QCOMPARE(QString::number(record.grade), find<QLineEdit>(&results, u"Bals"_s)->text());
@@ -310,8 +314,7 @@ void TestFaults::damagedInstallationKeepsTheAdministratorOut_data()
     values.adminRecord = makePasswordRecord("4321", kMinimumCost).value_or(QByteArray());
     values.fallbackRecord = m_fallbackA;
     const QString goodPath = scratch.filePath(u"installation.ini"_s);
-    QVERIFY(saveInstallation(values, goodPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-                .written);
+    QVERIFY(saveInstallation(values, goodPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     const QByteArray good = readAll(goodPath);
     QVERIFY(good.contains("AdminPassword=\"$argon2id$"));
     const qsizetype record = good.indexOf("$argon2id$");

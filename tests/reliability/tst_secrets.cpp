@@ -4,13 +4,17 @@
 // built programs; the files with records have the right owner and mode.
 
 #include "app_identity.h"
+#include "confirmation_window.h"
 #include "file_mode.h"
+#include "identification_window.h"
 #include "installation.h"
 #include "look.h"
+#include "new_password_window.h"
 #include "password_record.h"
+#include "password_window.h"
 #include "question_window.h"
 #include "results_window.h"
-#include "small_windows.h"
+#include "settings_window.h"
 #include "window_fixture.h"
 #include "window_set.h"
 

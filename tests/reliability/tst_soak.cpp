@@ -4,11 +4,13 @@
 // one the examinee earned.
 
 #include "app_identity.h"
+#include "identification_window.h"
 #include "look.h"
+#include "password_window.h"
 #include "question_window.h"
 #include "results_file.h"
 #include "results_window.h"
-#include "small_windows.h"
+#include "settings_window.h"
 #include "window_fixture.h"
 #include "window_set.h"
 
@@ -146,9 +148,9 @@ void TestSoak::wholeTestThenAMillionTicks()
     QFile file(home.resultsDirectory() + u"/Тест ЗАНТ 2008 Соколова.txt"_s);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const auto parsed = parseResultsFile(file.readAll());
-    QVERIFY(std::holds_alternative<ResultsRecord>(parsed));
-    QCOMPARE(std::get<ResultsRecord>(parsed).score, 100);
-    QCOMPARE(std::get<ResultsRecord>(parsed).grade, 4);
+    QVERIFY2(parsed.hasValue(), qPrintable(parsed.error()));
+    QCOMPARE(parsed.value().score, 100);
+    QCOMPARE(parsed.value().grade, 4);
 }
 
 int main(int argc, char *argv[])

@@ -1,9 +1,13 @@
 #include "app_identity.h"
+#include "confirmation_window.h"
+#include "identification_window.h"
 #include "look.h"
+#include "new_password_window.h"
 #include "password_record.h"
+#include "password_window.h"
 #include "question_window.h"
 #include "results_window.h"
-#include "small_windows.h"
+#include "settings_window.h"
 #include "window_fixture.h"
 #include "window_set.h"
 
@@ -123,7 +127,7 @@ void TestNavigation::examineeWayWithDefaults()
     log.watch(&question);
     QVERIFY(question.isVisible());
     QVERIFY(!windows.identification().isVisible());
-    // The settings window was created unseen by the question window's load.
+    // The settings window was created unseen by the question window's constructor.
     QVERIFY(windows.settingsExists());
     QVERIFY(!windows.settings().isVisible());
     QCOMPARE(question.windowTitle(), u"Вопрос"_s);

@@ -2,10 +2,14 @@
 // they sit, the fonts a fresh installation draws them in, the colours of the
 // texts that cannot be edited.
 #include "app_identity.h"
+#include "confirmation_window.h"
+#include "identification_window.h"
 #include "look.h"
+#include "new_password_window.h"
+#include "password_window.h"
 #include "question_window.h"
 #include "results_window.h"
-#include "small_windows.h"
+#include "settings_window.h"
 #include "window_fixture.h"
 #include "window_set.h"
 

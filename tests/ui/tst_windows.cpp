@@ -1,9 +1,13 @@
 #include "app_identity.h"
+#include "confirmation_window.h"
 #include "geometry.h"
+#include "identification_window.h"
 #include "look.h"
+#include "new_password_window.h"
+#include "password_window.h"
 #include "question_window.h"
 #include "results_window.h"
-#include "small_windows.h"
+#include "settings_window.h"
 #include "window_fixture.h"
 #include "window_set.h"
 
@@ -407,7 +411,7 @@ void TestWindows::lettersAndTextsDoNotSelect()
 
 void TestWindows::results_window_shows_no_initial_zero()
 {
-    // Created at the end of a test, the window is loaded before it is shown.
+    // Created at the end of a test, the window is constructed before it is shown.
     QuestionWindow &question = m_windows->question();
     auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
     for (int n = 0; n <= 20; ++n)

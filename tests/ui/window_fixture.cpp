@@ -47,10 +47,10 @@ void PrivateHome::writeInstallation(const QString &adminPassword, const QString 
     values.fallbackRecord = cheapRecord(fallback);
     values.passwordFilePath = passwordFile();
     values.resultsDirectory = resultsDirectory();
-    const SaveResult saved = saveInstallation(values, configFile(m_dir.path()),
+    const Expected<> saved = saveInstallation(values, configFile(m_dir.path()),
                                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!saved.written)
-        qFatal("installation not written: %s", qUtf8Printable(saved.error));
+    if (!saved)
+        qFatal("installation not written: %s", qUtf8Printable(saved.error()));
 }
 
 int rightOption(QWidget *question)

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "program_window.h"
+
+#include <QString>
+
+class QLineEdit;
+
+namespace zant::ui {
+
+class WindowSet;
+
+// The confirmation window: the confirmation code that decides what the
+// password file receives.
+class ConfirmationWindow final : public ProgramWindow
+{
+public:
+    explicit ConfirmationWindow(WindowSet &windows);
+
+private:
+    void pressOk();
+
+    WindowSet &m_windows;
+    QLineEdit *m_entry;
+};
+
+} // namespace zant::ui

@@ -1,0 +1,48 @@
+#include "identification_window.h"
+
+#include "checks.h"
+#include "controls.h"
+#include "look.h"
+#include "question_window.h"
+#include "window_set.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace zant::ui {
+
+IdentificationWindow::IdentificationWindow(WindowSet &windows)
+    : ProgramWindow(u"Идентификация", programTitle(), 4680, 2250)
+    , m_windows(windows)
+{
+    makeLabel(this, {u"lblФамилия", 120, 360, 4335, 495}, u"Введите Вашу фамилию"_s,
+              Qt::AlignHCenter | Qt::AlignTop);
+    m_surname = makeEntry(this, {u"txtФамилия", 120, 1080, 4455, 495}, Entry::Centred);
+    QPushButton *ok =
+        makeButton(this, {u"Command1", 1800, 1680, 1215, 495}, kOkCaption, Default::Yes);
+    setTabOrder(m_surname, ok);
+    m_surname->setFocus();
+
+    connect(ok, &QPushButton::clicked, this, &IdentificationWindow::pressOk);
+}
+
+QString IdentificationWindow::surnameText() const
+{
+    return m_surname->text();
+}
+
+void IdentificationWindow::pressOk()
+{
+    const Expected<> check = surnameCheck(m_surname->text());
+    if (!check) {
+        showMessage(this, check.error());
+        return;
+    }
+    // Showing the question window constructs it first.
+    m_windows.question().show();
+    hide();
+}
+
+} // namespace zant::ui

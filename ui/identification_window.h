@@ -1,0 +1,28 @@
+#pragma once
+
+#include "program_window.h"
+
+#include <QString>
+
+class QLineEdit;
+
+namespace zant::ui {
+
+class WindowSet;
+
+// The identification window: the examinee's surname.
+class IdentificationWindow final : public ProgramWindow
+{
+public:
+    explicit IdentificationWindow(WindowSet &windows);
+
+    QString surnameText() const;
+
+private:
+    void pressOk();
+
+    WindowSet &m_windows;
+    QLineEdit *m_surname;
+};
+
+} // namespace zant::ui

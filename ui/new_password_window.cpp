@@ -1,0 +1,37 @@
+#include "new_password_window.h"
+
+#include "confirmation_window.h"
+#include "controls.h"
+#include "look.h"
+#include "window_set.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace zant::ui {
+
+NewPasswordWindow::NewPasswordWindow(WindowSet &windows)
+    : ProgramWindow(u"Смена_пароля", programTitle(), 4425, 1560)
+    , m_windows(windows)
+{
+    m_entry = makeEntry(this, {u"txtСмена", 2640, 120, 1695, 495}, Entry::Masked);
+    QPushButton *ok =
+        makeButton(this, {u"Command1", 1680, 960, 1215, 495}, kOkCaption, Default::Yes);
+    makeLabel(this, {u"Label1", 120, 240, 2295, 375}, u"Введите пароль"_s);
+    setTabOrder(m_entry, ok);
+    m_entry->setFocus();
+
+    connect(ok, &QPushButton::clicked, this, [this] {
+        hide();
+        m_windows.confirmation().show();
+    });
+}
+
+QString NewPasswordWindow::newPasswordText() const
+{
+    return m_entry->text();
+}
+
+} // namespace zant::ui

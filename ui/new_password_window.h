@@ -1,0 +1,26 @@
+#pragma once
+
+#include "program_window.h"
+
+#include <QString>
+
+class QLineEdit;
+
+namespace zant::ui {
+
+class WindowSet;
+
+// The password-change window: the new password, typed masked.
+class NewPasswordWindow final : public ProgramWindow
+{
+public:
+    explicit NewPasswordWindow(WindowSet &windows);
+
+    QString newPasswordText() const;
+
+private:
+    WindowSet &m_windows;
+    QLineEdit *m_entry;
+};
+
+} // namespace zant::ui

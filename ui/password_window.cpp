@@ -1,0 +1,64 @@
+#include "password_window.h"
+
+#include "access_gate.h"
+#include "controls.h"
+#include "identification_window.h"
+#include "installation.h"
+#include "look.h"
+#include "messages.h"
+#include "settings_window.h"
+#include "window_set.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace zant::ui {
+
+PasswordWindow::PasswordWindow(WindowSet &windows)
+    : ProgramWindow(u"Пароль", programTitle(), 4485, 1620)
+    , m_windows(windows)
+{
+    m_entry = makeEntry(this, {u"Text1", 2640, 120, 1695, 495}, Entry::Masked);
+    makeLabel(this, {u"Label1", 120, 240, 2295, 375}, u"Введите пароль"_s);
+    m_ok = makeButton(this, {u"Command1", 1680, 960, 1215, 495}, kOkCaption, Default::Yes);
+    setTabOrder(m_entry, m_ok);
+    m_entry->setFocus();
+
+    // The administrator's password record is made ready. Nothing is
+    // hashed until a non-empty entry is confirmed.
+    const Installation &installation = m_windows.installation();
+    m_gate = std::make_unique<AccessGate>(installation.adminRecord);
+    // Said once, on standard error: what keeps the administrator out, and
+    // what would spoil a password change.
+    for (const QString &line : QStringList{installation.problem} + installation.warnings) {
+        if (!line.isEmpty())
+            std::fprintf(stderr, "zant-test: %s\n", qUtf8Printable(line));
+    }
+
+    connect(m_ok, &QPushButton::clicked, this, &PasswordWindow::pressOk);
+}
+
+PasswordWindow::~PasswordWindow() = default;
+
+void PasswordWindow::pressOk()
+{
+    switch (m_gate->judge(m_entry->text())) {
+    case GateOutcome::Refused:
+        showMessage(this, kWrongPassword.toString());
+        break;
+    case GateOutcome::Examinee:
+        hide();
+        m_windows.identification().show();
+        break;
+    case GateOutcome::Administrator:
+        hide();
+        m_windows.settings().show();
+        break;
+    }
+}
+
+} // namespace zant::ui

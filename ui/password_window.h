@@ -1,0 +1,36 @@
+#pragma once
+
+#include "program_window.h"
+
+#include <QString>
+#include <memory>
+
+class QLineEdit;
+class QPushButton;
+
+namespace zant {
+class AccessGate;
+}
+
+namespace zant::ui {
+
+class WindowSet;
+
+// The password window, the first window of the program. Its constructor
+// makes the administrator's password record ready for the gate.
+class PasswordWindow final : public ProgramWindow
+{
+public:
+    explicit PasswordWindow(WindowSet &windows);
+    ~PasswordWindow() override;
+
+private:
+    void pressOk();
+
+    WindowSet &m_windows;
+    std::unique_ptr<AccessGate> m_gate;
+    QLineEdit *m_entry;
+    QPushButton *m_ok;
+};
+
+} // namespace zant::ui
