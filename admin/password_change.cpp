@@ -48,6 +48,11 @@ bool codeMatches(const QString &codeEntry, const QByteArray &confirmationRecord)
 
 } // namespace
 
+bool passwordChangePossible(const Installation &installation)
+{
+    return isPasswordRecord(installation.fallbackRecord);
+}
+
 Expected<> passwordChange(const QString &newPassword, const QString &codeEntry,
                           const Installation &installation)
 {
@@ -56,7 +61,7 @@ Expected<> passwordChange(const QString &newPassword, const QString &codeEntry,
         return Failure{u"Не удалось записать файл пароля %1: %2"_s.arg(shownPath(path), reason)};
     };
 
-    if (!isPasswordRecord(installation.fallbackRecord))
+    if (!passwordChangePossible(installation))
         return failed(u"в файле установки нет исправной записи FallbackPassword. "
                       u"Запишите её командой zant-test-setup"_s);
 

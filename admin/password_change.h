@@ -20,6 +20,12 @@ namespace zant {
 // whatever the code, so the failure does not tell whether the code matched.
 // A failure is a Russian sentence with the reason, for a message box; it
 // never holds a secret and never tells which record went in.
+// Whether a password change can store anything in this run: the
+// installation holds a usable fallback record. Without one every change
+// fails whatever the code, and trying again cannot help until the
+// installation is mended and the program started anew.
+bool passwordChangePossible(const Installation &installation);
+
 Expected<> passwordChange(const QString &newPassword, const QString &codeEntry,
                           const Installation &installation);
 

@@ -31,11 +31,18 @@ ConfirmationWindow::ConfirmationWindow(WindowSet &windows)
 void ConfirmationWindow::pressOk()
 {
     // The administrator is not told whether the code matched; only a file
-    // that could not be written is reported, and the way goes on.
-    const Expected<> change = passwordChange(m_windows.newPassword().newPasswordText(),
-                                             m_entry->text(), m_windows.installation());
-    if (!change)
+    // that could not be written is reported. The window then stays as it
+    // is, so OK can be pressed again once the file's folder is mended, as in
+    // the results window. Without a fallback record no attempt can succeed
+    // in this run, so the way goes on to the surname after the message.
+    const Installation &installation = m_windows.installation();
+    const Expected<> change =
+        passwordChange(m_windows.newPassword().newPasswordText(), m_entry->text(), installation);
+    if (!change) {
         showMessage(this, change.error());
+        if (passwordChangePossible(installation))
+            return;
+    }
     hide();
     m_windows.identification().show();
 }
