@@ -1,6 +1,7 @@
 #include "access_gate.h"
 
 #include "password_record.h"
+#include "secret.h"
 
 #include <utility>
 
@@ -16,9 +17,8 @@ GateOutcome AccessGate::judge(const QString &entry) const
     // must not turn the examinee into the administrator.
     if (entry.isEmpty())
         return GateOutcome::Examinee;
-    QByteArray utf8 = entry.toUtf8();
-    const bool equal = verifyPasswordRecord(m_adminRecord, utf8);
-    wipeSecret(utf8);
+    const SecretBytes utf8 = SecretBytes::fromText(entry);
+    const bool equal = verifyPasswordRecord(m_adminRecord, utf8.view());
     return equal ? GateOutcome::Administrator : GateOutcome::Refused;
 }
 

@@ -67,9 +67,8 @@ Expected<> passwordChange(const QString &newPassword, const QString &codeEntry,
 
     // The new password's record is made whatever the code, so neither a
     // failure here nor the time taken tells which record goes in.
-    QByteArray utf8 = newPassword.toUtf8();
-    const std::optional<QByteArray> newRecord = makePasswordRecord(utf8);
-    wipeSecret(utf8);
+    const std::optional<QByteArray> newRecord =
+        makePasswordRecord(SecretBytes::fromText(newPassword).view());
     if (!newRecord)
         return failed(u"не хватило памяти для записи пароля"_s);
 

@@ -77,18 +77,4 @@ bool isPasswordRecord(const QByteArray &record)
                                                    kMinimumCost.memLimit) != -1;
 }
 
-void wipeSecret(QByteArray &bytes)
-{
-    if (!bytes.isEmpty())
-        sodium_memzero(bytes.data(), static_cast<std::size_t>(bytes.size()));
-    bytes.clear();
-}
-
-void wipeSecret(QString &text)
-{
-    if (!text.isEmpty())
-        sodium_memzero(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
-    text.clear();
-}
-
 } // namespace zant

@@ -45,8 +45,4 @@ bool verifyPasswordRecord(const QByteArray &record, QByteArrayView utf8);
 // prefix, the record alphabet only, and parameters libsodium can decode.
 bool isPasswordRecord(const QByteArray &record);
 
-// Overwrites the bytes of a secret before the buffer is let go, and empties it.
-void wipeSecret(QByteArray &bytes);
-void wipeSecret(QString &text);
-
 } // namespace zant

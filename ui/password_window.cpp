@@ -11,8 +11,6 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStringList>
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -32,12 +30,6 @@ PasswordWindow::PasswordWindow(WindowSet &windows)
     // hashed until a non-empty entry is confirmed.
     const Installation &installation = m_windows.installation();
     m_gate = std::make_unique<AccessGate>(installation.adminRecord);
-    // Said once, on standard error: what keeps the administrator out, and
-    // what would spoil a password change.
-    for (const QString &line : QStringList{installation.problem} + installation.warnings) {
-        if (!line.isEmpty())
-            std::fprintf(stderr, "zant-test: %s\n", qUtf8Printable(line));
-    }
 
     connect(m_ok, &QPushButton::clicked, this, &PasswordWindow::pressOk);
 }

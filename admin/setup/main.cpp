@@ -7,14 +7,17 @@
 #include "checks.h"
 #include "installation.h"
 #include "password_record.h"
+#include "secret.h"
 #include "secret_input.h"
 #include "text.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
@@ -36,7 +39,10 @@ const QString kSystemInstallationPath = kSystemInstallationFile.toString();
 enum ExitCode
 {
     ExitSuccess = 0,
+    // The file could not be written: no root for --system, a folder that
+    // could not be made, memory short for the records, a write that failed.
     ExitFailure = 1,
+    // What was given is wrong: an argument, a path, a secret.
     ExitBadInput = 2
 };
 
@@ -101,53 +107,70 @@ struct Options
     bool help = false;
 };
 
-std::optional<Options> parseArguments(const QStringList &arguments, QString *error)
+constexpr QStringView kConfigOption = u"config";
+constexpr QStringView kResultsDirOption = u"results-dir";
+constexpr QStringView kPasswordFileOption = u"password-file";
+constexpr QStringView kSystemOption = u"system";
+constexpr std::array<QStringView, 3> kPathOptions = {kConfigOption, kResultsDirOption,
+                                                     kPasswordFileOption};
+
+// What is wrong with the arguments, worded by us rather than by
+// QCommandLineParser, for the first argument in order that is at fault: an
+// unknown one (any argument that is not an option is one too), a path
+// option at the end without its path, or an empty path.
+QString argumentFault(const QStringList &arguments)
 {
-    Options options;
-    const struct
-    {
-        QStringView name;
-        QString *value;
-    } valued[] = {
-        {u"--config", &options.configPath},
-        {u"--results-dir", &options.resultsDirectory},
-        {u"--password-file", &options.passwordFile},
-    };
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
-        if (argument == u"--help" || argument == u"-h") {
-            options.help = true;
+        if (argument == u"--help" || argument == u"-h" || argument == u"--" + kSystemOption)
             continue;
-        }
-        if (argument == u"--system") {
-            options.system = true;
-            continue;
-        }
         bool known = false;
-        for (const auto &option : valued) {
-            if (argument == option.name) {
-                if (i + 1 >= arguments.size()) {
-                    *error = u"после %1 нужен путь"_s.arg(option.name);
-                    return std::nullopt;
-                }
-                *option.value = arguments[++i];
-            } else if (argument.startsWith(option.name + u'=')) {
-                *option.value = argument.mid(option.name.size() + 1);
+        for (const QStringView option : kPathOptions) {
+            const QString name = u"--" + option;
+            QString value;
+            if (argument == name) {
+                if (i + 1 >= arguments.size())
+                    return u"после %1 нужен путь"_s.arg(name);
+                value = arguments[++i];
+            } else if (argument.startsWith(name + u'=')) {
+                value = argument.mid(name.size() + 1);
             } else {
                 continue;
             }
-            if (option.value->isEmpty()) {
-                *error = u"путь после %1 пуст"_s.arg(option.name);
-                return std::nullopt;
-            }
+            if (value.isEmpty())
+                return u"путь после %1 пуст"_s.arg(name);
             known = true;
             break;
         }
-        if (!known) {
-            *error = u"неизвестный параметр «%1»"_s.arg(argument);
-            return std::nullopt;
-        }
+        if (!known)
+            return u"неизвестный параметр «%1»"_s.arg(argument);
     }
+    return {};
+}
+
+Expected<Options> parseArguments(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringList{u"h"_s, u"help"_s});
+    const QCommandLineOption system(kSystemOption.toString());
+    const QCommandLineOption config(kConfigOption.toString(), QString(), u"ФАЙЛ"_s);
+    const QCommandLineOption resultsDir(kResultsDirOption.toString(), QString(), u"ПАПКА"_s);
+    const QCommandLineOption passwordFile(kPasswordFileOption.toString(), QString(), u"ПУТЬ"_s);
+    parser.addOptions({help, system, config, resultsDir, passwordFile});
+    // The tool takes no other arguments. What the parser refuses the fault
+    // finder names too; it also refuses what the parser lets through: an
+    // empty path, and "-hh", which the parser reads as "-h -h".
+    const bool parsed = parser.parse(arguments);
+    const QString fault = argumentFault(arguments);
+    if (!parsed || !parser.positionalArguments().isEmpty() || !fault.isEmpty())
+        return Failure{fault};
+
+    Options options;
+    options.help = parser.isSet(help);
+    options.system = parser.isSet(system);
+    options.configPath = parser.value(config);
+    options.resultsDirectory = parser.value(resultsDir);
+    options.passwordFile = parser.value(passwordFile);
     return options;
 }
 
@@ -156,38 +179,203 @@ QString absolute(const QString &path)
     return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// One secret: typed twice on a terminal, one line otherwise.
-std::optional<QString> askSecret(const QString &name, const QString &hint, bool terminal,
-                                 QString *error)
+// Where everything goes: the installation file, and the paths it names
+// (empty for the reader's defaults) beside the ones the program will use.
+struct Plan
 {
-    std::optional<QByteArray> line = setup::readSecretLine(name + hint + u": ", terminal);
-    if (!line) {
-        *error = terminal ? u"ввод прерван"_s
-                          : u"на стандартном вводе ожидались три строки: пароль администратора, "
-                            u"код подтверждения, резервный пароль"_s;
-        return std::nullopt;
-    }
+    QString configPath;
+    Installation values;
+    QString passwordFile;
+    QString resultsDirectory;
+};
+
+Expected<Plan> planPaths(const Options &options)
+{
+    Plan plan;
+    plan.configPath =
+        absolute(options.configPath.isEmpty()
+                     ? (options.system ? kSystemInstallationPath : userInstallationPath())
+                     : options.configPath);
+    plan.values.passwordFilePath = absolute(options.passwordFile);
+    plan.values.resultsDirectory = absolute(options.resultsDirectory);
+    plan.passwordFile = plan.values.passwordFilePath.isEmpty() ? defaultPasswordFilePath()
+                                                               : plan.values.passwordFilePath;
+    plan.resultsDirectory = plan.values.resultsDirectory.isEmpty() ? defaultResultsDirectory()
+                                                                   : plan.values.resultsDirectory;
+    if (QFileInfo(plan.configPath).isDir())
+        return Failure{
+            u"%1 — папка, а нужен путь к файлу установки"_s.arg(shownPath(plan.configPath))};
+    if (QFileInfo(plan.passwordFile).isDir())
+        return Failure{
+            u"%1 — папка, а нужен путь к файлу пароля"_s.arg(shownPath(plan.passwordFile))};
+    return plan;
+}
+
+// One secret: typed twice on a terminal, one line otherwise.
+Expected<SecretText> askSecret(const QString &name, const QString &hint, bool terminal)
+{
+    std::optional<SecretBytes> line = setup::readSecretLine(name + hint + u": ", terminal);
+    if (!line)
+        return Failure{terminal ? u"ввод прерван"_s
+                                : u"на стандартном вводе ожидались три строки: пароль "
+                                  u"администратора, код подтверждения, резервный пароль"_s};
     if (terminal) {
-        std::optional<QByteArray> again =
+        const std::optional<SecretBytes> again =
             setup::readSecretLine(u"Повторите: "_s + name.toLower() + u": ", terminal);
-        const bool same = again && *again == *line;
-        if (again)
-            wipeSecret(*again);
-        if (!same) {
-            wipeSecret(*line);
-            *error = u"%1: введённые значения не совпадают"_s.arg(name.toLower());
-            return std::nullopt;
-        }
+        if (!again || again->view() != line->view())
+            return Failure{u"%1: введённые значения не совпадают"_s.arg(name.toLower())};
     }
     QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder(*line);
-    wipeSecret(*line);
-    if (decoder.hasError()) {
-        wipeSecret(text);
-        *error = u"%1: текст не в кодировке UTF-8"_s.arg(name.toLower());
+    QString text = decoder(line->view());
+    SecretText secret(text);
+    wipeBuffer(text);
+    if (decoder.hasError())
+        return Failure{u"%1: текст не в кодировке UTF-8"_s.arg(name.toLower())};
+    return secret;
+}
+
+// The plain decimal digits of a number typed as a secret, without leading
+// zeros; nothing when it is not one.
+std::optional<SecretBytes> digitsOf(const SecretText &text)
+{
+    std::optional<QString> digits = wholeNumberDigits(text.view());
+    if (!digits)
         return std::nullopt;
+    std::optional<SecretBytes> bytes(SecretBytes::fromText(*digits));
+    wipeBuffer(*digits);
+    return bytes;
+}
+
+// The three secrets as the records are made of them.
+struct Secrets
+{
+    SecretBytes adminPassword;
+    SecretBytes codeDigits;
+    SecretBytes fallbackDigits;
+};
+
+Expected<Secrets> readSecrets()
+{
+    const bool terminal = setup::inputIsTerminal();
+    Secrets secrets;
+
+    Expected<SecretText> admin =
+        askSecret(u"Пароль администратора"_s, u" (от 1 до 10 символов)"_s, terminal);
+    if (!admin)
+        return Failure{admin.error()};
+    if (admin.value().isEmpty() || admin.value().view().size() > kAdminPasswordMaxLength)
+        return Failure{u"пароль администратора должен содержать от 1 до 10 символов"_s};
+    secrets.adminPassword = admin.value().toUtf8();
+
+    const Expected<SecretText> code =
+        askSecret(u"Код подтверждения"_s, u" (до 10 цифр)"_s, terminal);
+    if (!code)
+        return Failure{code.error()};
+    std::optional<SecretBytes> codeDigits = digitsOf(code.value());
+    if (!codeDigits || codeDigits->view().size() > kCodeMaxDigits)
+        return Failure{u"код подтверждения должен состоять только из десятичных цифр, не больше "
+                       u"10 без ведущих нулей"_s};
+    secrets.codeDigits = std::move(*codeDigits);
+
+    const Expected<SecretText> fallback =
+        askSecret(u"Резервный пароль"_s, u" (только цифры)"_s, terminal);
+    if (!fallback)
+        return Failure{fallback.error()};
+    std::optional<SecretBytes> fallbackDigits = digitsOf(fallback.value());
+    if (!fallbackDigits)
+        return Failure{u"резервный пароль должен состоять только из десятичных цифр"_s};
+    secrets.fallbackDigits = std::move(*fallbackDigits);
+    return secrets;
+}
+
+// The folders the program needs. For the system-wide file only the ones
+// named here: the defaults lie in each user's own home.
+Expected<> makeFolders(const Plan &plan, bool system)
+{
+    QStringList folders{QFileInfo(plan.configPath).absolutePath()};
+    if (!system || !plan.values.resultsDirectory.isEmpty())
+        folders << plan.resultsDirectory;
+    if (!system || !plan.values.passwordFilePath.isEmpty())
+        folders << QFileInfo(plan.passwordFile).absolutePath();
+    for (const QString &folder : std::as_const(folders)) {
+        if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+            return Failure{u"не удалось создать папку %1"_s.arg(shownPath(folder))};
     }
+    return {};
+}
+
+Expected<> makeRecords(const Secrets &secrets, Installation &values)
+{
+    const std::optional<QByteArray> adminRecord =
+        makePasswordRecord(secrets.adminPassword.view(), kInteractiveCost);
+    const std::optional<QByteArray> codeRecord =
+        makePasswordRecord(secrets.codeDigits.view(), kInteractiveCost);
+    const std::optional<QByteArray> fallbackRecord =
+        makePasswordRecord(secrets.fallbackDigits.view(), kInteractiveCost);
+    if (!adminRecord || !codeRecord || !fallbackRecord)
+        return Failure{u"не удалось вычислить записи Argon2id: не хватает памяти"_s};
+    values.adminRecord = *adminRecord;
+    values.confirmationRecord = *codeRecord;
+    values.fallbackRecord = *fallbackRecord;
+    return {};
+}
+
+Expected<> save(const Plan &plan, bool system)
+{
+    // World-readable system-wide: it holds records only, and every user's
+    // program must read it.
+    const QFileDevice::Permissions permissions =
+        system ? QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                     QFileDevice::ReadOther
+               : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    return saveInstallation(plan.values, plan.configPath, permissions);
+}
+
+QString summary(const Plan &plan, bool system)
+{
+    QString text = u"Файл установки записан: %1\n"_s.arg(shownPath(plan.configPath));
+    if (system && plan.values.passwordFilePath.isEmpty())
+        text += u"Файл пароля: у каждого пользователя свой, %1 (его папку программа не "
+                u"создаёт)\n"_s.arg(shownPath(defaultPasswordFilePath()));
+    else
+        text += u"Файл пароля: %1\n"_s.arg(shownPath(plan.passwordFile));
+    if (system && plan.values.resultsDirectory.isEmpty())
+        text += u"Папка результатов: домашняя папка каждого пользователя\n"_s;
+    else
+        text += u"Папка результатов: %1\n"_s.arg(shownPath(plan.resultsDirectory));
+    if (system)
+        text += u"Этот общий файл важнее файлов установки пользователей.\n"_s;
     return text;
+}
+
+// The whole tool, step by step; the secrets are wiped whichever step ends it.
+int run(const QStringList &arguments)
+{
+    const Expected<Options> options = parseArguments(arguments);
+    if (!options)
+        return fail(ExitBadInput, options.error() + u". Справка: zant-test-setup --help");
+    if (options.value().help) {
+        print(stdout, usage());
+        return ExitSuccess;
+    }
+    const bool system = options.value().system;
+    if (system && geteuid() != 0)
+        return fail(ExitFailure, u"для --system нужны права root"_s);
+
+    Expected<Plan> plan = planPaths(options.value());
+    if (!plan)
+        return fail(ExitBadInput, plan.error());
+    const Expected<Secrets> secrets = readSecrets();
+    if (!secrets)
+        return fail(ExitBadInput, secrets.error());
+    if (const Expected<> made = makeFolders(plan.value(), system); !made)
+        return fail(ExitFailure, made.error());
+    if (const Expected<> made = makeRecords(secrets.value(), plan.value().values); !made)
+        return fail(ExitFailure, made.error());
+    if (const Expected<> saved = save(plan.value(), system); !saved)
+        return fail(ExitFailure, saved.error());
+    print(stdout, summary(plan.value(), system));
+    return ExitSuccess;
 }
 
 } // namespace
@@ -196,131 +384,5 @@ int main(int argc, char *argv[])
 {
     setApplicationIdentity();
     const QCoreApplication application(argc, argv);
-
-    QString error;
-    const std::optional<Options> options = parseArguments(QCoreApplication::arguments(), &error);
-    if (!options)
-        return fail(ExitBadInput, error + u". Справка: zant-test-setup --help");
-    if (options->help) {
-        print(stdout, usage());
-        return ExitSuccess;
-    }
-    if (options->system && geteuid() != 0)
-        return fail(ExitFailure, u"для --system нужны права root"_s);
-
-    const QString configPath =
-        absolute(options->configPath.isEmpty()
-                     ? (options->system ? kSystemInstallationPath : userInstallationPath())
-                     : options->configPath);
-    Installation values;
-    values.passwordFilePath = absolute(options->passwordFile);
-    values.resultsDirectory = absolute(options->resultsDirectory);
-    // What the program will use: the named paths or the reader's defaults.
-    const QString passwordFile =
-        values.passwordFilePath.isEmpty() ? defaultPasswordFilePath() : values.passwordFilePath;
-    const QString resultsDirectory =
-        values.resultsDirectory.isEmpty() ? defaultResultsDirectory() : values.resultsDirectory;
-    if (QFileInfo(configPath).isDir())
-        return fail(ExitBadInput,
-                    u"%1 — папка, а нужен путь к файлу установки"_s.arg(shownPath(configPath)));
-    if (QFileInfo(passwordFile).isDir())
-        return fail(ExitBadInput,
-                    u"%1 — папка, а нужен путь к файлу пароля"_s.arg(shownPath(passwordFile)));
-
-    const bool terminal = setup::inputIsTerminal();
-    std::optional<QString> adminPassword =
-        askSecret(u"Пароль администратора"_s, u" (от 1 до 10 символов)"_s, terminal, &error);
-    if (!adminPassword)
-        return fail(ExitBadInput, error);
-    if (adminPassword->isEmpty() || adminPassword->size() > kAdminPasswordMaxLength) {
-        wipeSecret(*adminPassword);
-        return fail(ExitBadInput, u"пароль администратора должен содержать от 1 до 10 символов"_s);
-    }
-
-    std::optional<QString> code =
-        askSecret(u"Код подтверждения"_s, u" (до 10 цифр)"_s, terminal, &error);
-    std::optional<QString> codeDigits = code ? wholeNumberDigits(*code) : std::nullopt;
-    if (code)
-        wipeSecret(*code);
-    if (!code || !codeDigits || codeDigits->size() > kCodeMaxDigits) {
-        wipeSecret(*adminPassword);
-        if (codeDigits)
-            wipeSecret(*codeDigits);
-        return fail(ExitBadInput, !code ? error
-                                        : u"код подтверждения должен состоять только из десятичных "
-                                          u"цифр, не больше 10 без ведущих нулей"_s);
-    }
-
-    std::optional<QString> fallback =
-        askSecret(u"Резервный пароль"_s, u" (только цифры)"_s, terminal, &error);
-    std::optional<QString> fallbackDigits = fallback ? wholeNumberDigits(*fallback) : std::nullopt;
-    if (fallback)
-        wipeSecret(*fallback);
-    if (!fallback || !fallbackDigits) {
-        wipeSecret(*adminPassword);
-        wipeSecret(*codeDigits);
-        return fail(ExitBadInput,
-                    !fallback ? error
-                              : u"резервный пароль должен состоять только из десятичных цифр"_s);
-    }
-
-    // The folders the program needs. For the system-wide file only the ones
-    // named here: the defaults lie in each user's own home.
-    QStringList folders{QFileInfo(configPath).absolutePath()};
-    if (!options->system || !values.resultsDirectory.isEmpty())
-        folders << resultsDirectory;
-    if (!options->system || !values.passwordFilePath.isEmpty())
-        folders << QFileInfo(passwordFile).absolutePath();
-    for (const QString &folder : std::as_const(folders)) {
-        if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-            wipeSecret(*adminPassword);
-            wipeSecret(*codeDigits);
-            wipeSecret(*fallbackDigits);
-            return fail(ExitFailure, u"не удалось создать папку %1"_s.arg(shownPath(folder)));
-        }
-    }
-
-    QByteArray adminBytes = adminPassword->toUtf8();
-    QByteArray codeBytes = codeDigits->toLatin1();
-    QByteArray fallbackBytes = fallbackDigits->toLatin1();
-    wipeSecret(*adminPassword);
-    wipeSecret(*codeDigits);
-    wipeSecret(*fallbackDigits);
-    const std::optional<QByteArray> adminRecord = makePasswordRecord(adminBytes, kInteractiveCost);
-    const std::optional<QByteArray> codeRecord = makePasswordRecord(codeBytes, kInteractiveCost);
-    const std::optional<QByteArray> fallbackRecord =
-        makePasswordRecord(fallbackBytes, kInteractiveCost);
-    wipeSecret(adminBytes);
-    wipeSecret(codeBytes);
-    wipeSecret(fallbackBytes);
-    if (!adminRecord || !codeRecord || !fallbackRecord)
-        return fail(ExitFailure, u"не удалось вычислить записи Argon2id: не хватает памяти"_s);
-    values.adminRecord = *adminRecord;
-    values.confirmationRecord = *codeRecord;
-    values.fallbackRecord = *fallbackRecord;
-
-    // World-readable system-wide: it holds records only, and every user's
-    // program must read it.
-    const QFileDevice::Permissions permissions =
-        options->system ? QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                              QFileDevice::ReadGroup | QFileDevice::ReadOther
-                        : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    const Expected<> saved = saveInstallation(values, configPath, permissions);
-    if (!saved)
-        return fail(ExitFailure, saved.error());
-
-    QString summary = u"Файл установки записан: %1\n"_s.arg(shownPath(configPath));
-    if (options->system && values.passwordFilePath.isEmpty())
-        summary += u"Файл пароля: у каждого пользователя свой, %1 (его папку программа не "
-                   u"создаёт)\n"_s.arg(shownPath(defaultPasswordFilePath()));
-    else
-        summary += u"Файл пароля: %1\n"_s.arg(shownPath(passwordFile));
-    if (options->system && values.resultsDirectory.isEmpty())
-        summary += u"Папка результатов: домашняя папка каждого пользователя\n"_s;
-    else
-        summary += u"Папка результатов: %1\n"_s.arg(shownPath(resultsDirectory));
-    if (options->system)
-        summary += u"Этот общий файл важнее файлов установки пользователей.\n"_s;
-    print(stdout, summary);
-    return ExitSuccess;
+    return run(QCoreApplication::arguments());
 }

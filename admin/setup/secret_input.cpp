@@ -1,7 +1,5 @@
 #include "secret_input.h"
 
-#include "password_record.h"
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -54,20 +52,19 @@ public:
     EchoOff &operator=(const EchoOff &) = delete;
 };
 
-std::optional<QByteArray> readLine()
+std::optional<SecretBytes> readLine()
 {
     char *buffer = nullptr;
     std::size_t capacity = 0;
     const ssize_t length = getline(&buffer, &capacity, stdin);
-    std::optional<QByteArray> line;
+    std::optional<SecretBytes> line;
     if (length >= 0) {
-        QByteArray bytes(buffer, length);
+        QByteArrayView bytes(buffer, length);
         if (bytes.endsWith('\n'))
             bytes.chop(1);
         if (bytes.endsWith('\r'))
             bytes.chop(1);
-        line = bytes;
-        wipeSecret(bytes);
+        line.emplace(bytes);
     }
     if (buffer != nullptr) {
         // volatile, so that the wipe of a buffer about to be freed stays.
@@ -85,7 +82,7 @@ bool inputIsTerminal()
     return isatty(STDIN_FILENO) == 1;
 }
 
-std::optional<QByteArray> readSecretLine(const QString &prompt, bool terminal)
+std::optional<SecretBytes> readSecretLine(const QString &prompt, bool terminal)
 {
     if (!terminal)
         return readLine();

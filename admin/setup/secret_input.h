@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QByteArray>
+#include "secret.h"
+
 #include <QString>
 #include <optional>
 
@@ -12,6 +13,6 @@ bool inputIsTerminal();
 // One line of standard input without its line end ("\n", or "\r\n"); nothing
 // at the end of the input. On a terminal the prompt goes to standard error
 // and what is typed is not echoed.
-std::optional<QByteArray> readSecretLine(const QString &prompt, bool terminal);
+std::optional<SecretBytes> readSecretLine(const QString &prompt, bool terminal);
 
 } // namespace zant::setup

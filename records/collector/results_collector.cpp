@@ -4,6 +4,7 @@
 #include "text.h"
 
 #include <QCollator>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -194,47 +195,78 @@ QByteArray formatCsv(const QList<CollectedResult> &results, CsvDialect dialect)
     return bytes;
 }
 
-Expected<CollectorOptions> parseCollectorArguments(const QStringList &arguments)
+namespace {
+
+// The date --since gives, or why it gives none.
+Expected<QDate> sinceDate(const QString &value)
 {
-    CollectorOptions options;
+    const QDate date = QDate::fromString(value, kDateFormat);
+    if (!date.isValid())
+        return Failure{u"дата «%1» для --since не в виде ГГГГ-ММ-ДД"_s.arg(value)};
+    return date;
+}
+
+// What is wrong with the arguments, worded by us rather than by
+// QCommandLineParser, for the first argument in order that is at fault: an
+// unknown option, --since without a date or with one that is not a date, a
+// second folder. "--" ends the options; "-" is a folder's name.
+QString argumentFault(const QStringList &arguments)
+{
     bool optionsEnded = false;
     bool haveDirectory = false;
-    const auto setSince = [&options](const QString &value) -> std::optional<QString> {
-        const QDate date = QDate::fromString(value, kDateFormat);
-        if (!date.isValid())
-            return u"дата «%1» для --since не в виде ГГГГ-ММ-ДД"_s.arg(value);
-        options.since = date;
-        return std::nullopt;
-    };
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         const bool isOption = !optionsEnded && argument.startsWith(u'-') && argument != u"-";
         if (isOption && argument == u"--") {
             optionsEnded = true;
-        } else if (isOption && (argument == u"-h" || argument == u"--help")) {
-            options.help = true;
-        } else if (isOption && argument == u"--csv") {
-            options.csv = true;
-        } else if (isOption && argument == u"--excel") {
-            options.csv = true;
-            options.excel = true;
+        } else if (isOption && (argument == u"-h" || argument == u"--help" ||
+                                argument == u"--csv" || argument == u"--excel")) {
+            continue;
         } else if (isOption && argument == u"--since") {
             if (i + 1 == arguments.size())
-                return Failure{u"после --since нужна дата ГГГГ-ММ-ДД"_s};
-            if (auto error = setSince(arguments.at(++i)))
-                return Failure{*error};
+                return u"после --since нужна дата ГГГГ-ММ-ДД"_s;
+            if (const Expected<QDate> date = sinceDate(arguments.at(++i)); !date)
+                return date.error();
         } else if (isOption && argument.startsWith(u"--since=")) {
-            if (auto error = setSince(argument.sliced(8)))
-                return Failure{*error};
+            if (const Expected<QDate> date = sinceDate(argument.sliced(8)); !date)
+                return date.error();
         } else if (isOption) {
-            return Failure{u"неизвестный параметр «%1»"_s.arg(argument)};
+            return u"неизвестный параметр «%1»"_s.arg(argument);
         } else if (haveDirectory) {
-            return Failure{u"лишний аргумент «%1»: папка может быть только одна"_s.arg(argument)};
+            return u"лишний аргумент «%1»: папка может быть только одна"_s.arg(argument);
         } else {
-            options.directory = argument;
             haveDirectory = true;
         }
     }
+    return {};
+}
+
+} // namespace
+
+Expected<CollectorOptions> parseCollectorArguments(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringList{u"h"_s, u"help"_s});
+    const QCommandLineOption csv(u"csv"_s);
+    const QCommandLineOption excel(u"excel"_s);
+    const QCommandLineOption since(u"since"_s, QString(), u"ДАТА"_s);
+    parser.addOptions({help, csv, excel, since});
+    // The parser takes the program's name first. What it refuses the fault
+    // finder names too; it also refuses what the parser lets through ("-hh",
+    // which the parser reads as "-h -h", and a date that is none).
+    const bool parsed = parser.parse(QStringList{kProgram.toString()} + arguments);
+    const QString fault = argumentFault(arguments);
+    if (!parsed || parser.positionalArguments().size() > 1 || !fault.isEmpty())
+        return Failure{fault};
+
+    CollectorOptions options;
+    options.help = parser.isSet(help);
+    options.excel = parser.isSet(excel);
+    options.csv = options.excel || parser.isSet(csv);
+    if (parser.isSet(since))
+        options.since = sinceDate(parser.value(since)).value();
+    if (!parser.positionalArguments().isEmpty())
+        options.directory = parser.positionalArguments().constFirst();
     return options;
 }
 
