@@ -154,6 +154,11 @@ void TestPlatformChoice::platformOfAWaylandSession()
     env.insert(u"XDG_SESSION_TYPE"_s, u"wayland"_s);
     env.insert(u"XDG_CURRENT_DESKTOP"_s, u"KDE"_s);
     env.insert(u"XDG_RUNTIME_DIR"_s, runtimeDir.path());
+    // Qt's Wayland platform leaves libwayland-client's allocations behind at
+    // exit; under the sanitizers that would end the probe with an error.
+    // The probe only reports the platform, so its leaks are not looked at.
+    if (env.contains(u"ASAN_OPTIONS"_s))
+        env.insert(u"ASAN_OPTIONS"_s, env.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
 
     QProcess probe;
     probe.setProcessEnvironment(env);
