@@ -52,17 +52,23 @@ public:
         env.insert(u"XDG_RUNTIME_DIR"_s, runtimeDir);
         env.remove(u"DISPLAY"_s);
         m_process.setProcessEnvironment(env);
-        m_process.start(program, {u"--backend=headless-backend.so"_s, u"--socket="_s + m_address,
-                                  u"--idle-time=0"_s});
-        if (!m_process.waitForStarted())
-            return false;
-        return QTest::qWaitFor(
-                   [&] {
-                       return QFile::exists(runtimeDir + u'/' + m_address) ||
-                              m_process.state() == QProcess::NotRunning;
-                   },
-                   10000) &&
-               m_process.state() == QProcess::Running;
+        // Weston 10 (Debian 12) names its backend by module, later ones by
+        // name; a backend it does not know ends it at once.
+        for (const QString &backend : {u"headless-backend.so"_s, u"headless"_s}) {
+            m_process.start(program, {u"--backend="_s + backend, u"--socket="_s + m_address,
+                                      u"--idle-time=0"_s});
+            if (!m_process.waitForStarted())
+                return false;
+            const bool settled = QTest::qWaitFor(
+                [&] {
+                    return QFile::exists(runtimeDir + u'/' + m_address) ||
+                           m_process.state() == QProcess::NotRunning;
+                },
+                10000);
+            if (settled && m_process.state() == QProcess::Running)
+                return true;
+        }
+        return false;
     }
 
     QString address() const { return m_address; }
