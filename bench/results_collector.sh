@@ -9,8 +9,9 @@ build=${1:-build/bench}
 files=${FILES:-10000}
 runs=${RUNS:-11}
 
+# Without a build of its own, the bench preset's (build/bench).
 if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZANT_BUILD_TESTS=OFF >/dev/null
+    cmake --preset bench -B "$build" >/dev/null
 fi
 cmake --build "$build" --target zant-test-results zant-results-generate >/dev/null
 

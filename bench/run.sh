@@ -38,9 +38,8 @@ log() { echo "bench: $*" >&2; }
 
 log "machine: $(nproc) CPUs, $(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 log "building the Release configuration in $build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DZANT_BUILD_TESTS=OFF -DZANT_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench >/dev/null
 
 program=$PWD/$build/ui/zant-test
 setup=$PWD/$build/admin/setup/zant-test-setup

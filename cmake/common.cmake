@@ -14,7 +14,18 @@ target_compile_definitions(zant_common INTERFACE
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
     QT_NO_URL_CAST_FROM_STRING
     QT_USE_QSTRINGBUILDER
-    QT_STRICT_ITERATORS)
+    QT_STRICT_ITERATORS
+    # The deprecation guard: API that Qt 6.4, the oldest Qt we build with,
+    # already deprecates does not even compile. Qt 6.4 reads
+    # QT_DISABLE_DEPRECATED_BEFORE (and disables what was deprecated up to
+    # and including that version), Qt 6.5 and later QT_DISABLE_DEPRECATED_UP_TO.
+    QT_DISABLE_DEPRECATED_BEFORE=0x060400
+    QT_DISABLE_DEPRECATED_UP_TO=0x060400
+    # The warning limit is set high on purpose: at 6.4, like the two above,
+    # it would silence the warnings for what Qt 6.5 to 6.8 deprecate, the
+    # very API that breaks the Debian 13 build. This way all of it warns,
+    # and fails the build with ZANT_WERROR.
+    QT_WARN_DEPRECATED_UP_TO=0x070000)
 
 target_compile_options(zant_common INTERFACE
     -Wall -Wextra -pedantic-errors
@@ -36,11 +47,14 @@ endif()
 # A test executable from one source file, linking only what it names.
 function(zant_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    find_package(Qt6 REQUIRED COMPONENTS Test)
-    add_executable(${name} ${ARG_SOURCES})
+    qt_add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test zant::common)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
     add_test(NAME ${name} COMMAND ${name})
+    # Qt itself warns in some tests, as it should: XDG_RUNTIME_DIR unset
+    # (offscreen, as root), QSettings reading a damaged installation file.
+    # A QT_FATAL_WARNINGS=1 left in the caller's environment would abort
+    # those tests on the toolkit's warning, so the tests set it off.
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FATAL_WARNINGS=0")
 endfunction()

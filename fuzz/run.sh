@@ -24,9 +24,8 @@ done
 
 build=build/fuzz
 # Qt is built with g++; clang++ links it through the same libstdc++ ABI.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ -DZANT_BUILD_FUZZERS=ON -DZANT_BUILD_TESTS=OFF
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 mkdir -p "$build/artifacts"
 # The installation target writes each input to a file: on tmpfs that costs
