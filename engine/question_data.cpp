@@ -104,7 +104,7 @@ QString lineFault(QByteArrayView bytes, BankEntry &entry)
         return QString::number(fields.size()) + u" fields instead of 6"_s;
 
     for (qsizetype field = 0; field < kFieldCount; ++field) {
-        const QString fault = textFault(fields[field], fieldName(field));
+        QString fault = textFault(fields[field], fieldName(field));
         if (!fault.isEmpty())
             return fault;
     }

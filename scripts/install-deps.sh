@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running need; with --tests
-# also what the test suite starts (a virtual X server, a headless Wayland
-# compositor and Qt's Wayland platform).
+# (scripts/test.sh) also what the test suite starts (a virtual X server, a
+# headless Wayland compositor and Qt's Wayland platform) and the style
+# check's tools.
 # Run as root or with sudo; it only uses apt-get.
 set -euo pipefail
 
@@ -13,6 +14,12 @@ packages=(
 )
 if [ "${1:-}" = "--tests" ]; then
     packages+=(xvfb weston qt6-wayland)
+    # The style check's tools (scripts/check-style.sh) in the exact version the
+    # sources are formatted with. Debian 12 has them; Debian 13 does not, and
+    # the check then says it is skipped.
+    if [ -r /etc/os-release ] && [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then
+        packages+=(clang-format-14 clang-tidy-14)
+    fi
 fi
 
 sudo=""

@@ -12,10 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;

@@ -327,7 +327,7 @@ void TestBadInput::surnameBox()
     const QStringList files =
         QDir(m_home->resultsDirectory()).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(files.size(), 1);
-    const QString name = files.first();
+    const QString &name = files.first();
     QVERIFY(name.startsWith(u"Тест ЗАНТ 2008 "_s));
     QVERIFY(name.endsWith(u".txt"_s));
     QVERIFY(name.toUtf8().size() <= 255);

@@ -186,7 +186,7 @@ void TestFaults::writersSayWhyAndKeepTheEarlierFile()
         QVERIFY(!earlier.isEmpty());
     }
 
-    QVERIFY(m_folder->break_());
+    QVERIFY(m_folder->bringFaultIn());
     const auto [written, message] = write(false);
     QVERIFY(!written);
     const QString why = expectedReason(reason, error, folder, target);
@@ -238,7 +238,7 @@ void TestFaults::resultsWindowSaysWhyAndWritesOnceMended()
 
     WindowSet windows;
     ResultsWindow &results = examineeToResults(windows, u"Кузнецова"_s);
-    QVERIFY(m_folder->break_());
+    QVERIFY(m_folder->bringFaultIn());
     const QString file = QDir(folder).filePath(u"Тест ЗАНТ 2008 Кузнецова.txt"_s);
 
     // Twice: the message comes again as long as the fault is there.

@@ -129,9 +129,9 @@ void TestSoak::wholeTestThenAMillionTicks()
           before / 1024, settled / 1024, after / 1024, qPrintable(clock->text()));
     QVERIFY(before > 0 && settled > 0);
     // A leak of even a few bytes a tick would show here.
-    QVERIFY2(after - settled < 1024 * 1024,
+    QVERIFY2(after - settled < qint64{1024} * 1024,
              qPrintable(u"grew by %1 KiB"_s.arg((after - settled) / 1024)));
-    QVERIFY2(after - before < 8 * 1024 * 1024,
+    QVERIFY2(after - before < qint64{8} * 1024 * 1024,
              qPrintable(u"grew by %1 KiB in all"_s.arg((after - before) / 1024)));
     // 900 s less a million and a thousand and 111 ticks: about -16699 minutes.
     QVERIFY(clock->text().startsWith(u"-16"_s));

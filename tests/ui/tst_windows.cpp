@@ -71,7 +71,7 @@ private slots:
     void questionWindowLook();
     void questionWindowKeepsItsLayoutWhenResized();
     void lettersAndTextsDoNotSelect();
-    void results_window_shows_no_initial_zero();
+    void resultsAreSetOnceWhenTheWindowIsCreated();
 
 private:
     std::unique_ptr<PrivateHome> m_home;
@@ -409,7 +409,7 @@ void TestWindows::lettersAndTextsDoNotSelect()
     QVERIFY(!find<QRadioButton>(&question, u"OptionC"_s)->isChecked());
 }
 
-void TestWindows::results_window_shows_no_initial_zero()
+void TestWindows::resultsAreSetOnceWhenTheWindowIsCreated()
 {
     // Created at the end of a test, the window is constructed before it is shown.
     QuestionWindow &question = m_windows->question();
