@@ -161,7 +161,7 @@ void TestBadInput::cleanup()
 void TestBadInput::toSettings(WindowSet &windows)
 {
     windows.start();
-    auto *entry = find<QLineEdit>(&windows.password(), u"Text1"_s);
+    auto *entry = find<QLineEdit>(&windows.password(), control::kPasswordEntry);
     type(entry, u"4321"_s);
     QTest::keyClick(entry, Qt::Key_Return);
     QVERIFY(windows.settings().isVisible());
@@ -181,7 +181,7 @@ void TestBadInput::passwordBox()
 
     WindowSet windows;
     windows.start();
-    auto *entry = find<QLineEdit>(&windows.password(), u"Text1"_s);
+    auto *entry = find<QLineEdit>(&windows.password(), control::kPasswordEntry);
     enter(entry, text, pasted);
     QVERIFY(entry->text().size() <= 10);
 
@@ -225,8 +225,9 @@ void TestBadInput::settingsBoxes()
     auto *box = find<QLineEdit>(&settings, asCount ? u"txtКоличество"_s : u"txtВремя"_s);
     enter(box, text, pasted);
 
-    const SeenBox seen = pressAnswering(
-        [&] { QTest::mouseClick(find<QPushButton>(&settings, u"cmdOK"_s), Qt::LeftButton); });
+    const SeenBox seen = pressAnswering([&] {
+        QTest::mouseClick(find<QPushButton>(&settings, control::kSettingsOk), Qt::LeftButton);
+    });
     if (message.isEmpty()) {
         QVERIFY(!seen.seen);
         QVERIFY(windows.identification().isVisible());
@@ -259,10 +260,10 @@ void TestBadInput::passwordChangeBoxes()
             QTest::keyClick(settings.focusWidget(), Qt::Key_Tab);
         QTest::keyClick(settings.focusWidget(), Qt::Key_Space);
 
-        auto *newPassword = find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s);
+        auto *newPassword = find<QLineEdit>(&windows.newPassword(), control::kNewPasswordEntry);
         enter(newPassword, asCode ? u"новый1"_s : text, asCode ? false : pasted);
         QTest::keyClick(newPassword, Qt::Key_Return);
-        auto *code = find<QLineEdit>(&windows.confirmation(), u"Text1"_s);
+        auto *code = find<QLineEdit>(&windows.confirmation(), control::kConfirmationEntry);
         enter(code, asCode ? text : u"12345"_s, asCode ? pasted : false);
         QVERIFY(newPassword->text().size() <= 10 && code->text().size() <= 10);
 
@@ -300,8 +301,8 @@ void TestBadInput::surnameBox()
 
     WindowSet windows;
     windows.start();
-    QTest::keyClick(find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
-    auto *surname = find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
+    QTest::keyClick(find<QLineEdit>(&windows.password(), control::kPasswordEntry), Qt::Key_Return);
+    auto *surname = find<QLineEdit>(&windows.identification(), control::kSurnameEntry);
     enter(surname, text, pasted);
     const QString taken = surname->text();
 
@@ -313,13 +314,13 @@ void TestBadInput::surnameBox()
     }
     QVERIFY(!refusal.seen);
 
-    auto *ok = find<QPushButton>(&windows.question(), u"CommandOK"_s);
+    auto *ok = find<QPushButton>(&windows.question(), control::kQuestionOk);
     for (int n = 0; n <= 20; ++n)
         ok->click();
     ResultsWindow &results = windows.results();
     SeenBox prompt;
     answerNextBox(prompt, QMessageBox::Yes);
-    QTest::mouseClick(find<QPushButton>(&results, u"CommandOK"_s), Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>(&results, control::kResultsOk), Qt::LeftButton);
     QVERIFY2(prompt.text == u"Выйти из программы?"_s, qPrintable(prompt.text));
     QVERIFY(windows.hasEnded());
 
@@ -342,16 +343,9 @@ void TestBadInput::surnameBox()
     QVERIFY2(parsed.hasValue(), qPrintable(parsed.error()));
     const ResultsRecord &record = parsed.value();
     QCOMPARE(record.surname.size(), codePoints(taken));
-    QCOMPARE(QString::number(record.score), find<QLineEdit>(&results, u"txtFullSumma"_s)->text());
+    QCOMPARE(QString::number(record.score), find<QLineEdit>(&results, control::kScoreBox)->text());
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    zant::setApplicationIdentity();
-    zant::ui::prepareApplication(app);
-    TestBadInput test;
-    return QTest::qExec(&test, argc, argv);
-}
+ZANT_WINDOW_TEST_MAIN(TestBadInput)
 
 #include "tst_bad_input.moc"

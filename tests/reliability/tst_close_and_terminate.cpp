@@ -27,15 +27,12 @@ using namespace zant::test;
 
 namespace {
 
-QuestionWindow &startTest(WindowSet &windows, const QString &surname)
+// The examinee's way to the first question.
+QuestionWindow &firstQuestion(WindowSet &windows, const QString &surname)
 {
     windows.start();
-    QTest::keyClick(find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
-    auto *box = find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
-    type(box, surname);
-    QTest::keyClick(box, Qt::Key_Return);
-    QuestionWindow &question = windows.question();
-    find<QPushButton>(&question, u"CommandOK"_s)->click();
+    QuestionWindow &question = startTest(windows, surname);
+    find<QPushButton>(&question, control::kQuestionOk)->click();
     return question;
 }
 
@@ -105,7 +102,7 @@ void TestCloseAndTerminate::cleanup()
 void TestCloseAndTerminate::onlyTheExitPromptEndsTheTest()
 {
     WindowSet windows;
-    QuestionWindow &question = startTest(windows, u"Орлов"_s);
+    QuestionWindow &question = firstQuestion(windows, u"Орлов"_s);
     QVERIFY(question.timer().isActive());
     const QString caption = question.windowTitle();
 
@@ -130,7 +127,7 @@ void TestCloseAndTerminate::onlyTheExitPromptEndsTheTest()
 
     // To the results; No at the prompt keeps the program, then Yes ends the
     // loop with status 0.
-    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
+    auto *ok = find<QPushButton>(&question, control::kQuestionOk);
     for (int n = 1; n <= 20; ++n)
         ok->click();
     ResultsWindow &results = windows.results();
@@ -138,10 +135,10 @@ void TestCloseAndTerminate::onlyTheExitPromptEndsTheTest()
     SeenBox yes;
     QTimer::singleShot(0, [&] {
         answerNextBox(no, QMessageBox::No);
-        find<QPushButton>(&results, u"CommandOK"_s)->click();
+        find<QPushButton>(&results, control::kResultsOk)->click();
         QTimer::singleShot(0, [&] {
             answerNextBox(yes, QMessageBox::Yes);
-            find<QPushButton>(&results, u"CommandOK"_s)->click();
+            find<QPushButton>(&results, control::kResultsOk)->click();
         });
     });
     const LoopGuard guard;
@@ -164,10 +161,10 @@ void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop()
 
     WindowSet windows;
     windows.endOnTerminationSignal();
-    QuestionWindow &question = startTest(windows, u"Орлова"_s);
+    QuestionWindow &question = firstQuestion(windows, u"Орлова"_s);
     if (atResults) {
         for (int n = 1; n <= 20; ++n)
-            find<QPushButton>(&question, u"CommandOK"_s)->click();
+            find<QPushButton>(&question, control::kQuestionOk)->click();
         QVERIFY(windows.results().isVisible());
     }
 
@@ -183,8 +180,8 @@ void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop()
     const QMap<QString, QByteArray> files = filesBelow(m_home->resultsDirectory());
     if (atResults) {
         QCOMPARE(files.size(), 1);
-        const auto *score = find<QLineEdit>(&windows.results(), u"txtFullSumma"_s);
-        const auto *grade = find<QLineEdit>(&windows.results(), u"Bals"_s);
+        const auto *score = find<QLineEdit>(&windows.results(), control::kScoreBox);
+        const auto *grade = find<QLineEdit>(&windows.results(), control::kGradeBox);
         QCOMPARE(files.first(), resultsFileContent(u"Орлова"_s, score->text(), grade->text()));
     } else {
         QCOMPARE(files.size(), 0);
@@ -236,13 +233,6 @@ void TestCloseAndTerminate::terminationEndsARealProgram()
     QCOMPARE(after, before);
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    zant::setApplicationIdentity();
-    zant::ui::prepareApplication(app);
-    TestCloseAndTerminate test;
-    return QTest::qExec(&test, argc, argv);
-}
+ZANT_WINDOW_TEST_MAIN(TestCloseAndTerminate)
 
 #include "tst_close_and_terminate.moc"

@@ -112,11 +112,11 @@ void TestFaults::cleanup()
 ResultsWindow &TestFaults::examineeToResults(WindowSet &windows, const QString &surname)
 {
     windows.start();
-    QTest::keyClick(find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
-    auto *box = find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
+    QTest::keyClick(find<QLineEdit>(&windows.password(), control::kPasswordEntry), Qt::Key_Return);
+    auto *box = find<QLineEdit>(&windows.identification(), control::kSurnameEntry);
     type(box, surname);
     QTest::keyClick(box, Qt::Key_Return);
-    auto *ok = find<QPushButton>(&windows.question(), u"CommandOK"_s);
+    auto *ok = find<QPushButton>(&windows.question(), control::kQuestionOk);
     // The default twenty questions, each left at the option the window chose.
     for (int n = 0; n <= 20; ++n)
         ok->click();
@@ -245,7 +245,7 @@ void TestFaults::resultsWindowSaysWhyAndWritesOnceMended()
     for (int attempt = 0; attempt < 2; ++attempt) {
         SeenBox failure;
         answerNextBox(failure, QMessageBox::Ok);
-        QTest::mouseClick(find<QPushButton>(&results, u"CommandOK"_s), Qt::LeftButton);
+        QTest::mouseClick(find<QPushButton>(&results, control::kResultsOk), Qt::LeftButton);
         QVERIFY(failure.seen);
         const QString why = expectedReason(reason, error, folder, file);
         QCOMPARE(failure.text,
@@ -260,7 +260,7 @@ void TestFaults::resultsWindowSaysWhyAndWritesOnceMended()
     QVERIFY(m_folder->mend());
     SeenBox prompt;
     answerNextBox(prompt, QMessageBox::Yes);
-    QTest::mouseClick(find<QPushButton>(&results, u"CommandOK"_s), Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>(&results, control::kResultsOk), Qt::LeftButton);
     QCOMPARE(prompt.text, u"Выйти из программы?"_s);
     QVERIFY(windows.hasEnded());
     // The result on screen is the one in the file.
@@ -268,8 +268,8 @@ void TestFaults::resultsWindowSaysWhyAndWritesOnceMended()
     QVERIFY2(parsed.hasValue(), qPrintable(parsed.error()));
     const ResultsRecord &record = parsed.value();
     QCOMPARE(record.surname, u"Кузнецова"_s);
-    QCOMPARE(QString::number(record.score), find<QLineEdit>(&results, u"txtFullSumma"_s)->text());
-    QCOMPARE(QString::number(record.grade), find<QLineEdit>(&results, u"Bals"_s)->text());
+    QCOMPARE(QString::number(record.score), find<QLineEdit>(&results, control::kScoreBox)->text());
+    QCOMPARE(QString::number(record.grade), find<QLineEdit>(&results, control::kGradeBox)->text());
     QCOMPARE(m_folder->othersThan({QFileInfo(file).fileName()}), QStringList());
 }
 
@@ -277,16 +277,16 @@ void TestFaults::resultsWindowSaysWhyAndWritesOnceMended()
 QLineEdit *TestFaults::toConfirmation(WindowSet &windows)
 {
     windows.start();
-    type(find<QLineEdit>(&windows.password(), u"Text1"_s), u"4321"_s);
-    QTest::keyClick(find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
+    type(find<QLineEdit>(&windows.password(), control::kPasswordEntry), u"4321"_s);
+    QTest::keyClick(find<QLineEdit>(&windows.password(), control::kPasswordEntry), Qt::Key_Return);
     SettingsWindow &settings = windows.settings();
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(settings.focusWidget(), Qt::Key_Tab);
     QTest::keyClick(settings.focusWidget(), Qt::Key_Space);
-    auto *newPassword = find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s);
+    auto *newPassword = find<QLineEdit>(&windows.newPassword(), control::kNewPasswordEntry);
     type(newPassword, u"новый1"_s);
     QTest::keyClick(newPassword, Qt::Key_Return);
-    auto *code = find<QLineEdit>(&windows.confirmation(), u"Text1"_s);
+    auto *code = find<QLineEdit>(&windows.confirmation(), control::kConfirmationEntry);
     type(code, u"12345"_s);
     return code;
 }
@@ -397,7 +397,7 @@ void TestFaults::damagedInstallationKeepsTheAdministratorOut()
 
     WindowSet windows;
     windows.start();
-    auto *entry = find<QLineEdit>(&windows.password(), u"Text1"_s);
+    auto *entry = find<QLineEdit>(&windows.password(), control::kPasswordEntry);
     type(entry, u"4321"_s);
     SeenBox box;
     answerNextBox(box, QMessageBox::Ok);
@@ -413,13 +413,6 @@ void TestFaults::damagedInstallationKeepsTheAdministratorOut()
     QVERIFY(!windows.password().isVisible());
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    zant::setApplicationIdentity();
-    zant::ui::prepareApplication(app);
-    TestFaults test;
-    return QTest::qExec(&test, argc, argv);
-}
+ZANT_WINDOW_TEST_MAIN(TestFaults)
 
 #include "tst_faults.moc"

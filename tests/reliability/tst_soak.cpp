@@ -65,19 +65,19 @@ void TestSoak::wholeTestThenAMillionTicks()
     home.writeInstallation(u"4321"_s, u"12345"_s, u"7777"_s);
     WindowSet windows;
     windows.start();
-    auto *password = find<QLineEdit>(&windows.password(), u"Text1"_s);
+    auto *password = find<QLineEdit>(&windows.password(), control::kPasswordEntry);
     type(password, u"4321"_s);
     QTest::keyClick(password, Qt::Key_Return);
-    auto *count = find<QLineEdit>(&windows.settings(), u"txtКоличество"_s);
+    auto *count = find<QLineEdit>(&windows.settings(), control::kCountEntry);
     count->selectAll();
     type(count, u"111"_s);
-    QTest::mouseClick(find<QPushButton>(&windows.settings(), u"cmdOK"_s), Qt::LeftButton);
-    auto *surname = find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
+    QTest::mouseClick(find<QPushButton>(&windows.settings(), control::kSettingsOk), Qt::LeftButton);
+    auto *surname = find<QLineEdit>(&windows.identification(), control::kSurnameEntry);
     type(surname, u"Соколова"_s);
     QTest::keyClick(surname, Qt::Key_Return);
 
     QuestionWindow &question = windows.question();
-    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
+    auto *ok = find<QPushButton>(&question, control::kQuestionOk);
     const QString options[4] = {u"OptionA"_s, u"OptionB"_s, u"OptionC"_s, u"OptionD"_s};
     // Every tenth answer wrong: 100 of 111 right, grade 4.
     int right = 0;
@@ -96,8 +96,8 @@ void TestSoak::wholeTestThenAMillionTicks()
     QVERIFY(!question.isVisible());
     ResultsWindow &results = windows.results();
     QVERIFY(results.isVisible());
-    auto *score = find<QLineEdit>(&results, u"txtFullSumma"_s);
-    auto *grade = find<QLineEdit>(&results, u"Bals"_s);
+    auto *score = find<QLineEdit>(&results, control::kScoreBox);
+    auto *grade = find<QLineEdit>(&results, control::kGradeBox);
     QCOMPARE(score->text(), u"100"_s);
     QCOMPARE(grade->text(), u"4"_s);
 
@@ -115,7 +115,7 @@ void TestSoak::wholeTestThenAMillionTicks()
     // with them: each tick's strings are let go. It is compared from the
     // 100,000th tick on, once the allocator has settled (under ASan its
     // quarantine and size classes fill first, by about 5 MiB).
-    auto *clock = find<QLabel>(&question, u"Label2"_s);
+    auto *clock = find<QLabel>(&question, control::kClock);
     const qint64 before = residentBytes();
     qint64 settled = -1;
     for (int i = 0; i < 1000000; ++i) {
@@ -143,7 +143,7 @@ void TestSoak::wholeTestThenAMillionTicks()
     // The result still goes into the file as earned.
     SeenBox prompt;
     answerNextBox(prompt, QMessageBox::Yes);
-    QTest::mouseClick(find<QPushButton>(&results, u"CommandOK"_s), Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>(&results, control::kResultsOk), Qt::LeftButton);
     QVERIFY(windows.hasEnded());
     QFile file(home.resultsDirectory() + u"/Тест ЗАНТ 2008 Соколова.txt"_s);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -153,13 +153,6 @@ void TestSoak::wholeTestThenAMillionTicks()
     QCOMPARE(parsed.value().grade, 4);
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    zant::setApplicationIdentity();
-    zant::ui::prepareApplication(app);
-    TestSoak test;
-    return QTest::qExec(&test, argc, argv);
-}
+ZANT_WINDOW_TEST_MAIN(TestSoak)
 
 #include "tst_soak.moc"
