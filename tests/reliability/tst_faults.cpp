@@ -277,8 +277,7 @@ void TestFaults::resultsWindowSaysWhyAndWritesOnceMended()
 QLineEdit *TestFaults::toConfirmation(WindowSet &windows)
 {
     windows.start();
-    type(find<QLineEdit>(&windows.password(), control::kPasswordEntry), u"4321"_s);
-    QTest::keyClick(find<QLineEdit>(&windows.password(), control::kPasswordEntry), Qt::Key_Return);
+    logInAsAdministrator(windows);
     SettingsWindow &settings = windows.settings();
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(settings.focusWidget(), Qt::Key_Tab);

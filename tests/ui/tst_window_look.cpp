@@ -140,7 +140,7 @@ void TestWindowLook::windowWithItsFrameIsCentred()
 
 void TestWindowLook::questionOkInTheDefaultFont()
 {
-    auto *ok = find<QPushButton>(&m_windows->question(), u"CommandOK"_s);
+    auto *ok = find<QPushButton>(&m_windows->question(), control::kQuestionOk);
     QCOMPARE(QFontInfo(ok->font()).family(), u"Liberation Sans"_s);
     QCOMPARE(ok->font().pointSizeF(), 8.0);
 }
@@ -176,10 +176,10 @@ void TestWindowLook::resultsReadInDarkGrey()
     QWidget &results = m_windows->results();
     results.show();
     QVERIFY(QTest::qWaitForWindowExposed(&results));
-    const QColor questionGrey = find<QTextEdit>(&m_windows->question(), u"txtA"_s)
+    const QColor questionGrey = find<QTextEdit>(&m_windows->question(), control::kOptionTexts[0])
                                     ->palette()
                                     .color(QPalette::Disabled, QPalette::Text);
-    for (const QString &name : {u"txtFullSumma"_s, u"Bals"_s}) {
+    for (const QString &name : {control::kScoreBox, control::kGradeBox}) {
         auto *box = find<QLineEdit>(&results, name);
         QVERIFY(!box->isEnabled());
         box->setText(u"15"_s);
