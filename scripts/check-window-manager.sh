@@ -72,6 +72,12 @@ check() {
         id=$(xdotool getactivewindow 2>/dev/null) && break
         sleep 0.1
     done
+    if [ -z "$id" ]; then
+        echo "$name: no active window; shown: $(for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+            printf '%s [%s] ' "$(xdotool getwindowname "$w")" "$(xprop -id "$w" _NET_WM_STATE | sed 's/.*= //')"; done)" >&2
+        [ -n "$out" ] && import -window root "$out/$name-no-focus.png"
+        exit 1
+    fi
     local state motif extents area geometry
     state=$(xprop -id "$id" _NET_WM_STATE)
     motif=$(xprop -id "$id" _MOTIF_WM_HINTS | sed 's/.*= //')
