@@ -469,7 +469,7 @@ void TestNavigation::takenResultsNameKeepsTheResult()
     QStringList seen;
     QTimer answerer;
     answerer.setInterval(0);
-    connect(&answerer, &QTimer::timeout, [&seen] {
+    connect(&answerer, &QTimer::timeout, &answerer, [&seen] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box || !box->isVisible() || box->property("answered").toBool())
             return;
