@@ -1,6 +1,7 @@
 #include "results_collector.h"
 
 #include "save_file.h"
+#include "teacher_report.h"
 #include "text.h"
 
 #include <QCollator>
@@ -35,7 +36,9 @@ bool isResultsFileName(const QString &name)
            name.startsWith(kResultsPrefix) && name.endsWith(kResultsSuffix);
 }
 
-Expected<ResultsRecord> readOne(const QString &path)
+} // namespace
+
+Expected<QByteArray> readCollectedFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -49,7 +52,7 @@ Expected<ResultsRecord> readOne(const QString &path)
         return Failure{u"больше %1 байт — это не файл результатов"_s.arg(kMaxResultsFileBytes)};
     if (file.error() != QFileDevice::NoError)
         return Failure{u"не читается: %1"_s.arg(file.errorString())};
-    return parseResultsFile(bytes);
+    return bytes;
 }
 
 QString forDisplay(QString text)
@@ -78,6 +81,16 @@ QString excelSafe(const QString &surname)
     if (!surname.isEmpty() && formulaStart.contains(surname.front()))
         return u'\'' % surname;
     return surname;
+}
+
+namespace {
+
+Expected<ResultsRecord> readOne(const QString &path)
+{
+    const Expected<QByteArray> bytes = readCollectedFile(path);
+    if (!bytes)
+        return Failure{bytes.error()};
+    return parseResultsFile(bytes.value());
 }
 
 void writeText(QIODevice &device, const QString &text)
@@ -291,8 +304,13 @@ QString collectorHelp()
 }
 
 int runCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
-                 const std::function<QString()> &defaultDirectory)
+                 const std::function<QString()> &defaultDirectory,
+                 const std::function<QString()> &defaultJournalDirectory)
 {
+    if (wantsJournalReport(arguments)) {
+        return runJournalReport(arguments, out, err, defaultDirectory, defaultJournalDirectory,
+                                QDateTime::currentDateTime());
+    }
     const auto fail = [&err](const QString &message) {
         writeText(err, kProgram % u": " % message % u".\n");
         return 2;
