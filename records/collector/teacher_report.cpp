@@ -285,6 +285,35 @@ const KnownBank &builtInBank()
     return bank;
 }
 
+void checkAgainstBank(JournalCollection &journals, const KnownBank &bank)
+{
+    QList<Attempt> kept;
+    for (Attempt &attempt : journals.attempts) {
+        QString fault;
+        if (attempt.bankSha256 == bank.sha256) {
+            if (attempt.bankEntries != bank.entries.size()) {
+                fault = u"в банке %1 вопросов, а журнал называет %2"_s.arg(bank.entries.size())
+                            .arg(attempt.bankEntries);
+            }
+            for (const AttemptAnswer &answer : attempt.answers) {
+                if (!fault.isEmpty() || answer.entry >= bank.entries.size())
+                    break;
+                const bool right =
+                    answer.chosen && answer.chosen == keyOf(bank.entries.at(answer.entry));
+                if (right != answer.right) {
+                    fault = u"ответ на вопрос %1 отмечен %2 не по ключу банка"_s.arg(answer.entry)
+                                .arg(answer.right ? u"верным"_s : u"неверным"_s);
+                }
+            }
+        }
+        if (fault.isEmpty())
+            kept.append(std::move(attempt));
+        else
+            journals.leftOut.append({attempt.path, fault});
+    }
+    journals.attempts = std::move(kept);
+}
+
 QString newestBank(const QList<Attempt> &attempts)
 {
     const Attempt *newest = nullptr;
@@ -573,6 +602,7 @@ int runJournalReport(const QStringList &arguments, QIODevice &out, QIODevice &er
     Expected<JournalCollection> journals = collectJournals(journal);
     if (!journals)
         return fail(u"журнал: "_s % journals.error());
+    checkAgainstBank(journals.value(), builtInBank());
     reportLeftOut(err, journals.value().leftOut);
     bool anyLeftOut = !journals.value().leftOut.isEmpty();
     const CsvDialect dialect = options.excel ? CsvDialect::Excel : CsvDialect::Plain;

@@ -73,6 +73,10 @@ struct KnownBank
 // The compiled-in bank.
 const KnownBank &builtInBank();
 
+// Moves the attempts of that bank whose "right" disagrees with its key to
+// the left-out files: such a file was edited, or comes from another program.
+void checkAgainstBank(JournalCollection &journals, const KnownBank &bank);
+
 struct ItemFigures
 {
     int entry = 0;

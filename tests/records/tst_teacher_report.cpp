@@ -1,3 +1,4 @@
+#include "installation.h"
 #include "journal.h"
 #include "journal_reader.h"
 #include "results_collector.h"
@@ -6,6 +7,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -145,6 +147,7 @@ private slots:
     void facilityAndDiscrimination();
     void wrongKeyFlagged();
     void otherBanksStayApart();
+    void defaultFolders();
 };
 
 void TestTeacherReport::refusesBadJournals_data()
@@ -389,6 +392,56 @@ void TestTeacherReport::wrongKeyFlagged()
     QCOMPARE(rows.at(5).at(3), u"1.000"_s);
     QCOMPARE(rows.at(5).at(10), u"слишком лёгкий"_s);
     QVERIFY(rows.at(5).at(11).startsWith(bank.entries.at(5).question.left(10)));
+
+    // A journal of this bank that calls a wrong letter right is left out.
+    QVERIFY(writeAttempt(journal, {u"Подделка"_s,
+                                   kMorning.addSecs(100),
+                                   {answer(5, wrongOf(5), true)},
+                                   JournalStatus::Finished,
+                                   3,
+                                   bank.sha256,
+                                   static_cast<int>(bank.entries.size())}));
+    const Run edited = run({u"--items"_s, u"--csv"_s, dir.path()});
+    QCOMPARE(edited.status, 1);
+    QVERIFY2(edited.err.contains(u"Подделка.json»: ответ на вопрос 5 отмечен верным не по ключу"_s),
+             qPrintable(edited.err));
+    QCOMPARE(csvRows(edited.out).at(5).at(3), u"1.000"_s);
+}
+
+void TestTeacherReport::defaultFolders()
+{
+    // No folder named: the installation's results and journal folders, the
+    // journal folder not inside the results folder.
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    for (const QString &folder : {u"home"_s, u"config/zant-test"_s, u"xdg"_s, u"results"_s,
+                                  u"journals"_s, u"results/Журнал"_s})
+        QVERIFY(QDir(root.path()).mkpath(folder));
+    Installation values;
+    values.resultsDirectory = root.filePath(u"results"_s);
+    values.journalDirectory = root.filePath(u"journals"_s);
+    const Expected<> saved =
+        saveInstallation(values, root.filePath(u"config/zant-test/installation.ini"_s),
+                         QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY2(saved.hasValue(), qPrintable(saved.error()));
+    QVERIFY(writeAttempt(values.journalDirectory, {u"Назначенный"_s, kMorning, scored({1})}));
+    QVERIFY(
+        writeAttempt(root.filePath(u"results/Журнал"_s), {u"Соседний"_s, kMorning, scored({1})}));
+    QVERIFY(
+        writeResultsFile(values.resultsDirectory, u"Безжурнальный"_s, u"1"_s, u"2"_s).hasValue());
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"HOME"_s, root.filePath(u"home"_s));
+    environment.insert(u"XDG_CONFIG_HOME"_s, root.filePath(u"config"_s));
+    environment.insert(u"XDG_CONFIG_DIRS"_s, root.filePath(u"xdg"_s));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(ZANT_RESULTS_TOOL), {u"--attempts"_s});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    QVERIFY2(out.contains(u"Назначенный"_s) && !out.contains(u"Соседний"_s), qPrintable(out));
+    QVERIFY2(out.contains(u"Безжурнальный"_s), qPrintable(out));
 }
 
 void TestTeacherReport::otherBanksStayApart()
