@@ -116,7 +116,8 @@ QStringList attemptCells(const AttemptRow &row)
 
 QString decimal(double value, bool comma)
 {
-    QString text = QString::number(value, 'f', 3);
+    // No "-0.000" for a value that rounds to nothing.
+    QString text = QString::number(std::abs(value) < 0.0005 ? 0.0 : value, 'f', 3);
     if (comma)
         text.replace(u'.', u',');
     return text;
