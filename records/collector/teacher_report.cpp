@@ -1,11 +1,14 @@
 #include "teacher_report.h"
 
 #include "bank_content.h"
+#include "html_report.h"
 #include "installation.h"
+#include "save_file.h"
 #include "text.h"
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <algorithm>
 #include <cmath>
@@ -462,6 +465,7 @@ struct ReportOptions
     bool csv = false;
     bool excel = false;
     bool help = false;
+    QString html;
     QString directory;
     QString journal;
     QString bankSha256;
@@ -469,7 +473,7 @@ struct ReportOptions
 
 constexpr std::array<QStringView, 6> kFlagOptions = {u"--attempts", u"--items", u"--csv",
                                                      u"--excel",    u"-h",      u"--help"};
-constexpr std::array<QStringView, 2> kValueOptions = {u"--journal", u"--bank-sha256"};
+constexpr std::array<QStringView, 3> kValueOptions = {u"--journal", u"--bank-sha256", u"--html"};
 
 // Worded by us, as the results table's arguments are: the first argument at
 // fault.
@@ -501,7 +505,7 @@ QString reportFault(const QStringList &arguments)
         if (valued)
             continue;
         if (isOption)
-            return u"неизвестный параметр «%1» (с --attempts и --items)"_s.arg(argument);
+            return u"неизвестный параметр «%1» (с --attempts, --items и --html)"_s.arg(argument);
         if (haveDirectory)
             return u"лишний аргумент «%1»: папка может быть только одна"_s.arg(argument);
         haveDirectory = true;
@@ -521,7 +525,8 @@ Expected<ReportOptions> parseReportArguments(const QStringList &arguments)
     const QCommandLineOption excel(u"excel"_s);
     const QCommandLineOption journal(u"journal"_s, QString(), u"ПАПКА"_s);
     const QCommandLineOption bank(u"bank-sha256"_s, QString(), u"HEX"_s);
-    parser.addOptions({help, attempts, items, csv, excel, journal, bank});
+    const QCommandLineOption html(u"html"_s, QString(), u"ФАЙЛ"_s);
+    parser.addOptions({help, attempts, items, csv, excel, journal, bank, html});
     if (!parser.parse(QStringList{kProgram.toString()} + arguments))
         return Failure{u"параметры не разобраны"_s};
     ReportOptions options;
@@ -532,6 +537,11 @@ Expected<ReportOptions> parseReportArguments(const QStringList &arguments)
     options.csv = options.excel || parser.isSet(csv);
     options.journal = parser.value(journal);
     options.bankSha256 = parser.value(bank).toLower();
+    options.html = parser.value(html);
+    if (parser.isSet(html) && options.html.isEmpty())
+        return Failure{u"после --html нужно имя файла"_s};
+    if (!options.html.isEmpty() && (options.attempts || options.items || options.csv))
+        return Failure{u"--html не задаётся вместе с --attempts, --items, --csv или --excel"_s};
     if (!parser.positionalArguments().isEmpty())
         options.directory = parser.positionalArguments().constFirst();
     if (options.attempts && options.items)
@@ -565,7 +575,8 @@ bool wantsJournalReport(const QStringList &arguments)
     for (const QString &argument : arguments) {
         if (argument == u"--")
             return false;
-        if (argument == u"--attempts" || argument == u"--items")
+        if (argument == u"--attempts" || argument == u"--items" || argument == u"--html" ||
+            argument.startsWith(u"--html="))
             return true;
     }
     return false;
@@ -608,7 +619,35 @@ int runJournalReport(const QStringList &arguments, QIODevice &out, QIODevice &er
     bool anyLeftOut = !journals.value().leftOut.isEmpty();
     const CsvDialect dialect = options.excel ? CsvDialect::Excel : CsvDialect::Plain;
 
-    if (options.attempts) {
+    if (!options.html.isEmpty()) {
+        Expected<Collection> collected = collectResults(results);
+        if (!collected)
+            return fail(collected.error());
+        reportLeftOut(err, collected.value().leftOut);
+        anyLeftOut = anyLeftOut || !collected.value().leftOut.isEmpty();
+        sortBySurname(collected.value().results);
+        HtmlReportInputs inputs;
+        inputs.results = collected.value().results;
+        inputs.attempts = attemptRows(journals.value().attempts, inputs.results, now);
+        for (const Attempt &attempt : journals.value().attempts) {
+            if (attempt.status == JournalStatus::Finished && attempt.questionCount > 0) {
+                inputs.scorePercents.append(100.0 * attempt.score.value_or(0) /
+                                            attempt.questionCount);
+            }
+        }
+        const QString sha256 = options.bankSha256.isEmpty() ? newestBank(journals.value().attempts)
+                                                            : options.bankSha256;
+        const KnownBank &builtIn = builtInBank();
+        inputs.items = analyseItems(journals.value().attempts, sha256,
+                                    sha256 == builtIn.sha256 ? &builtIn : nullptr);
+        inputs.generatedAt = now;
+        const QFileInfo target(options.html);
+        const Expected<> written = writeFileWhole(target.absolutePath(), target.fileName(),
+                                                  formatHtmlReport(inputs), kJournalFileMode);
+        if (!written)
+            return fail(
+                u"отчёт «%1» не записан: %2"_s.arg(shownPath(options.html), written.error()));
+    } else if (options.attempts) {
         Expected<Collection> collected = collectResults(results);
         if (!collected)
             return fail(collected.error());

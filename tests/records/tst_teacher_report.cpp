@@ -148,6 +148,7 @@ private slots:
     void wrongKeyFlagged();
     void otherBanksStayApart();
     void defaultFolders();
+    void htmlPage();
 };
 
 void TestTeacherReport::refusesBadJournals_data()
@@ -459,6 +460,60 @@ void TestTeacherReport::otherBanksStayApart()
     const Run chosen = run({u"--items"_s, u"--csv"_s, u"--bank-sha256"_s, older, dir.path()});
     QCOMPARE(csvRows(chosen.out).size(), 2);
     QCOMPARE(run({u"--items"_s, u"--bank-sha256"_s, u"xyz"_s, dir.path()}).status, 2);
+}
+
+void TestTeacherReport::htmlPage()
+{
+    const KnownBank &bank = builtInBank();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString journal = dir.filePath(u"Журнал"_s);
+    QVERIFY(QDir().mkdir(journal));
+    // Ten examinees right on entry 0 (too easy, flagged), right on entries
+    // 1-3 by strength, one of them under a surname that tries to be markup.
+    for (int i = 0; i < 10; ++i) {
+        QList<JournalAnswer> answers;
+        for (int entry = 0; entry <= 3; ++entry) {
+            const BankEntry &e = bank.entries.at(entry);
+            const QChar key = e.answer == e.optionA   ? u'A'
+                              : e.answer == e.optionB ? u'B'
+                              : e.answer == e.optionC ? u'C'
+                                                      : u'D';
+            const bool right = entry == 0 || entry <= i / 3;
+            answers.append({entry, right ? key : QChar(key == u'A' ? u'B' : u'A'), right, 10});
+        }
+        const QString surname = i == 0 ? u"<script>alert(1)</script>"_s : u"Ученик%1"_s.arg(i);
+        QVERIFY(
+            writeAttempt(journal, {surname, kMorning.addSecs(i), answers, JournalStatus::Finished,
+                                   3, bank.sha256, static_cast<int>(bank.entries.size())}));
+    }
+    QVERIFY(writeResultsFile(dir.path(), u"Ученик1"_s, u"1"_s, u"5"_s).hasValue());
+    QVERIFY(writeResultsFile(dir.path(), u"Ученик2"_s, u"1"_s, u"3"_s).hasValue());
+
+    const QString page = dir.filePath(u"отчёт.html"_s);
+    const Run made = run({u"--html"_s, page, dir.path()});
+    QCOMPARE(made.status, 0);
+    QCOMPARE(made.err, QString());
+    QFile file(page);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    QVERIFY(html.contains(u"<li>Экзаменуемых: 2</li><li>Попыток: 10</li>"_s));
+    QVERIFY(html.contains(u"&lt;script&gt;alert(1)&lt;/script&gt;"_s));
+
+    QProcess facts;
+    facts.start(u"/usr/bin/python3"_s,
+                {QStringLiteral(ZANT_SOURCE_DIR) + u"/tests/records/report_html_facts.py"_s, page});
+    QVERIFY(facts.waitForFinished(30000));
+    QCOMPARE(facts.exitCode(), 0);
+    // Ученик1's results file shows a 5 his journal does not: flagged, like
+    // entry 0 (too easy); four grade bars and ten score bins drawn, the three
+    // entries with a discrimination drawn as points, entry 0 (no variance)
+    // not.
+    QCOMPARE(
+        QString::fromUtf8(facts.readAllStandardOutput()).trimmed(),
+        uR"({"doctype": true, "external": [], "marks": {"circle.point": 2, "circle.point flagged": 1, "rect.bar": 14}, "svgs": 3, "tables": {"attempts": {"flagged": 1, "rows": 10}, "items": {"flagged": 2, "rows": 4}, "results": {"flagged": 0, "rows": 2}}})"_s);
+
+    QCOMPARE(run({u"--html"_s, dir.filePath(u"нет/отчёт.html"_s), dir.path()}).status, 2);
 }
 
 QTEST_GUILESS_MAIN(TestTeacherReport)
