@@ -1,7 +1,10 @@
 #include "installation.h"
 
+#include "checks.h"
 #include "password_record.h"
 #include "save_file.h"
+#include "settings_readings.h"
+#include "system_installation.h"
 #include "text.h"
 
 #include <QDir>
@@ -9,6 +12,8 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <cerrno>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -22,6 +27,8 @@ constexpr QStringView kFallbackKey = u"FallbackPassword";
 constexpr QStringView kPasswordFileKey = u"PasswordFilePath";
 constexpr QStringView kResultsDirectoryKey = u"ResultsDirectory";
 constexpr QStringView kJournalDirectoryKey = u"JournalDirectory";
+constexpr QStringView kQuestionCountKey = u"QuestionCount";
+constexpr QStringView kTimeLimitKey = u"TimeLimit";
 
 const QString kSetupHint = u"zant-test-setup"_s;
 
@@ -31,6 +38,8 @@ Installation defaults()
     installation.passwordFilePath = defaultPasswordFilePath();
     installation.resultsDirectory = defaultResultsDirectory();
     installation.journalDirectory = defaultJournalDirectory(installation.resultsDirectory);
+    installation.questionCountText = QString::number(kDefaultQuestionCount);
+    installation.timeLimitText = QString::number(kDefaultTimeLimit);
     return installation;
 }
 
@@ -102,28 +111,39 @@ QString defaultJournalDirectory(const QString &resultsDirectory)
 
 Installation loadInstallation()
 {
+    return loadInstallation(systemInstallationFile());
+}
+
+Installation loadInstallation(const QString &systemFile)
+{
     // A system-wide installation, which only root can write, wins over the
     // user's own: otherwise an examinee on a shared PC could write a file of
-    // their own and set the administrator's password. The user's file serves
-    // where no system-wide one exists (a teacher's own account).
-    const QStringList found = QStandardPaths::locateAll(QStandardPaths::AppConfigLocation,
-                                                        kInstallationFileName.toString());
+    // their own and set the administrator's password. Its place is fixed, and
+    // it counts only when nobody but root could have written it. The user's
+    // file serves where no system-wide one exists (a teacher's own account).
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(systemFile).constData(), &status) == 0 || errno != ENOENT) {
+        if (auto trusted = checkRootOwned(systemFile); !trusted) {
+            Installation installation = defaults();
+            installation.problem =
+                u"Файл установки %1 не принят: %2. Вход администратора закрыт. Файл и все "
+                u"папки над ним должны принадлежать root и не быть доступны для записи "
+                u"группе и всем; создайте его заново командой sudo %3 --system"_s.arg(
+                    shownPath(systemFile), trusted.error(), kSetupHint);
+            return installation;
+        }
+        return loadInstallationFrom(systemFile);
+    }
+
     const QString userFile = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
                              u'/' + kInstallationFileName;
-    for (const QString &file : found) {
-        if (QFileInfo(file).absoluteFilePath() != QFileInfo(userFile).absoluteFilePath())
-            return loadInstallationFrom(file);
-    }
-    if (!found.isEmpty())
-        return loadInstallationFrom(found.first());
+    if (QFileInfo::exists(userFile))
+        return loadInstallationFrom(userFile);
 
-    QStringList places;
-    for (const QString &folder :
-         QStandardPaths::standardLocations(QStandardPaths::AppConfigLocation))
-        places << shownPath(folder + u'/' + kInstallationFileName);
     Installation installation = defaults();
-    installation.problem = u"Файл установки не найден (%1): вход администратора закрыт. "
-                           u"Создайте его командой %2"_s.arg(places.join(u", "), kSetupHint);
+    installation.problem =
+        u"Файл установки не найден (%1, %2): вход администратора закрыт. "
+        u"Создайте его командой %3"_s.arg(shownPath(systemFile), shownPath(userFile), kSetupHint);
     return installation;
 }
 
@@ -180,6 +200,24 @@ Installation loadInstallationFrom(const QString &iniPath)
         readPath(settings, kResultsDirectoryKey, installation.resultsDirectory);
     installation.journalDirectory = readPath(
         settings, kJournalDirectoryKey, defaultJournalDirectory(installation.resultsDirectory));
+
+    // The test's settings, judged as the settings window judges its texts.
+    const QString count = textValue(settings, kQuestionCountKey);
+    const QString time = textValue(settings, kTimeLimitKey);
+    if (!count.isEmpty() || !time.isEmpty()) {
+        const QString countText = count.isEmpty() ? installation.questionCountText : count;
+        const QString timeText = time.isEmpty() ? installation.timeLimitText : time;
+        if (const Expected<> check = settingsCheck(countText, timeText); check) {
+            installation.questionCountText = countText;
+            installation.timeLimitText = timeText;
+        } else {
+            installation.warnings << u"Настройки теста в файле установки %1 не приняты (%2): "
+                                     u"окно настроек начнёт с %3 и %4. Запишите их заново "
+                                     u"командой %5"_s.arg(where, check.error(),
+                                                          installation.questionCountText,
+                                                          installation.timeLimitText, kSetupHint);
+        }
+    }
     return installation;
 }
 
@@ -220,12 +258,27 @@ Expected<> saveInstallation(const Installation &values, const QString &iniPath,
         !addPath(kResultsDirectoryKey, values.resultsDirectory) ||
         !addPath(kJournalDirectoryKey, values.journalDirectory))
         return failed(u"путь должен быть полным и без управляющих символов"_s);
+    const QString defaultCount = QString::number(kDefaultQuestionCount);
+    const QString defaultTime = QString::number(kDefaultTimeLimit);
+    const bool ownCount =
+        !values.questionCountText.isEmpty() && values.questionCountText != defaultCount;
+    const bool ownTime = !values.timeLimitText.isEmpty() && values.timeLimitText != defaultTime;
+    if (ownCount || ownTime) {
+        const Expected<> check = settingsCheck(ownCount ? values.questionCountText : defaultCount,
+                                               ownTime ? values.timeLimitText : defaultTime);
+        if (!check)
+            return failed(u"настройки теста не приняты: "_s + check.error());
+        if (ownCount)
+            text += kQuestionCountKey.toUtf8() + '=' + iniValue(values.questionCountText) + '\n';
+        if (ownTime)
+            text += kTimeLimitKey.toUtf8() + '=' + iniValue(values.timeLimitText) + '\n';
+    }
 
     // Also for a file that exists: its old mode may be wider than wanted. It
     // is set before the write, so the new file, which keeps it, never has the
     // old one.
     const QFileInfo info(iniPath);
-    if (info.isFile()) {
+    if (info.isFile() && !info.isSymLink()) {
         QFile existing(iniPath);
         if (!existing.setPermissions(permissions))
             return failed(existing.errorString());

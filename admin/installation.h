@@ -10,12 +10,14 @@
 
 namespace zant {
 
-// The installation file's name within the application's configuration
-// folders: ~/.config/zant-test/ first, then /etc/xdg/zant-test/.
+// The user's installation file's name within ~/.config/zant-test/.
 inline constexpr QStringView kInstallationFileName = u"installation.ini";
 
-// The system-wide installation file that `zant-test-setup --system` writes.
-inline constexpr QStringView kSystemInstallationFile = u"/etc/xdg/zant-test/installation.ini";
+// The system-wide installation file, fixed when the program is built (the
+// CMake cache variable ZANT_SYSTEM_INSTALLATION_FILE, by default
+// /etc/xdg/zant-test/installation.ini). No environment variable moves it:
+// an examinee could otherwise point the program at a file of their own.
+QString systemInstallationFile();
 
 // The installation settings. The three secrets are held only as Argon2id
 // records; nothing here is a secret.
@@ -34,6 +36,11 @@ struct Installation
     // Where the attempt journals go; by default the folder "Журнал" inside
     // the results folder, which the program creates when it is missing.
     QString journalDirectory;
+    // The texts the settings window starts with (and so the examinee's way
+    // runs with): the installation's QuestionCount and TimeLimit when they
+    // pass the settings window's check, else "20" and "900".
+    QString questionCountText;
+    QString timeLimitText;
     // Empty when the administrator's way is open; otherwise one line saying
     // what is wrong and how to mend it. The examinee's way works either way.
     QString problem;
@@ -51,9 +58,13 @@ QString defaultResultsDirectory();
 QString defaultJournalDirectory(const QString &resultsDirectory);
 inline constexpr QStringView kJournalFolderName = u"Журнал";
 
-// The system-wide installation file when there is one (in the folders of
-// XDG_CONFIG_DIRS, /etc/xdg by default, which only root can write), else the
-// user's own; that file alone counts. Defaults fill what it lacks.
+// The system-wide installation file when there is one (systemFile, by
+// default the one fixed at build time; no environment variable moves it),
+// else the user's own (~/.config/zant-test/installation.ini); that file
+// alone counts. A system-wide file that fails checkRootOwned() is not read:
+// the administrator's way is then closed and problem says why. Defaults
+// fill what the file lacks.
+Installation loadInstallation(const QString &systemFile);
 Installation loadInstallation();
 // One given installation file. A missing, unreadable or damaged file gives
 // the defaults and a problem, never a crash. A relative path in the file is
@@ -61,9 +72,10 @@ Installation loadInstallation();
 Installation loadInstallationFrom(const QString &iniPath);
 
 // Writes an installation file the reader accepts, atomically, with the given
-// mode. Empty records and paths are left out (the reader then uses its
-// defaults); problem and warnings are not written. Refuses a record that is
-// not well formed and a path that is relative or holds control characters.
+// mode. Empty records, paths and settings texts are left out (the reader
+// then uses its defaults); problem and warnings are not written. Refuses a
+// record that is not well formed, a path that is relative or holds control
+// characters, and settings texts the settings window would refuse.
 // The folder must exist. A failure is a Russian sentence with the reason.
 Expected<> saveInstallation(const Installation &values, const QString &iniPath,
                             QFileDevice::Permissions permissions);

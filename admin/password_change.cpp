@@ -50,10 +50,16 @@ Expected<> passwordChange(const QString &newPassword, const QString &codeEntry,
                                    ? *newRecord
                                    : installation.fallbackRecord;
     const QByteArray line = record + "\r\n";
-    // An existing file keeps its mode; a new one is the owner's alone.
-    const QFileInfo file(path);
-    if (const Expected<> written = writeFileWhole(file.absolutePath(), file.fileName(), line,
-                                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // An existing file keeps its mode; a new one is the owner's alone. In a
+    // folder all accounts share (zant-test-setup --system) the name may be
+    // another account's: this account's file then has its name added.
+    const QFileInfo target(path);
+    QString name = target.fileName();
+    if (nameIsTaken(target.path(), name))
+        name = target.completeBaseName() + u" ("_s + accountName() + u')' +
+               (target.suffix().isEmpty() ? QString() : u'.' + target.suffix());
+    if (auto written = writeFileWhole(target.path(), name, line,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         !written)
         return failed(written.error());
     return {};

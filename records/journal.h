@@ -21,11 +21,10 @@ inline constexpr QStringView kJournalFormat = u"zant-test-journal/1";
 inline constexpr QStringView kJournalSuffix = u".json";
 // The name of the compiled-in bank in the journal.
 inline constexpr QStringView kBuiltInBankName = u"built-in";
-// The mode of a new journal file, the same as a results file's: the teacher
-// reads it, the examinee's account owns it.
+// The mode of a new journal file, the same as a results file's: the
+// examinee's account alone reads it; the teacher collects as root.
 inline constexpr QFileDevice::Permissions kJournalFileMode =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-    QFileDevice::ReadOther;
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 enum class JournalStatus
 {

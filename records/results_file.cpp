@@ -4,6 +4,7 @@
 #include "text.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringList>
@@ -174,18 +175,47 @@ QByteArray resultsFileContent(const QString &surname, const QString &scoreText,
 Expected<QString> writeResultsFile(const QString &directory, const QString &surname,
                                    const QString &scoreText, const QString &gradeText)
 {
-    const QString fileName = resultsFileName(surname);
+    QString fileName = resultsFileName(surname);
     if (directory.isEmpty())
         return Failure{cannotWrite(fileName, u"папка для результатов не задана"_s)};
-    const QString path = QDir(directory).filePath(fileName);
+    // The examinee's alone: in a folder all accounts share, no other account
+    // reads it (the teacher reads as root).
     constexpr QFileDevice::Permissions kNewFileMode =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-        QFileDevice::ReadOther;
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+    // In a folder shared by several accounts the surname's name may already
+    // be held by something this account cannot replace: another account's
+    // file, or a link or a pipe put there to catch the result. The result is
+    // then written under a name of this account's own.
+    for (int attempt = 0; attempt < 3 && nameIsTaken(directory, fileName); ++attempt)
+        fileName = accountResultsFileName(surname, attempt);
+    const QString path = QDir(directory).filePath(fileName);
     if (const Expected<> written = writeFileWhole(
             directory, fileName, resultsFileContent(surname, scoreText, gradeText), kNewFileMode);
         !written)
         return Failure{cannotWrite(path, written.error())};
     return path;
+}
+
+QString accountResultsFileName(const QString &surname, int attempt)
+{
+    QString tag = safeNamePart(accountName());
+    // A later try is one another account cannot foresee.
+    if (attempt > 0)
+        tag += u' ' + QString::number(QRandomGenerator::system()->generate(), 16);
+    const QString addition = u" ("_s + fitToBytes(tag, 64) + u')';
+    const qsizetype budget = kMaxFileNameBytes - utf8Size(kResultsPrefix) -
+                             utf8Size(kResultsSuffix) - utf8Size(addition);
+    return kResultsPrefix % fitToBytes(safeNamePart(surname), budget) % addition % kResultsSuffix;
+}
+
+QString writtenElsewhere(const QString &directory, const QString &surname, const QString &path)
+{
+    const QString own = QDir(directory).filePath(resultsFileName(surname));
+    if (path == own)
+        return {};
+    return u"Файл «%1» уже занят другой учётной записью, поэтому результат записан в файл "
+           u"«%2»."_s.arg(shownPath(own), shownPath(path));
 }
 
 Expected<ResultsRecord> parseResultsFile(QByteArrayView bytes)

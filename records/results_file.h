@@ -50,15 +50,27 @@ QString safeSurnameForFileName(const QString &surname, qsizetype budgetBytes);
 QByteArray resultsFileContent(const QString &surname, const QString &scoreText,
                               const QString &gradeText);
 
-// Writes the file into an existing folder, replacing an earlier file of the
-// same name whole: the file on disk is always the old one or the new one. The
-// folder is not created; a new file gets mode 0644. Gives the file's full
-// path. When the file cannot be written (no such folder, a regular file where
-// the folder should be, a folder under the file's name, a full disk, a
-// refused name) the failure is a Russian sentence with the path and the
-// reason, and the earlier file, if any, is untouched.
+// Writes the file into an existing folder, replacing an earlier file of this
+// account under the same name whole (a link at the name is replaced, never
+// followed): the file on disk is always the old one or the new one. The
+// folder is not created; a new file gets mode 0600. When the surname's name
+// is held by something this account may not replace (another account's
+// file, a link, a pipe), the file goes under accountResultsFileName()
+// instead. Gives the full path written. When the file cannot be written (no
+// such folder, a regular file where the folder should be, a folder under the
+// file's name, a full disk, a refused name) the failure is a Russian sentence
+// with the path and the reason, and the earlier file, if any, is untouched.
 Expected<QString> writeResultsFile(const QString &directory, const QString &surname,
                                    const QString &scoreText, const QString &gradeText);
+
+// The name used when the surname's own is held by another account's file,
+// a link or a pipe: the account's name is added in brackets ("Тест ЗАНТ 2008
+// Петров (petrov).txt"); a later attempt also adds a random number.
+QString accountResultsFileName(const QString &surname, int attempt);
+
+// What the examinee is told when writeResultsFile() wrote path instead of the
+// surname's own name (a Russian sentence with both); empty when it did not.
+QString writtenElsewhere(const QString &directory, const QString &surname, const QString &path);
 
 struct ResultsRecord
 {

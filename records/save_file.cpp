@@ -3,9 +3,13 @@
 #include "text.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <cerrno>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -14,56 +18,285 @@ namespace zant {
 
 namespace {
 
-// Why the file could not be opened, in words the person at the screen can
-// act on: a missing folder and a file in the folder's place in our own.
-QString openFailure(const QString &folder, const QString &path, const QSaveFile &file)
+// Closes a descriptor when it goes.
+class Descriptor
 {
-    if (std::optional<QString> problem = folderProblem(folder))
-        return *problem;
-    if (QFileInfo(path).isDir())
-        return u"это папка, а не файл"_s;
-    return file.errorString();
+public:
+    explicit Descriptor(int fd = -1)
+        : m_fd(fd)
+    {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int get() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+QString systemReason(int error)
+{
+    return qt_error_string(error);
 }
 
-// Writes the bytes into an opened QSaveFile and commits it, so that the file
-// on disk is the earlier one or the new one, never a short one. On failure
-// the system's reason, and the earlier file is untouched.
-Expected<> commitWhole(QSaveFile &file, QByteArrayView bytes)
+// Why the folder could not be opened, in words the person at the screen can
+// act on: a missing folder and a file in the folder's place in our own.
+QString folderFailure(const QString &folder, int error)
 {
-    // The bytes sit in QFileDevice's buffer until flushed, and Qt 6.4's
-    // commit() renames the file even when that last flush fails (a full
-    // disk), and ignores a failed sync too: both are checked here first.
-    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return Failure{reason};
+    if (error == ENOENT || error == ENOTDIR) {
+        if (std::optional<QString> problem = folderProblem(folder))
+            return *problem;
+        return u"папки «%1» нет"_s.arg(shownPath(folder));
     }
-    if (::fdatasync(file.handle()) != 0) {
-        const QString reason = qt_error_string(errno);
-        file.cancelWriting();
-        return Failure{reason};
+    return systemReason(error);
+}
+
+// What stands at the name when it is not a regular file, or empty.
+QString notAFile(const QString &fileName, mode_t mode)
+{
+    if (S_ISREG(mode))
+        return {};
+    if (S_ISDIR(mode))
+        return u"это папка, а не файл"_s;
+    if (S_ISLNK(mode))
+        return u"«%1» — символьная ссылка, а не файл; по ссылкам запись не идёт"_s.arg(fileName);
+    if (S_ISFIFO(mode))
+        return u"«%1» — именованный канал, а не файл"_s.arg(fileName);
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return u"«%1» — устройство, а не файл"_s.arg(fileName);
+    return u"«%1» — не обычный файл"_s.arg(fileName);
+}
+
+Expected<> writeAll(int fd, QByteArrayView bytes)
+{
+    const char *data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<std::size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return Failure{systemReason(errno)};
+        }
+        data += written;
+        left -= written;
     }
-    if (!file.commit())
-        return Failure{file.errorString()};
     return {};
 }
+
+// A name for the new content just before it takes the file's place: the
+// file's name and a random ending, which is not the results files' pattern,
+// so the collector never takes a leftover for a result. A name too long for
+// that gets a short hidden one.
+QByteArray temporaryName(const QByteArray &name)
+{
+    const QByteArray ending = QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    if (name.size() + 1 + ending.size() <= 255)
+        return name + '.' + ending;
+    return ".zant-" + ending;
+}
+
+// The new file, made inside the folder and nowhere else. An unnamed file
+// (O_TMPFILE) leaves nothing behind when the program dies while writing; it
+// gets its temporary name only once it is whole. Where the file system has no
+// unnamed files, or /proc is missing, a new name with O_EXCL is used instead.
+class NewFile
+{
+public:
+    NewFile(int folderFd, const QByteArray &finalName)
+        : m_folderFd(folderFd)
+        , m_finalName(finalName)
+    {}
+    ~NewFile() { discard(); }
+    NewFile(const NewFile &) = delete;
+    NewFile &operator=(const NewFile &) = delete;
+
+    int fd() const { return m_fd.get(); }
+
+    Expected<> create()
+    {
+        // The unnamed file is named through /proc/self/fd: without /proc (a
+        // bare chroot) it could never be linked into the folder.
+        if (::access("/proc/self/fd", X_OK) != 0)
+            return createNamed();
+        m_fd.reset(::openat(m_folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        if (m_fd.isOpen())
+            return {};
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+            return Failure{systemReason(errno)};
+        return createNamed();
+    }
+
+    // Gives the finished file its temporary name in the folder.
+    Expected<> name()
+    {
+        if (!m_name.isEmpty())
+            return {};
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const QByteArray candidate = temporaryName(m_finalName);
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd.get());
+            if (::linkat(AT_FDCWD, self.constData(), m_folderFd, candidate.constData(),
+                         AT_SYMLINK_FOLLOW) == 0) {
+                m_name = candidate;
+                return {};
+            }
+            if (errno != EEXIST)
+                return Failure{systemReason(errno)};
+        }
+        return Failure{systemReason(EEXIST)};
+    }
+
+    const QByteArray &temporary() const { return m_name; }
+
+    // The temporary name has become the real one: nothing to clean up.
+    void placed() { m_name.clear(); }
+
+    void discard()
+    {
+        if (!m_name.isEmpty())
+            ::unlinkat(m_folderFd, m_name.constData(), 0);
+        m_name.clear();
+        m_fd.reset();
+    }
+
+private:
+    Expected<> createNamed()
+    {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const QByteArray candidate = temporaryName(m_finalName);
+            const int fd = ::openat(m_folderFd, candidate.constData(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                m_fd.reset(fd);
+                m_name = candidate;
+                return {};
+            }
+            if (errno != EEXIST)
+                return Failure{systemReason(errno)};
+        }
+        return Failure{systemReason(EEXIST)};
+    }
+
+    int m_folderFd;
+    QByteArray m_finalName;
+    Descriptor m_fd;
+    QByteArray m_name;
+};
 
 } // namespace
 
 Expected<> writeFileWhole(const QString &folder, const QString &fileName, QByteArrayView bytes,
                           QFileDevice::Permissions newFileMode)
 {
-    const QString path = QDir(folder).filePath(fileName);
-    const bool isNew = !QFileInfo::exists(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Failure{openFailure(folder, path, file)};
-    if (isNew && !file.setPermissions(newFileMode)) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return Failure{reason};
+    if (fileName.isEmpty() || fileName == u"."_s || fileName == u".."_s ||
+        fileName.contains(u'/') || fileName.contains(QChar(0)))
+        return Failure{u"«%1» — не имя файла"_s.arg(fileName)};
+    const QByteArray name = QFile::encodeName(fileName);
+
+    // The folder's own path may pass through links (the administrator chose
+    // it); from here on every step is relative to this handle, so nothing
+    // outside the folder is touched, whatever is renamed meanwhile.
+    // O_PATH, since a shared results folder (mode 1733) may not be listed.
+    const QByteArray folderPath = QFile::encodeName(folder);
+    Descriptor folderFd(::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.isOpen())
+        return Failure{folderFailure(folder, errno)};
+
+    struct stat earlier = {};
+    const bool isNew =
+        ::fstatat(folderFd.get(), name.constData(), &earlier, AT_SYMLINK_NOFOLLOW) != 0;
+    if (isNew && errno != ENOENT)
+        return Failure{systemReason(errno)};
+    mode_t mode = 0;
+    if (isNew) {
+        // Qt's permissions hold the owner's bits twice (ReadOwner, ReadUser).
+        const auto flags = newFileMode;
+        if (flags & (QFileDevice::ReadOwner | QFileDevice::ReadUser))
+            mode |= S_IRUSR;
+        if (flags & (QFileDevice::WriteOwner | QFileDevice::WriteUser))
+            mode |= S_IWUSR;
+        if (flags & (QFileDevice::ExeOwner | QFileDevice::ExeUser))
+            mode |= S_IXUSR;
+        if (flags & QFileDevice::ReadGroup)
+            mode |= S_IRGRP;
+        if (flags & QFileDevice::WriteGroup)
+            mode |= S_IWGRP;
+        if (flags & QFileDevice::ExeGroup)
+            mode |= S_IXGRP;
+        if (flags & QFileDevice::ReadOther)
+            mode |= S_IROTH;
+        if (flags & QFileDevice::WriteOther)
+            mode |= S_IWOTH;
+        if (flags & QFileDevice::ExeOther)
+            mode |= S_IXOTH;
+    } else {
+        if (const QString what = notAFile(fileName, earlier.st_mode); !what.isEmpty())
+            return Failure{what};
+        // Another account's file is never taken over, even where the folder
+        // would let a rename replace it; root (the setup tool) may.
+        const uid_t self = ::geteuid();
+        if (earlier.st_uid != self && self != 0)
+            return Failure{u"«%1» — файл другой учётной записи"_s.arg(fileName)};
+        if (::faccessat(folderFd.get(), name.constData(), W_OK, AT_EACCESS) != 0)
+            return Failure{u"Существующий файл «%1» защищён от записи"_s.arg(
+                shownPath(QDir(folder).filePath(fileName)))};
+        mode = earlier.st_mode & 0777;
     }
-    return commitWhole(file, bytes);
+
+    NewFile file(folderFd.get(), name);
+    if (auto created = file.create(); !created)
+        return created;
+    if (::fchmod(file.fd(), mode) != 0)
+        return Failure{systemReason(errno)};
+    if (auto written = writeAll(file.fd(), bytes); !written)
+        return written;
+    if (::fsync(file.fd()) != 0)
+        return Failure{systemReason(errno)};
+    if (auto named = file.name(); !named)
+        return named;
+    // A rename replaces whatever is at the name now, a link included, and
+    // never a link's target.
+    if (::renameat(folderFd.get(), file.temporary().constData(), folderFd.get(),
+                   name.constData()) != 0)
+        return Failure{systemReason(errno)};
+    file.placed();
+    // The new name reaches the disk with the folder. A folder this account
+    // may not list (1733) cannot be opened for that, and a file system that
+    // cannot sync a folder keeps the name all the same; the file is in place
+    // either way, so a failure here is not the writer's to report.
+    Descriptor listing(::openat(folderFd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listing.isOpen())
+        ::fsync(listing.get());
+    return {};
+}
+
+bool nameIsTaken(const QString &folder, const QString &fileName)
+{
+    struct stat status = {};
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(fileName));
+    if (::fstatat(AT_FDCWD, path.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (S_ISDIR(status.st_mode))
+        return false;
+    if (!S_ISREG(status.st_mode))
+        return true;
+    return status.st_uid != ::geteuid() && ::geteuid() != 0;
+}
+
+QString accountName()
+{
+    const uid_t uid = ::geteuid();
+    if (const passwd *entry = ::getpwuid(uid); entry && entry->pw_name && *entry->pw_name)
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(uid);
 }
 
 std::optional<QString> folderProblem(const QString &folder)

@@ -13,12 +13,33 @@ namespace zant {
 // given folder, which then replaces fileName there, so the file on disk is
 // always the earlier one or the new one, never a short one. The folder is not
 // created. A new file gets newFileMode; an existing one keeps its mode.
+//
+// Links in the folder's own path are followed (the folder is the caller's
+// choice); nothing else is. The folder is opened once and every step after
+// that is made inside it: a symbolic link, a named pipe, a device or a folder
+// at fileName is refused, and so is another account's file (unless the
+// program runs as root); the new content is an unnamed file in that folder
+// (a hidden ".zant-….tmp" one where the file system has no unnamed files),
+// synced, then renamed over the name, and the folder is synced. A link put
+// at the name in the meantime is replaced by the rename, never followed.
+// fileName is a plain name, without "/".
+//
 // On failure the earlier file is untouched and the failure is the reason, a
-// short Russian phrase without the file's name ("папки «…» нет").
+// short Russian phrase ("папки «…» нет", "«…» — символьная ссылка, а не
+// файл; …").
 //
 // Every file the programs write goes through here.
 Expected<> writeFileWhole(const QString &folder, const QString &fileName, QByteArrayView bytes,
                           QFileDevice::Permissions newFileMode);
+
+// Whether the name in the folder is held by something this account may not
+// replace: anything but a regular file (a link, a pipe, a device), or another
+// account's file (root may replace any). A folder of one's own at the name is
+// not "held": it is a fault to mend, and the writer says so.
+bool nameIsTaken(const QString &folder, const QString &fileName);
+
+// The account this program runs as: its login name, else its uid.
+QString accountName();
 
 // Why a folder cannot hold files, in the programs' own words: "папки «…» нет"
 // or "«…» — не папка"; nothing when it is a folder (readable or not).

@@ -9,6 +9,7 @@ packages=(
     libsodium-dev
     fonts-liberation2
     python3 python3-jsonschema
+    xvfb xfwm4 x11-utils dbus-x11 at-spi2-core python3-pyatspi
 )
 
 sudo=""

@@ -7,6 +7,7 @@
 #include "password_change.h"
 #include "window_set.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -21,7 +22,7 @@ ConfirmationWindow::ConfirmationWindow(WindowSet &windows)
     m_entry = makeEntry(this, {u"Text1", 3000, 120, 1575, 495}, Entry::Masked);
     QPushButton *ok =
         makeButton(this, {u"Command1", 1680, 960, 1215, 495}, kOkCaption, Default::Yes);
-    makeLabel(this, {u"Label1", 120, 240, 2895, 375}, u"Подвердите пароль"_s);
+    makeLabel(this, {u"Label1", 120, 240, 2895, 375}, u"Подвердите пароль"_s)->setBuddy(m_entry);
     setTabOrder(m_entry, ok);
     m_entry->setFocus();
 

@@ -6,6 +6,7 @@
 #include "question_window.h"
 #include "window_set.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -17,9 +18,10 @@ IdentificationWindow::IdentificationWindow(WindowSet &windows)
     : ProgramWindow(u"Идентификация", programTitle(), 4680, 2250)
     , m_windows(windows)
 {
-    makeLabel(this, {u"lblФамилия", 120, 360, 4335, 495}, u"Введите Вашу фамилию"_s,
-              Qt::AlignHCenter | Qt::AlignTop);
+    QLabel *caption = makeLabel(this, {u"lblФамилия", 120, 360, 4335, 495},
+                                u"Введите Вашу фамилию"_s, Qt::AlignHCenter | Qt::AlignTop);
     m_surname = makeEntry(this, {u"txtФамилия", 120, 1080, 4455, 495}, Entry::Centred);
+    caption->setBuddy(m_surname);
     QPushButton *ok =
         makeButton(this, {u"Command1", 1800, 1680, 1215, 495}, kOkCaption, Default::Yes);
     setTabOrder(m_surname, ok);

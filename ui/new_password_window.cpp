@@ -5,6 +5,7 @@
 #include "look.h"
 #include "window_set.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -19,7 +20,7 @@ NewPasswordWindow::NewPasswordWindow(WindowSet &windows)
     m_entry = makeEntry(this, {u"txtСмена", 2640, 120, 1695, 495}, Entry::Masked);
     QPushButton *ok =
         makeButton(this, {u"Command1", 1680, 960, 1215, 495}, kOkCaption, Default::Yes);
-    makeLabel(this, {u"Label1", 120, 240, 2295, 375}, u"Введите пароль"_s);
+    makeLabel(this, {u"Label1", 120, 240, 2295, 375}, u"Введите пароль"_s)->setBuddy(m_entry);
     setTabOrder(m_entry, ok);
     m_entry->setFocus();
 

@@ -9,6 +9,7 @@
 #include "settings_window.h"
 #include "window_set.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -21,7 +22,8 @@ PasswordWindow::PasswordWindow(WindowSet &windows)
     , m_windows(windows)
 {
     m_entry = makeEntry(this, {u"Text1", 2640, 120, 1695, 495}, Entry::Masked);
-    makeLabel(this, {u"Label1", 120, 240, 2295, 375}, u"Введите пароль"_s);
+    // Each label names its box for a screen reader too.
+    makeLabel(this, {u"Label1", 120, 240, 2295, 375}, u"Введите пароль"_s)->setBuddy(m_entry);
     m_ok = makeButton(this, {u"Command1", 1680, 960, 1215, 495}, kOkCaption, Default::Yes);
     setTabOrder(m_entry, m_ok);
     m_entry->setFocus();

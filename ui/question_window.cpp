@@ -1,5 +1,6 @@
 #include "question_window.h"
 
+#include "accessibility.h"
 #include "bank_content.h"
 #include "controls.h"
 #include "geometry.h"
@@ -96,6 +97,7 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
 
     m_question = makeTextBox(this, {u"Вопрос1", 1320, 120, 9375, 1575}, 13.5, Qt::AlignHCenter);
     m_question->setPlainText(u"Для начала теста нажмите ОК\r\n"_s);
+    exposeReadOnlyText(m_question, u"Вопрос"_s);
 
     m_group = new QButtonGroup(this);
     for (int i = 0; i < 4; ++i) {
@@ -108,9 +110,12 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
         put(option, row.button);
         m_group->addButton(option, i);
         m_options[static_cast<std::size_t>(i)] = option;
+        option->setAccessibleName(u"Вариант "_s + kLetters[i]);
 
         m_optionTexts[static_cast<std::size_t>(i)] =
             makeTextBox(this, row.text, 12.0, Qt::AlignLeft);
+        exposeReadOnlyText(m_optionTexts[static_cast<std::size_t>(i)],
+                           u"Текст варианта "_s + kLetters[i]);
     }
 
     // The OK button keeps the toolkit's own font.
@@ -131,6 +136,9 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
     clockColours.setColor(QPalette::Window, Qt::black);
     clockColours.setColor(QPalette::WindowText, QColor(0, 255, 0));
     m_clockLabel->setPalette(clockColours);
+    exposeClock(m_clockLabel, clockCaption);
+    m_announcer = new TimeAnnouncer(this, m_clockLabel);
+    describeQuestion(this, m_ok, m_question->toPlainText());
 
     // Tab visits OK, then the options D, C, A, B.
     setTabOrder(m_ok, m_options[3]);
@@ -217,6 +225,10 @@ void QuestionWindow::pressOk()
         m_optionTexts[1]->setPlainText(outcome.shown->optionB);
         m_optionTexts[2]->setPlainText(outcome.shown->optionC);
         m_optionTexts[3]->setPlainText(outcome.shown->optionD);
+        for (std::size_t i = 0; i < 4; ++i)
+            m_options[i]->setAccessibleDescription(m_optionTexts[i]->toPlainText());
+        describeQuestion(this, m_ok, outcome.shown->question);
+        sayQuestion(this, outcome.shown->question);
     }
     if (outcome.selectOptionA)
         m_options[0]->setChecked(true);
@@ -233,6 +245,7 @@ void QuestionWindow::tick()
 {
     const TickOutcome outcome = m_clock->tick();
     m_clockLabel->setText(outcome.label);
+    m_announcer->clockChanged(outcome.label);
     if (outcome.timeUp) {
         m_run->endByTime();
         m_timer.stop();

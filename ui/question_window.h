@@ -18,6 +18,7 @@ class QTextEdit;
 
 namespace zant::ui {
 
+class TimeAnnouncer;
 class WindowSet;
 
 // The question window: one question at a time with its four options, the
@@ -59,6 +60,7 @@ private:
     QButtonGroup *m_group;
     QPushButton *m_ok;
     QLabel *m_clockLabel;
+    TimeAnnouncer *m_announcer;
 };
 
 } // namespace zant::ui

@@ -1,5 +1,6 @@
 #include "results_window.h"
 
+#include "accessibility.h"
 #include "controls.h"
 #include "grading.h"
 #include "identification_window.h"
@@ -13,6 +14,7 @@
 #include "window_set.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -27,12 +29,18 @@ ResultsWindow::ResultsWindow(WindowSet &windows)
     m_score = makeEntry(this, {u"txtFullSumma", 4920, 1065, 615, 510}, Entry::Centred, u"0"_s);
     m_score->setReadOnly(true);
     m_score->setEnabled(false);
-    makeLabel(this, {u"lblСумма", 120, 1080, 4695, 375}, u"Количество правильных ответов"_s);
-    makeLabel(this, {u"lblОценка", 120, 1800, 4695, 375}, u"Оценка"_s);
+    QLabel *scoreCaption =
+        makeLabel(this, {u"lblСумма", 120, 1080, 4695, 375}, u"Количество правильных ответов"_s);
+    QLabel *gradeCaption = makeLabel(this, {u"lblОценка", 120, 1800, 4695, 375}, u"Оценка"_s);
     QPushButton *ok =
         makeButton(this, {u"CommandOK", 2160, 2520, 1215, 495}, kOkCaption, Default::No);
     m_grade = makeEntry(this, {u"Bals", 4920, 1800, 615, 510}, Entry::Centred, u"0"_s);
     m_grade->setEnabled(false);
+    // Each box is read with its caption as its name.
+    scoreCaption->setBuddy(m_score);
+    gradeCaption->setBuddy(m_grade);
+    exposeReadOnlyText(m_score);
+    exposeReadOnlyText(m_grade);
     ok->setFocus();
 
     // The count is taken over from the question window and graded
@@ -40,6 +48,9 @@ ResultsWindow::ResultsWindow(WindowSet &windows)
     m_score->setText(m_windows.question().scoreText());
     const double count = readQuestionCount(m_windows.settings().questionCountText()).value_or(0.0);
     m_grade->setText(gradeFor(m_score->text().toDouble(), count));
+    // Read with the window when it opens: its boxes take no focus.
+    setAccessibleDescription(scoreCaption->text() + u" "_s + m_score->text() + u", "_s +
+                             gradeCaption->text() + u" "_s + m_grade->text());
 
     connect(ok, &QPushButton::clicked, this, &ResultsWindow::pressOk);
 }
@@ -67,13 +78,20 @@ void ResultsWindow::pressOk()
 {
     // The result is still on screen when it cannot be written: once the
     // problem is mended, OK can be pressed again. Leaving now would lose it.
-    if (const Expected<QString> written = writeResults(); !written) {
+    const Expected<QString> written = writeResults();
+    if (!written) {
         // A journal that could not be written either is named in the same box.
         const QString &journal = m_windows.journal().problem();
         showMessage(this,
                     journal.isEmpty() ? written.error() : written.error() + u"\n"_s + journal);
         return;
     }
+    // Written under another name: the examinee is told where it went.
+    if (const QString elsewhere =
+            writtenElsewhere(m_windows.installation().resultsDirectory,
+                             m_windows.identification().surnameText(), written.value());
+        !elsewhere.isEmpty())
+        showMessage(this, elsewhere);
     if (askToLeave(this))
         m_windows.end();
     else

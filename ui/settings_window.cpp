@@ -3,11 +3,13 @@
 #include "checks.h"
 #include "controls.h"
 #include "identification_window.h"
+#include "installation.h"
 #include "look.h"
 #include "new_password_window.h"
 #include "settings_readings.h"
 #include "window_set.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -19,12 +21,19 @@ SettingsWindow::SettingsWindow(WindowSet &windows)
     : ProgramWindow(u"Коррекция", programTitle(), 4665, 1905)
     , m_windows(windows)
 {
-    makeLabel(this, {u"Label1", 120, 120, 3495, 495}, u"Количество вопросов"_s);
-    makeLabel(this, {u"Label2", 120, 720, 3495, 495}, u"Время на обдумывание, с"_s);
+    QLabel *countCaption =
+        makeLabel(this, {u"Label1", 120, 120, 3495, 495}, u"Количество вопросов"_s);
+    QLabel *timeCaption =
+        makeLabel(this, {u"Label2", 120, 720, 3495, 495}, u"Время на обдумывание, с"_s);
+    // "20" and "900" unless the installation holds the test's settings.
+    const Installation &installation = m_windows.installation();
     m_count = makeEntry(this, {u"txtКоличество", 3840, 120, 735, 495}, Entry::Centred,
-                        QString::number(kDefaultQuestionCount));
+                        installation.questionCountText);
     m_time = makeEntry(this, {u"txtВремя", 3840, 720, 735, 495}, Entry::Centred,
-                       QString::number(kDefaultTimeLimit));
+                       installation.timeLimitText);
+    // Each label names its box for a screen reader too.
+    countCaption->setBuddy(m_count);
+    timeCaption->setBuddy(m_time);
     QPushButton *ok = makeButton(this, {u"cmdOK", 1725, 1320, 1215, 495}, kOkCaption, Default::No);
     // Below the bottom edge of the client area: it cannot be seen or
     // clicked, only reached with Tab and pressed with Space.

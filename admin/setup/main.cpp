@@ -9,6 +9,8 @@
 #include "password_record.h"
 #include "secret.h"
 #include "secret_input.h"
+#include "settings_readings.h"
+#include "shared_folder.h"
 #include "text.h"
 
 #include <QCommandLineParser>
@@ -34,7 +36,10 @@ constexpr qsizetype kAdminPasswordMaxLength = 10;
 // The code is typed into a box of 10 characters.
 constexpr qsizetype kCodeMaxDigits = 10;
 
-const QString kSystemInstallationPath = kSystemInstallationFile.toString();
+const QString kSystemInstallationPath = systemInstallationFile();
+// Under --system without --password-file: one folder all accounts share
+// (root's, 1733), in which each account's password change writes its own file.
+const QString kSharedPasswordFile = u"/var/lib/zant-test/Топ.txt"_s;
 
 enum ExitCode
 {
@@ -90,14 +95,23 @@ QString usage()
            u"  --journal-dir ПАПКА   папка журнала попыток (по умолчанию папка «Журнал»\n"
            u"                        в папке результатов)\n"
            u"  --password-file ПУТЬ  файл пароля (по умолчанию %2)\n"
+           u"  --question-count N    число вопросов теста (как в окне настроек, 0–111)\n"
+           u"  --time-limit С        время на весь тест в секундах (как в окне настроек)\n"
+           u"                        С ними окно настроек открывается с этими числами\n"
+           u"                        вместо 20 и 900, и тест экзаменуемого идёт по ним.\n"
            u"  --system              общий файл установки для всех пользователей,\n"
-           u"                        %3, режим 0644; нужны права root\n"
+           u"                        %3, режим 0644; нужны права root.\n"
+           u"                        Папка --results-dir создаётся или исправляется:\n"
+           u"                        владелец root, режим 1733 (каждый пишет свой файл,\n"
+           u"                        чужих не видит и не заменяет; читает root). Файл\n"
+           u"                        пароля по умолчанию: %4 в такой же папке\n"
            u"  --help                эта справка\n"
            u"\n"
-           u"Недостающие папки создаются. Общий файл установки, если он есть, важнее\n"
-           u"файла пользователя: его может изменить только root.\n"_s.arg(
+           u"Недостающие папки создаются. Пока общий файл установки есть, файл\n"
+           u"пользователя не читается; общий принимается, только если он и все папки\n"
+           u"над ним принадлежат root и не доступны для записи группе и остальным.\n"_s.arg(
                shownPath(userInstallationPath()), shownPath(defaultPasswordFilePath()),
-               kSystemInstallationPath);
+               kSystemInstallationPath, shownPath(kSharedPasswordFile));
 }
 
 struct Options
@@ -106,6 +120,8 @@ struct Options
     QString resultsDirectory;
     QString journalDirectory;
     QString passwordFile;
+    QString questionCount;
+    QString timeLimit;
     bool system = false;
     bool help = false;
 };
@@ -115,8 +131,11 @@ constexpr QStringView kResultsDirOption = u"results-dir";
 constexpr QStringView kJournalDirOption = u"journal-dir";
 constexpr QStringView kPasswordFileOption = u"password-file";
 constexpr QStringView kSystemOption = u"system";
-constexpr std::array<QStringView, 4> kPathOptions = {kConfigOption, kResultsDirOption,
-                                                     kJournalDirOption, kPasswordFileOption};
+constexpr QStringView kQuestionCountOption = u"question-count";
+constexpr QStringView kTimeLimitOption = u"time-limit";
+constexpr std::array<QStringView, 6> kPathOptions = {kConfigOption,        kResultsDirOption,
+                                                     kJournalDirOption,    kPasswordFileOption,
+                                                     kQuestionCountOption, kTimeLimitOption};
 
 // What is wrong with the arguments, worded by us rather than by
 // QCommandLineParser, for the first argument in order that is at fault: an
@@ -132,9 +151,11 @@ QString argumentFault(const QStringList &arguments)
         for (const QStringView option : kPathOptions) {
             const QString name = u"--" + option;
             QString value;
+            const bool number = option == kQuestionCountOption || option == kTimeLimitOption;
             if (argument == name) {
                 if (i + 1 >= arguments.size())
-                    return u"после %1 нужен путь"_s.arg(name);
+                    return (number ? u"после %1 нужно число"_s : u"после %1 нужен путь"_s)
+                        .arg(name);
                 value = arguments[++i];
             } else if (argument.startsWith(name + u'=')) {
                 value = argument.mid(name.size() + 1);
@@ -142,7 +163,7 @@ QString argumentFault(const QStringList &arguments)
                 continue;
             }
             if (value.isEmpty())
-                return u"путь после %1 пуст"_s.arg(name);
+                return (number ? u"число после %1 пусто"_s : u"путь после %1 пуст"_s).arg(name);
             known = true;
             break;
         }
@@ -161,7 +182,10 @@ Expected<Options> parseArguments(const QStringList &arguments)
     const QCommandLineOption resultsDir(kResultsDirOption.toString(), QString(), u"ПАПКА"_s);
     const QCommandLineOption journalDir(kJournalDirOption.toString(), QString(), u"ПАПКА"_s);
     const QCommandLineOption passwordFile(kPasswordFileOption.toString(), QString(), u"ПУТЬ"_s);
-    parser.addOptions({help, system, config, resultsDir, journalDir, passwordFile});
+    const QCommandLineOption questionCount(kQuestionCountOption.toString(), QString(), u"N"_s);
+    const QCommandLineOption timeLimit(kTimeLimitOption.toString(), QString(), u"С"_s);
+    parser.addOptions(
+        {help, system, config, resultsDir, journalDir, passwordFile, questionCount, timeLimit});
     // The tool takes no other arguments. What the parser refuses the fault
     // finder names too; it also refuses what the parser lets through: an
     // empty path, and "-hh", which the parser reads as "-h -h".
@@ -177,6 +201,8 @@ Expected<Options> parseArguments(const QStringList &arguments)
     options.resultsDirectory = parser.value(resultsDir);
     options.journalDirectory = parser.value(journalDir);
     options.passwordFile = parser.value(passwordFile);
+    options.questionCount = parser.value(questionCount);
+    options.timeLimit = parser.value(timeLimit);
     return options;
 }
 
@@ -194,6 +220,9 @@ struct Plan
     QString passwordFile;
     QString resultsDirectory;
     QString journalDirectory;
+    // The settings texts the program will start with.
+    QString questionCountText;
+    QString timeLimitText;
 };
 
 Expected<Plan> planPaths(const Options &options)
@@ -204,8 +233,20 @@ Expected<Plan> planPaths(const Options &options)
                      ? (options.system ? kSystemInstallationPath : userInstallationPath())
                      : options.configPath);
     plan.values.passwordFilePath = absolute(options.passwordFile);
+    if (options.system && plan.values.passwordFilePath.isEmpty())
+        plan.values.passwordFilePath = kSharedPasswordFile;
     plan.values.resultsDirectory = absolute(options.resultsDirectory);
     plan.values.journalDirectory = absolute(options.journalDirectory);
+    // The test's settings, judged as the settings window judges its boxes.
+    plan.values.questionCountText = options.questionCount;
+    plan.values.timeLimitText = options.timeLimit;
+    plan.questionCountText = options.questionCount.isEmpty()
+                                 ? QString::number(kDefaultQuestionCount)
+                                 : options.questionCount;
+    plan.timeLimitText =
+        options.timeLimit.isEmpty() ? QString::number(kDefaultTimeLimit) : options.timeLimit;
+    if (const Expected<> check = settingsCheck(plan.questionCountText, plan.timeLimitText); !check)
+        return Failure{u"настройки теста не приняты: "_s + check.error()};
     plan.passwordFile = plan.values.passwordFilePath.isEmpty() ? defaultPasswordFilePath()
                                                                : plan.values.passwordFilePath;
     plan.resultsDirectory = plan.values.resultsDirectory.isEmpty() ? defaultResultsDirectory()
@@ -300,22 +341,37 @@ Expected<Secrets> readSecrets()
 }
 
 // The folders the program needs. For the system-wide file only the ones
-// named here: the defaults lie in each user's own home.
-Expected<> makeFolders(const Plan &plan, bool system)
+// named here (the default results folder is each user's home), and those
+// every account writes into are made shared: root's, 1733. Gives what was
+// done to the shared ones, for the summary.
+Expected<QString> makeFolders(const Plan &plan, bool system)
 {
     QStringList folders{QFileInfo(plan.configPath).absolutePath()};
-    if (!system || !plan.values.resultsDirectory.isEmpty())
-        folders << plan.resultsDirectory;
-    if (!system || !plan.values.resultsDirectory.isEmpty() ||
-        !plan.values.journalDirectory.isEmpty())
-        folders << plan.journalDirectory;
-    if (!system || !plan.values.passwordFilePath.isEmpty())
-        folders << QFileInfo(plan.passwordFile).absolutePath();
+    QStringList shared;
+    if (!system) {
+        folders << plan.resultsDirectory << plan.journalDirectory
+                << QFileInfo(plan.passwordFile).absolutePath();
+    } else {
+        if (!plan.values.resultsDirectory.isEmpty())
+            shared << plan.resultsDirectory;
+        // The journal lies in the results folder unless named: shared too,
+        // whenever the results folder is one folder for every account.
+        if (!plan.values.resultsDirectory.isEmpty() || !plan.values.journalDirectory.isEmpty())
+            shared << plan.journalDirectory;
+        shared << QFileInfo(plan.passwordFile).absolutePath();
+    }
     for (const QString &folder : std::as_const(folders)) {
         if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
             return Failure{u"не удалось создать папку %1"_s.arg(shownPath(folder))};
     }
-    return {};
+    QString report;
+    for (const QString &folder : std::as_const(shared)) {
+        const Expected<QString> prepared = prepareSharedFolder(folder);
+        if (!prepared)
+            return Failure{prepared.error()};
+        report += prepared.value() + u".\n"_s;
+    }
+    return report;
 }
 
 Expected<> makeRecords(const Secrets &secrets, Installation &values)
@@ -345,14 +401,10 @@ Expected<> save(const Plan &plan, bool system)
     return saveInstallation(plan.values, plan.configPath, permissions);
 }
 
-QString summary(const Plan &plan, bool system)
+QString summary(const Plan &plan, bool system, const QString &sharedFolders)
 {
     QString text = u"Файл установки записан: %1\n"_s.arg(shownPath(plan.configPath));
-    if (system && plan.values.passwordFilePath.isEmpty())
-        text += u"Файл пароля: у каждого пользователя свой, %1 (его папку программа не "
-                u"создаёт)\n"_s.arg(shownPath(defaultPasswordFilePath()));
-    else
-        text += u"Файл пароля: %1\n"_s.arg(shownPath(plan.passwordFile));
+    text += u"Файл пароля: %1\n"_s.arg(shownPath(plan.passwordFile));
     if (system && plan.values.resultsDirectory.isEmpty())
         text += u"Папка результатов: домашняя папка каждого пользователя\n"_s;
     else
@@ -362,8 +414,12 @@ QString summary(const Plan &plan, bool system)
             kJournalFolderName);
     else
         text += u"Папка журнала: %1\n"_s.arg(shownPath(plan.journalDirectory));
+    if (!plan.values.questionCountText.isEmpty() || !plan.values.timeLimitText.isEmpty())
+        text += u"Настройки теста: вопросов %1, время %2 с\n"_s.arg(plan.questionCountText,
+                                                                    plan.timeLimitText);
+    text += sharedFolders;
     if (system)
-        text += u"Этот общий файл важнее файлов установки пользователей.\n"_s;
+        text += u"Пока этот общий файл есть, файлы установки пользователей не читаются.\n"_s;
     return text;
 }
 
@@ -387,13 +443,14 @@ int run(const QStringList &arguments)
     const Expected<Secrets> secrets = readSecrets();
     if (!secrets)
         return fail(ExitBadInput, secrets.error());
-    if (const Expected<> made = makeFolders(plan.value(), system); !made)
-        return fail(ExitFailure, made.error());
+    const Expected<QString> folders = makeFolders(plan.value(), system);
+    if (!folders)
+        return fail(ExitFailure, folders.error());
     if (const Expected<> made = makeRecords(secrets.value(), plan.value().values); !made)
         return fail(ExitFailure, made.error());
     if (const Expected<> saved = save(plan.value(), system); !saved)
         return fail(ExitFailure, saved.error());
-    print(stdout, summary(plan.value(), system));
+    print(stdout, summary(plan.value(), system, folders.value()));
     return ExitSuccess;
 }
 

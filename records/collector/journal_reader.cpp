@@ -4,12 +4,17 @@
 #include "text.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QScopeGuard>
 #include <QSet>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -218,19 +223,33 @@ Expected<JournalCollection> collectJournals(const QString &directory)
     const QFileInfo folder(directory);
     if (!folder.isReadable() || !folder.isExecutable())
         return Failure{u"папку «%1» нельзя прочитать"_s.arg(shownPath(directory))};
+    const int folderFd =
+        ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return Failure{u"папку «%1» нельзя прочитать"_s.arg(shownPath(directory))};
+    const auto closeFolder = qScopeGuard([folderFd] { ::close(folderFd); });
 
+    // Every kind of entry is listed, so that a link, a pipe or a device under
+    // a journal's name is named, not passed over; a folder is passed over.
     JournalCollection collection;
-    const QFileInfoList entries = QDir(directory).entryInfoList(
-        QStringList{u"*"_s + kJournalSuffix.toString()}, QDir::Files, QDir::Name);
-    for (const QFileInfo &entry : entries) {
-        Expected<QByteArray> bytes = readCollectedFile(entry.filePath());
+    const QStringList names = QDir(directory).entryList(
+        QStringList{u"*"_s + kJournalSuffix.toString()},
+        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &fileName : names) {
+        const QString path = QDir(directory).filePath(fileName);
+        const QByteArray name = QFile::encodeName(fileName);
+        struct stat status = {};
+        if (::fstatat(folderFd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            S_ISDIR(status.st_mode))
+            continue;
+        const Expected<QByteArray> bytes = readCollectedFile(folderFd, name);
         Expected<Attempt> attempt =
             bytes ? parseJournal(bytes.value()) : Expected<Attempt>(Failure{bytes.error()});
         if (attempt) {
-            attempt.value().path = entry.filePath();
+            attempt.value().path = path;
             collection.attempts.append(std::move(attempt).value());
         } else {
-            collection.leftOut.append({entry.filePath(), attempt.error()});
+            collection.leftOut.append({path, attempt.error()});
         }
     }
     return collection;

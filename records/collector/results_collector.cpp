@@ -10,8 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopeGuard>
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -36,18 +41,58 @@ bool isResultsFileName(const QString &name)
            name.startsWith(kResultsPrefix) && name.endsWith(kResultsSuffix);
 }
 
+// Why a directory entry is not read, or empty for a regular file. A link,
+// a pipe or a device is never opened: a link to a pipe or to /dev/tty would
+// make open() wait forever, and a device may act on being opened.
+QString notRegular(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return {};
+    if (S_ISLNK(mode))
+        return u"символьная ссылка, по ссылкам файлы не читаются"_s;
+    if (S_ISFIFO(mode))
+        return u"именованный канал, а не файл"_s;
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return u"устройство, а не файл"_s;
+    if (S_ISDIR(mode))
+        return u"папка, а не файл"_s;
+    return u"не обычный файл"_s;
+}
+
+QDateTime modifiedOf(const struct stat &status)
+{
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(status.st_mtim.tv_sec) * 1000 +
+                                          status.st_mtim.tv_nsec / 1000000);
+}
+
 } // namespace
 
-Expected<QByteArray> readCollectedFile(const QString &path)
+// Opened without following a link and without waiting (O_NONBLOCK), and
+// read only when what was opened is a regular file.
+Expected<QByteArray> readCollectedFile(int folderFd, const QByteArray &name)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd =
+        ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            return Failure{notRegular(S_IFLNK)};
+        return Failure{u"не открывается: %1"_s.arg(qt_error_string(errno))};
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return Failure{u"не открывается: %1"_s.arg(file.errorString())};
+    }
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0)
+        return Failure{u"не читается: %1"_s.arg(qt_error_string(errno))};
+    if (const QString why = notRegular(status.st_mode); !why.isEmpty())
+        return Failure{why};
     // The size check comes first so that a stray large file is not read; the
     // read is still bounded should the file grow in between.
-    if (file.size() > kMaxResultsFileBytes)
+    if (status.st_size > kMaxResultsFileBytes)
         return Failure{u"больше %1 байт — это не файл результатов"_s.arg(kMaxResultsFileBytes)};
-    const QByteArray bytes = file.read(std::min(file.size(), kMaxResultsFileBytes) + 1);
+    const QByteArray bytes = file.read(kMaxResultsFileBytes + 1);
     if (bytes.size() > kMaxResultsFileBytes)
         return Failure{u"больше %1 байт — это не файл результатов"_s.arg(kMaxResultsFileBytes)};
     if (file.error() != QFileDevice::NoError)
@@ -58,7 +103,9 @@ Expected<QByteArray> readCollectedFile(const QString &path)
 QString forDisplay(QString text)
 {
     for (QChar &c : text) {
-        if (isControlCharacter(c.unicode()))
+        const char16_t u = c.unicode();
+        const bool bidi = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+        if (c.category() == QChar::Other_Control || bidi)
             c = u'?';
     }
     return text;
@@ -75,7 +122,7 @@ QString csvField(const QString &value, QChar separator)
     return u'"' % quoted % u'"';
 }
 
-QString excelSafe(const QString &surname)
+QString formulaSafe(const QString &surname)
 {
     static constexpr QStringView formulaStart = u"=+-@\t";
     if (!surname.isEmpty() && formulaStart.contains(surname.front()))
@@ -85,9 +132,9 @@ QString excelSafe(const QString &surname)
 
 namespace {
 
-Expected<ResultsRecord> readOne(const QString &path)
+Expected<ResultsRecord> readOne(int folderFd, const QByteArray &name)
 {
-    const Expected<QByteArray> bytes = readCollectedFile(path);
+    const Expected<QByteArray> bytes = readCollectedFile(folderFd, name);
     if (!bytes)
         return Failure{bytes.error()};
     return parseResultsFile(bytes.value());
@@ -108,19 +155,38 @@ Expected<Collection> collectResults(const QString &directory, std::optional<QDat
     if (!folder.isReadable() || !folder.isExecutable())
         return Failure{u"папку «%1» нельзя прочитать"_s.arg(shownPath(directory))};
 
+    const int folderFd =
+        ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return Failure{u"папку «%1» нельзя прочитать"_s.arg(shownPath(directory))};
+    const auto closeFolder = qScopeGuard([folderFd] { ::close(folderFd); });
+
+    // Every kind of entry is listed, so that a link, a pipe or a device under
+    // a results file's name is named on standard error, not passed over.
     Collection collection;
-    const QFileInfoList entries = QDir(directory).entryInfoList(QDir::Files, QDir::Name);
-    for (const QFileInfo &entry : entries) {
-        if (!isResultsFileName(entry.fileName()))
+    const QStringList names = QDir(directory).entryList(
+        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &fileName : names) {
+        if (!isResultsFileName(fileName))
             continue;
-        const QDateTime modified = entry.lastModified();
+        const QString path = QDir(directory).filePath(fileName);
+        const QByteArray name = QFile::encodeName(fileName);
+        struct stat status = {};
+        if (::fstatat(folderFd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue; // gone since the listing
+        const QDateTime modified = modifiedOf(status);
         if (since && modified.date() < *since)
             continue;
-        Expected<ResultsRecord> read = readOne(entry.filePath());
+        if (const QString why = notRegular(status.st_mode); !why.isEmpty()) {
+            if (!S_ISDIR(status.st_mode))
+                collection.leftOut.append({path, why});
+            continue;
+        }
+        Expected<ResultsRecord> read = readOne(folderFd, name);
         if (read)
-            collection.results.append({entry.filePath(), std::move(read).value(), modified});
+            collection.results.append({path, std::move(read).value(), modified});
         else
-            collection.leftOut.append({entry.filePath(), read.error()});
+            collection.leftOut.append({path, read.error()});
     }
     return collection;
 }
@@ -199,7 +265,7 @@ QByteArray formatCsv(const QList<CollectedResult> &results, CsvDialect dialect)
     };
     appendRow(headings());
     for (const CollectedResult &result : results) {
-        appendRow({excel ? excelSafe(result.record.surname) : result.record.surname,
+        appendRow({formulaSafe(forDisplay(result.record.surname)),
                    QString::number(result.record.score), QString::number(result.record.grade),
                    result.modified.toString(kTimeFormat)});
     }
@@ -290,8 +356,12 @@ QString collectorHelp()
            u"Собирает файлы результатов «Тест ЗАНТ 2008 <фамилия>.txt» из ПАПКИ и печатает\n"
            u"таблицу по фамилиям (фамилия, число правильных ответов, оценка, время\n"
            u"изменения файла), затем сводку по оценкам. Файл не того вида называется в\n"
-           u"потоке ошибок с причиной и в таблицу не попадает. Без ПАПКИ читается папка\n"
+           u"потоке ошибок с причиной и в таблицу не попадает; символьные ссылки,\n"
+           u"именованные каналы и устройства не читаются. Без ПАПКИ читается папка\n"
            u"результатов из файла установки программы (по умолчанию домашняя папка).\n"
+           u"Управляющие символы в фамилиях и именах файлов выводятся как «?», а перед\n"
+           u"фамилией, которая начинается с = + - @, в CSV ставится «'», чтобы\n"
+           u"электронная таблица не приняла её за формулу.\n"
            u"\n"
            u"Параметры:\n"
            u"  --csv          вывести строки таблицы в CSV (UTF-8, разделитель «,», CR LF)\n"
@@ -326,7 +396,7 @@ int runCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
                                 QDateTime::currentDateTime());
     }
     const auto fail = [&err](const QString &message) {
-        writeText(err, kProgram % u": " % message % u".\n");
+        writeText(err, kProgram % u": " % forDisplay(message) % u".\n");
         return 2;
     };
     const Expected<CollectorOptions> parsed = parseCollectorArguments(arguments);
@@ -348,8 +418,8 @@ int runCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
     Collection &collection = collected.value();
 
     for (const LeftOutFile &file : collection.leftOut) {
-        writeText(err, kProgram % u": пропущен «" % shownPath(file.path) % u"»: " % file.reason %
-                           u".\n");
+        writeText(err, kProgram % u": пропущен «" % forDisplay(shownPath(file.path)) % u"»: " %
+                           forDisplay(file.reason) % u".\n");
     }
     sortBySurname(collection.results);
     if (options.csv)

@@ -43,12 +43,14 @@ struct Collection
 // Files larger than this are not results files and are not read in full.
 inline constexpr qint64 kMaxResultsFileBytes = 1 << 20;
 
-// A file the collector reads, whole: at most kMaxResultsFileBytes, else a
-// Russian phrase saying why not.
-Expected<QByteArray> readCollectedFile(const QString &path);
+// One entry of an open folder (its descriptor), read whole: opened with
+// O_NOFOLLOW | O_NONBLOCK, read only when it is a regular file of at most
+// kMaxResultsFileBytes, else a Russian phrase saying why not.
+Expected<QByteArray> readCollectedFile(int folderFd, const QByteArray &name);
 
-// Control characters show as "?" so that a stray escape sequence in a file
-// can neither drive the terminal nor shift columns.
+// Control characters and the bidirectional overrides show as "?" so that a
+// stray escape sequence in a file can neither drive the terminal nor shift
+// columns.
 QString forDisplay(QString text);
 
 // One CSV field: quoted when it holds the separator, a quote, CR or LF, or
@@ -56,12 +58,15 @@ QString forDisplay(QString text);
 QString csvField(const QString &value, QChar separator);
 
 // A text that would start a formula in a spreadsheet (= + - @ tab) led by "'".
-QString excelSafe(const QString &text);
+QString formulaSafe(const QString &text);
 
 // Reads every regular file named "Тест ЗАНТ 2008 *.txt" in the folder (not
-// below it). With a date, files last modified before that local date are
-// passed over without being read. Fails, with a Russian phrase, only when
-// the folder is missing, is not a folder or cannot be read.
+// below it). Each is opened with O_NOFOLLOW | O_NONBLOCK and read only when
+// it is a regular file: a symbolic link, a named pipe or a device under such
+// a name is left out with the reason (a folder is passed over), so nothing
+// can make the collector wait. With a date, files last modified before that
+// local date are passed over without being read. Fails, with a Russian
+// phrase, only when the folder is missing, is not a folder or cannot be read.
 Expected<Collection> collectResults(const QString &directory,
                                     std::optional<QDate> since = std::nullopt);
 
@@ -83,14 +88,16 @@ enum class CsvDialect
 {
     // RFC 4180: "," between fields, CR LF after each row, UTF-8.
     Plain,
-    // For a Russian spreadsheet: a UTF-8 byte-order mark, ";" between fields,
-    // and a surname that would start a formula (= + - @) led by "'".
+    // For a Russian spreadsheet: a UTF-8 byte-order mark, ";" between fields.
     Excel,
 };
 
-// A heading row and one row per result, the surname exactly as line 1 holds
-// it. A field is quoted when it holds the separator, a quote, CR or LF, or
-// starts or ends with a blank; a quote inside is doubled.
+// A heading row and one row per result, the surname as line 1 holds it
+// except that control characters show as "?" (forDisplay) and one that would
+// start a formula (= + - @) is led by "'" in both dialects: a spreadsheet
+// opens a plain CSV file too. A field is quoted when it holds the separator,
+// a quote, CR or LF, or starts or ends with a blank; a quote inside is
+// doubled.
 QByteArray formatCsv(const QList<CollectedResult> &results, CsvDialect dialect);
 
 struct CollectorOptions

@@ -88,8 +88,10 @@ QByteArray formatCsvRows(const QStringList &heading, const QList<QStringList> &r
         for (qsizetype c = 0; c < row.size(); ++c) {
             if (c > 0)
                 csv += separator;
+            // Texts as the results CSV gives them: control characters as "?",
+            // a would-be formula led by "'" in both dialects.
             const QString value =
-                excel && !header && isText.at(c) ? excelSafe(row.at(c)) : row.at(c);
+                !header && isText.at(c) ? formulaSafe(forDisplay(row.at(c))) : row.at(c);
             csv += csvField(value, separator);
         }
         csv += u"\r\n";
@@ -563,8 +565,8 @@ void writeText(QIODevice &device, const QString &text)
 void reportLeftOut(QIODevice &err, const QList<LeftOutFile> &leftOut)
 {
     for (const LeftOutFile &file : leftOut) {
-        writeText(err, kProgram % u": пропущен «" % shownPath(file.path) % u"»: " % file.reason %
-                           u".\n");
+        writeText(err, kProgram % u": пропущен «" % forDisplay(shownPath(file.path)) % u"»: " %
+                           forDisplay(file.reason) % u".\n");
     }
 }
 
@@ -587,7 +589,7 @@ int runJournalReport(const QStringList &arguments, QIODevice &out, QIODevice &er
                      const std::function<QString()> &defaultJournalDirectory, const QDateTime &now)
 {
     const auto fail = [&err](const QString &message) {
-        writeText(err, kProgram % u": " % message % u".\n");
+        writeText(err, kProgram % u": " % forDisplay(message) % u".\n");
         return 2;
     };
     const Expected<ReportOptions> parsed = parseReportArguments(arguments);

@@ -1,13 +1,17 @@
 #include "access_gate.h"
 #include "app_identity.h"
+#include "child_process.h"
 #include "file_mode.h"
 #include "installation.h"
 #include "password_record.h"
+#include "system_installation.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -28,10 +32,13 @@ private slots:
     void pathsDefaultAndResolve();
     void savedFileReadsBack_data();
     void savedFileReadsBack();
+    void testSettingsStartTheSettingsWindow_data();
+    void testSettingsStartTheSettingsWindow();
     void saveRefusesWhatCannotBeReadBack_data();
     void saveRefusesWhatCannotBeReadBack();
     void systemFileComesBeforeUserFile_data();
     void systemFileComesBeforeUserFile();
+    void systemFileGivenThroughTheCodeIsChecked();
 
 private:
     QString path(const QString &name) const { return m_root.filePath(name); }
@@ -256,6 +263,68 @@ void TestInstallation::savedFileReadsBack()
              results.isEmpty() ? m_home + u"/Журнал"_s : results + u"/Журнал 2"_s);
 }
 
+void TestInstallation::testSettingsStartTheSettingsWindow_data()
+{
+    // QuestionCount and TimeLimit in the file (empty: absent), and the texts
+    // the settings window then starts with; a refused pair gives "20", "900"
+    // and a warning.
+    QTest::addColumn<QString>("inFileCount");
+    QTest::addColumn<QString>("inFileTime");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<bool>("warned");
+
+    QTest::newRow("none") << QString() << QString() << u"20"_s << u"900"_s << false;
+    QTest::newRow("both") << u"5"_s << u"60"_s << u"5"_s << u"60"_s << false;
+    QTest::newRow("time only") << QString() << u"1800"_s << u"20"_s << u"1800"_s << false;
+    QTest::newRow("a fraction of a second, rounded by the window")
+        << QString() << u"12.6"_s << u"20"_s << u"12.6"_s << false;
+    QTest::newRow("too many questions") << u"112"_s << u"60"_s << u"20"_s << u"900"_s << true;
+    QTest::newRow("negative time") << QString() << u"-1"_s << u"20"_s << u"900"_s << true;
+    QTest::newRow("not a number") << u"пять"_s << QString() << u"20"_s << u"900"_s << true;
+}
+
+void TestInstallation::testSettingsStartTheSettingsWindow()
+{
+    QFETCH(QString, inFileCount);
+    QFETCH(QString, inFileTime);
+    QFETCH(QString, count);
+    QFETCH(QString, time);
+    QFETCH(bool, warned);
+
+    QByteArray content = "[General]\nAdminPassword=\"" + m_admin + "\"\n";
+    if (!inFileCount.isEmpty())
+        content += "QuestionCount=\"" + inFileCount.toUtf8() + "\"\n";
+    if (!inFileTime.isEmpty())
+        content += "TimeLimit=\"" + inFileTime.toUtf8() + "\"\n";
+    const QString file =
+        path(u"settings/"_s + QString::fromUtf8(QTest::currentDataTag()) + u"/installation.ini"_s);
+    writeFile(file, content);
+    const Installation read = loadInstallationFrom(file);
+    QCOMPARE(read.problem, QString());
+    QCOMPARE(read.questionCountText, count);
+    QCOMPARE(read.timeLimitText, time);
+    const QStringList settingsWarnings = read.warnings.filter(u"Настройки теста"_s);
+    QCOMPARE(settingsWarnings.size(), warned ? 1 : 0);
+
+    // The writer takes what the reader accepts and refuses the rest.
+    Installation values;
+    values.adminRecord = m_admin;
+    values.questionCountText = inFileCount;
+    values.timeLimitText = inFileTime;
+    const QString again = file + u".again"_s;
+    const Expected<> saved = saveInstallation(values, again, QFileDevice::ReadOwner);
+    QCOMPARE(saved.hasValue(), !warned);
+    if (warned) {
+        QVERIFY2(saved.error().contains(u"настройки теста не приняты"_s),
+                 qPrintable(saved.error()));
+    } else {
+        const Installation reread = loadInstallationFrom(again);
+        QCOMPARE(reread.questionCountText, count);
+        QCOMPARE(reread.timeLimitText, time);
+    }
+}
+
 void TestInstallation::saveRefusesWhatCannotBeReadBack_data()
 {
     QTest::addColumn<QByteArray>("adminRecord");
@@ -287,41 +356,138 @@ void TestInstallation::saveRefusesWhatCannotBeReadBack()
 
 void TestInstallation::systemFileComesBeforeUserFile_data()
 {
+    // The system-wide file's state in a private /etc/xdg: "" none; "root"
+    // root's 0644 in root's folders; otherwise what is wrong with it.
+    QTest::addColumn<QString>("system");
     QTest::addColumn<bool>("userFile");
-    QTest::addColumn<bool>("systemFile");
+    // XDG_CONFIG_DIRS as the examinee sets it: unset, a folder of their own
+    // holding an installation file, or a folder that does not exist.
+    QTest::addColumn<QString>("configDirs");
+    // Which file counts: "system", "user", "none" or "closed".
+    QTest::addColumn<QString>("counts");
 
-    QTest::newRow("none") << false << false;
-    QTest::newRow("system only") << false << true;
-    QTest::newRow("user only") << true << false;
-    QTest::newRow("both") << true << true;
+    for (const char *dirs : {"", "own", "/nonexistent"}) {
+        const QString configDirs = QString::fromLatin1(dirs);
+        QTest::addRow("none, XDG_CONFIG_DIRS=%s", dirs)
+            << QString() << false << configDirs << u"none"_s;
+        QTest::addRow("user only, XDG_CONFIG_DIRS=%s", dirs)
+            << QString() << true << configDirs << u"user"_s;
+        QTest::addRow("system only, XDG_CONFIG_DIRS=%s", dirs)
+            << u"root"_s << false << configDirs << u"system"_s;
+        QTest::addRow("both, XDG_CONFIG_DIRS=%s", dirs)
+            << u"root"_s << true << configDirs << u"system"_s;
+    }
+    for (const char *state : {"file of an account", "group-writable file", "folder of an account",
+                              "folder writable by all", "link to a user's file"})
+        QTest::addRow("system %s, user file too", state)
+            << QString::fromLatin1(state) << true << u"own"_s << u"closed"_s;
 }
 
 void TestInstallation::systemFileComesBeforeUserFile()
 {
+    QFETCH(QString, system);
     QFETCH(bool, userFile);
-    QFETCH(bool, systemFile);
+    QFETCH(QString, configDirs);
+    QFETCH(QString, counts);
+    if (const QString why = test::cannotRunAsOthers(); !why.isEmpty())
+        QSKIP(qPrintable(why));
 
-    // The two files hold different records: the one read tells which file
-    // counted.
+    // Three files with different records: the one read tells which counted.
+    const QString user = m_userConfig + u"/zant-test/installation.ini"_s;
     if (userFile)
-        writeFile(m_userConfig + u"/zant-test/installation.ini"_s,
-                  "[General]\nAdminPassword=\"" + m_admin + "\"\n");
-    if (systemFile)
-        writeFile(m_systemConfig + u"/zant-test/installation.ini"_s,
-                  "[General]\nAdminPassword=\"" + m_confirmation + "\"\n");
+        writeFile(user, "[General]\nAdminPassword=\"" + m_admin + "\"\n");
+    const QString own = path(u"own-xdg"_s);
+    writeFile(own + u"/zant-test/installation.ini"_s,
+              "[General]\nAdminPassword=\"" + m_fallback + "\"\n");
+    const QString systemFile = systemInstallationFile();
+    QCOMPARE(systemFile, u"/etc/xdg/zant-test/installation.ini"_s);
 
-    // Only root writes the system-wide file; the user's own cannot override it.
-    const Installation installation = loadInstallation();
-    if (systemFile)
-        QCOMPARE(installation.adminRecord, m_confirmation);
-    else if (userFile)
-        QCOMPARE(installation.adminRecord, m_admin);
-    else {
-        QVERIFY(installation.adminRecord.isEmpty());
-        QVERIFY(installation.problem.contains(m_userConfig + u"/zant-test/installation.ini"_s));
-        QVERIFY(installation.problem.contains(m_systemConfig + u"/zant-test/installation.ini"_s));
+    // In a private mount namespace, with /etc/xdg a root-owned tmpfs.
+    const test::ChildRun child = test::runWithPrivateEtcXdg([&]() -> QString {
+        const QByteArray folder = "/etc/xdg/zant-test";
+        const QByteArray file = QFile::encodeName(systemFile);
+        if (!system.isEmpty()) {
+            if (::mkdir(folder.constData(), 0755) != 0)
+                return u"mkdir failed"_s;
+            if (system == u"link to a user's file"_s) {
+                if (::symlink(QFile::encodeName(user).constData(), file.constData()) != 0)
+                    return u"symlink failed"_s;
+            } else {
+                QFile out(systemFile);
+                if (!out.open(QIODevice::WriteOnly) ||
+                    out.write("[General]\nAdminPassword=\"" + m_confirmation + "\"\n") <= 0)
+                    return u"cannot write the system file"_s;
+                out.close();
+                if (::chmod(file.constData(), 0644) != 0)
+                    return u"chmod failed"_s;
+            }
+            int changed = 0;
+            if (system == u"file of an account"_s)
+                changed = ::chown(file.constData(), test::kAttackerUid, test::kAttackerUid);
+            else if (system == u"group-writable file"_s)
+                changed = ::chmod(file.constData(), 0664);
+            else if (system == u"folder of an account"_s)
+                changed = ::chown(folder.constData(), test::kAttackerUid, test::kAttackerUid);
+            else if (system == u"folder writable by all"_s)
+                changed = ::chmod(folder.constData(), 0777);
+            if (changed != 0)
+                return u"cannot spoil the system file"_s;
+        }
+        if (configDirs.isEmpty())
+            qunsetenv("XDG_CONFIG_DIRS");
+        else
+            qputenv("XDG_CONFIG_DIRS",
+                    QFile::encodeName(configDirs == u"own"_s ? own : configDirs));
+
+        const Installation installation = loadInstallation();
+        QString which = u"closed"_s;
+        if (installation.adminRecord == m_confirmation)
+            which = u"system"_s;
+        else if (installation.adminRecord == m_admin)
+            which = u"user"_s;
+        else if (installation.adminRecord == m_fallback)
+            which = u"examinee's own XDG_CONFIG_DIRS"_s;
+        else if (installation.problem.contains(u"не найден"_s))
+            which = u"none"_s;
+        return which + u'\n' + installation.problem;
+    });
+    QVERIFY2(child.ran, qPrintable(child.output));
+    const QString which = child.output.section(u'\n', 0, 0);
+    const QString problem = child.output.section(u'\n', 1);
+    QVERIFY2(which == counts, qPrintable(child.output));
+    QCOMPARE(problem.isEmpty(), counts == u"system"_s || counts == u"user"_s);
+    if (counts == u"none"_s) {
+        QVERIFY2(problem.contains(user) && problem.contains(systemFile), qPrintable(problem));
     }
-    QCOMPARE(installation.problem.isEmpty(), userFile || systemFile);
+    if (counts == u"closed"_s) {
+        // Standard error says why, naming the file and what is wrong.
+        QVERIFY2(problem.startsWith(u"Файл установки %1 не принят: "_s.arg(systemFile)),
+                 qPrintable(problem));
+        QVERIFY2(problem.contains(u"Вход администратора закрыт"_s), qPrintable(problem));
+    }
+}
+
+void TestInstallation::systemFileGivenThroughTheCodeIsChecked()
+{
+    // A system file at a path given by the caller is judged the same way: in
+    // the temporary folder, below the world-writable /tmp, it never counts,
+    // and the user's own file does not stand in for it.
+    if (!(QFileInfo(QDir::tempPath()).permissions() & QFileDevice::WriteOther))
+        QSKIP("the temporary folder is not writable by all here");
+    const QString system = path(u"given/zant-test/installation.ini"_s);
+    writeFile(system, "[General]\nAdminPassword=\"" + m_confirmation + "\"\n");
+    writeFile(m_userConfig + u"/zant-test/installation.ini"_s,
+              "[General]\nAdminPassword=\"" + m_admin + "\"\n");
+    const Installation installation = loadInstallation(system);
+    QVERIFY(installation.adminRecord.isEmpty());
+    QVERIFY2(installation.problem.startsWith(u"Файл установки %1 не принят: "_s.arg(system)),
+             qPrintable(installation.problem));
+    QVERIFY2(installation.problem.contains(u"«%1» доступна для записи"_s.arg(QDir::tempPath())),
+             qPrintable(installation.problem));
+
+    // Missing there: the user's file counts.
+    QVERIFY(QFile::remove(system));
+    QCOMPARE(loadInstallation(system).adminRecord, m_admin);
 }
 
 QTEST_GUILESS_MAIN(TestInstallation)

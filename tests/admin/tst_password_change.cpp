@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +26,7 @@ private slots:
     void storesNewPasswordOnlyForTheCode();
     void replacesAnExistingFileWholly();
     void failedWriteKeepsTheEarlierLine();
+    void linkAtTheNameIsNotFollowed();
     void failuresWriteNothing_data();
     void failuresWriteNothing();
     void withoutFallbackNothingIsWrittenWhateverTheCode_data();
@@ -165,6 +167,31 @@ void TestPasswordChange::failedWriteKeepsTheEarlierLine()
     QVERIFY(!second);
     QVERIFY(!second.error().isEmpty());
     QCOMPARE(contents(m_passwordFile), before);
+}
+
+void TestPasswordChange::linkAtTheNameIsNotFollowed()
+{
+    // A link at the password file's name to a file of the user's own: the
+    // file behind it is never replaced by the record. The record goes into a
+    // file of this account's own beside it, as in a shared folder where the
+    // name is another account's.
+    const QString folder = QFileInfo(m_passwordFile).path();
+    const QString target = folder + u"/.bashrc"_s;
+    QFile own(target);
+    QVERIFY(own.open(QIODevice::WriteOnly));
+    QCOMPARE(own.write("# mine\n"), 7);
+    own.close();
+    QVERIFY(QFile::link(target, m_passwordFile));
+
+    const Expected<> result = passwordChange(kNewPassword, u"12345"_s, installation(m_code12345));
+    QVERIFY2(result.hasValue(), qPrintable(result.error()));
+    QCOMPARE(contents(target), QByteArray("# mine\n"));
+    QCOMPARE(QFileInfo(m_passwordFile).symLinkTarget(), target);
+    const QStringList written = QDir(folder).entryList({u"Топ (*).txt"_s}, QDir::Files);
+    QCOMPARE(written.size(), 1);
+    const QByteArray line = contents(folder + u'/' + written.first());
+    QVERIFY(line.endsWith("\r\n"));
+    QVERIFY(verifyPasswordRecord(line.chopped(2), kNewPassword.toUtf8()));
 }
 
 void TestPasswordChange::failuresWriteNothing_data()

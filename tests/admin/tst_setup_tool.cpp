@@ -1,9 +1,12 @@
 #include "access_gate.h"
 #include "app_identity.h"
+#include "child_process.h"
 #include "file_mode.h"
 #include "installation.h"
 #include "password_record.h"
+#include "private_mounts.h"
 #include "record_cost.h"
+#include "results_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +19,7 @@
 #include <memory>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -35,6 +39,8 @@ private slots:
     void badInputWritesNothing();
     void helpTellsTheOptions();
     void systemFileIsReadableByAll();
+    void systemResultsFolderIsShared_data();
+    void systemResultsFolderIsShared();
     void terminalInputIsNotEchoed_data();
     void terminalInputIsNotEchoed();
 
@@ -46,8 +52,11 @@ private:
         QByteArray err;
     };
     QProcessEnvironment environment() const;
+    // With privateMounts, in a private /etc/xdg and /var/lib (private_mounts.h);
+    // `after` runs there once the tool has ended.
     Run run(const QStringList &arguments, const QByteArray &input,
-            const QString &workingDirectory = QString()) const;
+            const QString &workingDirectory = QString(), bool privateMounts = false,
+            const QString &after = QString()) const;
     QString userFile() const { return m_config + u"/zant-test/installation.ini"_s; }
     static QByteArray contents(const QString &path);
 
@@ -103,12 +112,16 @@ QProcessEnvironment TestSetupTool::environment() const
 }
 
 TestSetupTool::Run TestSetupTool::run(const QStringList &arguments, const QByteArray &input,
-                                      const QString &workingDirectory) const
+                                      const QString &workingDirectory, bool privateMounts,
+                                      const QString &after) const
 {
     QProcess process;
     process.setProcessEnvironment(environment());
     process.setWorkingDirectory(workingDirectory.isEmpty() ? m_home : workingDirectory);
-    process.start(QStringLiteral(ZANT_SETUP_TOOL), arguments);
+    const test::Command command =
+        privateMounts ? test::inPrivateMounts(QStringLiteral(ZANT_SETUP_TOOL), arguments, after)
+                      : test::Command{QStringLiteral(ZANT_SETUP_TOOL), arguments};
+    process.start(command.program, command.arguments);
     Run result;
     if (!process.waitForStarted())
         return result;
@@ -225,6 +238,11 @@ void TestSetupTool::badInputWritesNothing_data()
     QTest::newRow("unknown option") << QStringList{u"--bogus"_s} << kGoodInput << false;
     QTest::newRow("option without its path") << QStringList{u"--config"_s} << kGoodInput << false;
     QTest::newRow("empty path") << QStringList{u"--results-dir="_s} << kGoodInput << false;
+    QTest::newRow("too many questions")
+        << QStringList{u"--question-count"_s, u"112"_s} << kGoodInput << false;
+    QTest::newRow("a negative time") << QStringList{u"--time-limit=-5"_s} << kGoodInput << false;
+    QTest::newRow("settings without a value")
+        << QStringList{u"--time-limit"_s} << kGoodInput << false;
     QTest::newRow("password file is a folder")
         << QStringList{u"--password-file"_s, u"/tmp"_s} << kGoodInput << false;
 }
@@ -271,25 +289,99 @@ void TestSetupTool::helpTellsTheOptions()
 void TestSetupTool::systemFileIsReadableByAll()
 {
     const QString config = m_root->filePath(u"etc-xdg/zant-test/installation.ini"_s);
-    const Run result = run({u"--system"_s, u"--config"_s, config}, kGoodInput);
     if (geteuid() != 0) {
-        QVERIFY(result.exitCode > 0);
+        const Run refused = run({u"--system"_s, u"--config"_s, config}, kGoodInput);
+        QVERIFY(refused.exitCode > 0);
         QVERIFY(!QFileInfo::exists(config));
         return;
     }
+    // The shared password folder goes to /var/lib, kept private to the run.
+    const Run result = run({u"--system"_s, u"--config"_s, config}, kGoodInput, QString(), true,
+                           u"stat -c 'shared: %a %U:%G' /var/lib/zant-test >&2"_s);
     QVERIFY2(result.exitCode == 0, result.err.constData());
     QCOMPARE(fileMode(config), 0644);
-    // Only the records: the paths default to each user's own folders.
+    // The records, and one password file that works for every account; the
+    // results go to each user's home.
     const QByteArray text = contents(config);
-    QVERIFY(!text.contains("PasswordFilePath"));
+    QVERIFY2(text.contains(u"PasswordFilePath=\"/var/lib/zant-test/Топ.txt\""_s.toUtf8()),
+             text.constData());
     QVERIFY(!text.contains("ResultsDirectory"));
     QVERIFY(!text.contains("JournalDirectory"));
+    QVERIFY2(result.err.contains("shared: 1733 root:root"), result.err.constData());
     verifyNoSecretIn(text, "installation file");
     const Installation installation = loadInstallationFrom(config);
     QCOMPARE(installation.problem, QString());
     QCOMPARE(AccessGate(installation.adminRecord).judge(kPassword), GateOutcome::Administrator);
     QVERIFY(!QFileInfo::exists(m_data + u"/zant-test"_s));
     QVERIFY(!QFileInfo::exists(m_home + u"/Журнал"_s));
+}
+
+void TestSetupTool::systemResultsFolderIsShared_data()
+{
+    // The results folder before the run: missing, an account's 0755 one as
+    // the old tool left it (or a teacher made by hand), or already right.
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("missing") << u"missing"_s << u"Создана общая папка"_s;
+    QTest::newRow("an account's, 0755") << u"account"_s << u"исправлена: было uid 64012"_s;
+    QTest::newRow("root's, 1777") << u"open"_s << u"исправлена: было uid 0, gid 0, режим 1777"_s;
+    QTest::newRow("already root's, 1733") << u"right"_s << u"уже в порядке"_s;
+}
+
+void TestSetupTool::systemResultsFolderIsShared()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, said);
+    if (const QString why = test::cannotRunAsOthers(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+
+    QVERIFY(::chmod(QFile::encodeName(m_root->path()).constData(), 0755) == 0);
+    const QString results = m_root->filePath(u"srv/Результаты"_s);
+    const QByteArray encoded = QFile::encodeName(results);
+    if (before != u"missing"_s)
+        QVERIFY(QDir().mkpath(results));
+    if (before == u"account"_s)
+        QVERIFY(::chmod(encoded.constData(), 0755) == 0 &&
+                ::chown(encoded.constData(), test::kAttackerUid, test::kAttackerUid) == 0);
+    if (before == u"open"_s)
+        QVERIFY(::chmod(encoded.constData(), 01777) == 0);
+    if (before == u"right"_s)
+        QVERIFY(::chmod(encoded.constData(), 01733) == 0);
+
+    const QString config = m_root->filePath(u"etc-xdg/zant-test/installation.ini"_s);
+    const Run result = run({u"--system"_s, u"--config"_s, config, u"--results-dir"_s, results,
+                            u"--question-count"_s, u"5"_s, u"--time-limit"_s, u"600"_s},
+                           kGoodInput, QString(), true);
+    QVERIFY2(result.exitCode == 0, result.err.constData());
+    const QString out = QString::fromUtf8(result.out);
+    QVERIFY2(out.contains(said) && out.contains(results), qPrintable(out));
+    QVERIFY2(out.contains(u"режим 1733"_s), qPrintable(out));
+    struct stat status = {};
+    QCOMPARE(::stat(encoded.constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777, 01733u);
+    QCOMPARE(status.st_uid, 0u);
+    QCOMPARE(status.st_gid, 0u);
+    // The journal, in the results folder by default, is shared the same way.
+    struct stat journal = {};
+    QCOMPARE(::stat(QFile::encodeName(results + u"/Журнал"_s).constData(), &journal), 0);
+    QCOMPARE(journal.st_mode & 07777, 01733u);
+    QCOMPARE(journal.st_uid, 0u);
+    const Installation installation = loadInstallationFrom(config);
+    QCOMPARE(installation.resultsDirectory, results);
+    QCOMPARE(installation.questionCountText, u"5"_s);
+    QCOMPARE(installation.timeLimitText, u"600"_s);
+
+    // Each account can save there and cannot list the others.
+    const test::ChildRun examinee = test::runAs(test::kExamineeUid, [&]() -> QString {
+        const Expected<QString> written = writeResultsFile(results, u"Петров"_s, u"4"_s, u"4"_s);
+        if (!written)
+            return written.error();
+        return QDir(results).entryList(QDir::Files).isEmpty() ? u"saved, cannot list"_s
+                                                              : u"listed"_s;
+    });
+    QVERIFY2(examinee.ran, qPrintable(examinee.output));
+    QCOMPARE(examinee.output, u"saved, cannot list"_s);
+    QVERIFY(QFileInfo::exists(results + u"/Тест ЗАНТ 2008 Петров.txt"_s));
 }
 
 void TestSetupTool::terminalInputIsNotEchoed_data()

@@ -7,6 +7,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -54,14 +55,17 @@ struct Run
     QString err;
 };
 
+// A tool that has not finished within the timeout is killed and the run has
+// status -1, which fails the test.
 Run runTool(const QStringList &arguments,
-            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+            int timeoutMs = 30000)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(ZANT_RESULTS_TOOL), arguments);
     Run run;
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit)
         return run;
     run.status = process.exitCode();
     run.out = process.readAllStandardOutput();
@@ -101,6 +105,7 @@ private slots:
     void commandLine();
     void commandLineStatus_data();
     void commandLineStatus();
+    void hostileFolder();
     void defaultFolder_data();
     void defaultFolder();
 };
@@ -282,7 +287,9 @@ void TestResultsCollector::csv_data()
     QTest::newRow("comma") << u"Ив,ан"_s << u"\"Ив,ан\""_s << u"Ив,ан"_s;
     QTest::newRow("quote") << u"Ив\"ан"_s << u"\"Ив\"\"ан\""_s << u"\"Ив\"\"ан\""_s;
     QTest::newRow("blanks around") << u" Иванов "_s << u"\" Иванов \""_s << u"\" Иванов \""_s;
-    QTest::newRow("formula") << u"=1+1"_s << u"=1+1"_s << u"'=1+1"_s;
+    QTest::newRow("formula") << u"=1+1"_s << u"'=1+1"_s << u"'=1+1"_s;
+    QTest::newRow("escapes") << u"Ив\x1b]0;x\x07\x1b[2J"_s << u"Ив?]0;x??[2J"_s
+                             << u"\"Ив?]0;x??[2J\""_s;
 }
 
 void TestResultsCollector::csv()
@@ -383,6 +390,57 @@ void TestResultsCollector::commandLineStatus()
     QVERIFY2(said.contains(message), qPrintable(said));
     if (status == 2)
         QVERIFY2(run.out.isEmpty(), run.out.constData());
+}
+
+// What an examinee can leave in a shared results folder: links to a pipe and
+// to the terminal, a pipe, and escape sequences in a surname and a file name.
+// The tool reads none of the special files, says why on standard error and
+// prints no control character anywhere.
+void TestResultsCollector::hostileFolder()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString dir = root.filePath(u"results"_s);
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(!writeResultFile(dir, u"Петров"_s, 20, 5).isEmpty());
+    const QString fifo = root.filePath(u"fifo"_s);
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0666) == 0);
+    const QString toPipe = dir + u"/Тест ЗАНТ 2008 Канал.txt"_s;
+    const QString toTerminal = dir + u"/Тест ЗАНТ 2008 Терминал.txt"_s;
+    const QString pipe = dir + u"/Тест ЗАНТ 2008 Труба.txt"_s;
+    QVERIFY(QFile::link(fifo, toPipe));
+    QVERIFY(QFile::link(u"/dev/tty"_s, toTerminal));
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0666) == 0);
+    const QString escapes = u"Ив\x1b]0;x\x07\x1b[2J"_s;
+    QVERIFY(writeBytes(dir + u"/Тест ЗАНТ 2008 Ив.txt"_s,
+                       cp1251(escapes + u"\r\nОтветов 3\r\nОценка 2\r\n"_s)));
+    const QString badName = dir + u"/Тест ЗАНТ 2008 \x1b]0;pwned\x07\x1b[2J\x9b.txt"_s;
+    QVERIFY(writeBytes(badName, "not a results file"));
+
+    for (const QStringList &mode :
+         {QStringList{}, QStringList{u"--csv"_s}, QStringList{u"--excel"_s}}) {
+        // Hung in open() before: the timeout's kill fails the test then.
+        const Run run =
+            runTool(mode + QStringList{dir}, QProcessEnvironment::systemEnvironment(), 10000);
+        QCOMPARE(run.status, 1);
+        const QString out = QString::fromUtf8(run.out);
+        QVERIFY2(out.contains(u"Петров"_s), qPrintable(out));
+        QVERIFY2(out.contains(u"Ив?]0;x??[2J"_s), qPrintable(out));
+        for (const QString &left : {toPipe, toTerminal})
+            QVERIFY2(run.err.contains(u"пропущен «%1»: символьная ссылка"_s.arg(left)),
+                     qPrintable(run.err));
+        QVERIFY2(run.err.contains(u"пропущен «%1»: именованный канал"_s.arg(pipe)),
+                 qPrintable(run.err));
+        QVERIFY2(run.err.contains(u"пропущен «%1/Тест ЗАНТ 2008 ?]0;pwned??[2J?.txt»"_s.arg(dir)),
+                 qPrintable(run.err));
+        for (const QString &text : {out, run.err}) {
+            for (const QChar c : text) {
+                const bool lineEnd = c == u'\n' || (c == u'\r' && !mode.isEmpty());
+                QVERIFY2(lineEnd || c.category() != QChar::Other_Control,
+                         qPrintable(u"U+%1 printed"_s.arg(int(c.unicode()), 4, 16, QChar(u'0'))));
+            }
+        }
+    }
 }
 
 void TestResultsCollector::defaultFolder_data()

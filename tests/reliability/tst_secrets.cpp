@@ -12,6 +12,7 @@
 #include "new_password_window.h"
 #include "password_record.h"
 #include "password_window.h"
+#include "private_mounts.h"
 #include "question_window.h"
 #include "results_window.h"
 #include "settings_window.h"
@@ -73,10 +74,15 @@ struct Run
     QByteArray err;
 };
 
-Run runSetup(const QStringList &arguments)
+// With privateMounts, in a private /etc/xdg and /var/lib (what --system
+// writes there stays out of the machine).
+Run runSetup(const QStringList &arguments, bool privateMounts = false)
 {
     QProcess tool;
-    tool.start(QStringLiteral(ZANT_SETUP_TOOL), arguments);
+    const zant::test::Command command =
+        privateMounts ? zant::test::inPrivateMounts(QStringLiteral(ZANT_SETUP_TOOL), arguments)
+                      : zant::test::Command{QStringLiteral(ZANT_SETUP_TOOL), arguments};
+    tool.start(command.program, command.arguments);
     Run run;
     if (!tool.waitForStarted())
         return run;
@@ -215,7 +221,7 @@ void TestSecrets::systemInstallationHoldsOnlyRecords()
     if (::geteuid() != 0)
         QSKIP("--system needs root");
     const QString path = m_home->path() + u"/etc-xdg/zant-test/installation.ini"_s;
-    const Run setup = runSetup({u"--system"_s, u"--config"_s, path});
+    const Run setup = runSetup({u"--system"_s, u"--config"_s, path}, true);
     QVERIFY2(setup.exitCode == 0, setup.err.constData());
     QCOMPARE(secretIn(setup.out), QString());
     QCOMPARE(secretIn(setup.err), QString());
@@ -224,9 +230,9 @@ void TestSecrets::systemInstallationHoldsOnlyRecords()
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
     QCOMPARE(status.st_mode & 07777, 0644u);
     QCOMPARE(status.st_uid, 0u);
-    // Only the three records: the paths are each user's own.
+    // The three records and the shared password file's path, nothing else.
     const QByteArray text = readAll(path);
-    QCOMPARE(installationFault(text, false), QString());
+    QCOMPARE(installationFault(text, true), QString());
     QCOMPARE(secretIn(text), QString());
 }
 

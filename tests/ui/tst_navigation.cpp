@@ -8,16 +8,19 @@
 #include "password_window.h"
 #include "question_window.h"
 #include "results_window.h"
+#include "save_file.h"
 #include "settings_window.h"
 #include "window_fixture.h"
 #include "window_set.h"
 
 #include <QButtonGroup>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QRadioButton>
 #include <QStringDecoder>
 #include <QTextEdit>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -79,6 +82,8 @@ private slots:
     void endByClockHidesThenShows();
     void resultsThatCannotBeWrittenAreNotLost();
     void withoutInstallationAdministratorIsRefused();
+    void settingsFromTheInstallation();
+    void takenResultsNameKeepsTheResult();
 
 private:
     void pressOk(QWidget *window, const QString &button = u"Command1"_s);
@@ -416,6 +421,98 @@ void TestNavigation::withoutInstallationAdministratorIsRefused()
     find<QLineEdit>(&windows.password(), u"Text1"_s)->clear();
     pressOk(&windows.password());
     QVERIFY(windows.identification().isVisible());
+}
+
+void TestNavigation::settingsFromTheInstallation()
+{
+    // Written by zant-test-setup --question-count 2 --time-limit 30: the
+    // examinee's way runs with them, nobody having typed the password.
+    m_home->writeInstallation(u"4321"_s, u"12345"_s, u"7777"_s, u"2"_s, u"30"_s);
+    WindowSet windows;
+    windows.start();
+    QTest::keyClick(find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
+    enterSurname(windows, u"Петров"_s);
+    QuestionWindow &question = windows.question();
+    QCOMPARE(windows.settings().questionCountText(), u"2"_s);
+    QCOMPARE(windows.settings().timeLimitText(), u"30"_s);
+    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
+    QTest::keyClick(ok, Qt::Key_Space);
+    QCOMPARE(question.windowTitle(), u"Вопрос № 1"_s);
+    optionButton(&question, rightOption(&question))->setChecked(true);
+    QTest::keyClick(ok, Qt::Key_Space);
+    QCOMPARE(question.windowTitle(), u"Вопрос № 2"_s);
+    optionButton(&question, rightOption(&question))->setChecked(true);
+    QTest::keyClick(ok, Qt::Key_Space);
+    QVERIFY(windows.resultsExists() && windows.results().isVisible());
+    QCOMPARE(find<QLineEdit>(&windows.results(), u"txtFullSumma"_s)->text(), u"2"_s);
+    QCOMPARE(find<QLineEdit>(&windows.results(), u"Bals"_s)->text(), u"5"_s);
+
+    // The administrator sees the same texts in the settings window.
+    WindowSet admin;
+    admin.start();
+    type(find<QLineEdit>(&admin.password(), u"Text1"_s), u"4321"_s);
+    QTest::keyClick(find<QLineEdit>(&admin.password(), u"Text1"_s), Qt::Key_Return);
+    QVERIFY(admin.settings().isVisible());
+    QCOMPARE(find<QLineEdit>(&admin.settings(), u"txtКоличество"_s)->text(), u"2"_s);
+    QCOMPARE(find<QLineEdit>(&admin.settings(), u"txtВремя"_s)->text(), u"30"_s);
+}
+
+void TestNavigation::takenResultsNameKeepsTheResult()
+{
+    // A link put at the surname's results name, as another account would in
+    // a shared folder: the result goes beside it, and the examinee is told
+    // where before the exit prompt.
+    m_home->writeInstallation(u"4321"_s, u"12345"_s, u"7777"_s, u"1"_s, u"60"_s);
+    const QString folder = m_home->resultsDirectory();
+    const QString target = m_home->path() + u"/.bashrc"_s;
+    {
+        QFile own(target);
+        QVERIFY(own.open(QIODevice::WriteOnly));
+        QCOMPARE(own.write("# mine\n"), 7);
+    }
+    const QString taken = folder + u"/Тест ЗАНТ 2008 Петров.txt"_s;
+    QVERIFY(QFile::link(target, taken));
+
+    WindowSet windows;
+    windows.start();
+    QTest::keyClick(find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
+    enterSurname(windows, u"Петров"_s);
+    QuestionWindow &question = windows.question();
+    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
+    QTest::keyClick(ok, Qt::Key_Space);
+    optionButton(&question, rightOption(&question))->setChecked(true);
+    QTest::keyClick(ok, Qt::Key_Space);
+    QVERIFY(windows.resultsExists() && windows.results().isVisible());
+
+    // The notice, then the prompt: each answered once it is the modal box.
+    QStringList seen;
+    QTimer answerer;
+    answerer.setInterval(0);
+    connect(&answerer, &QTimer::timeout, [&seen] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->property("answered").toBool())
+            return;
+        box->setProperty("answered", true);
+        seen << box->text();
+        if (QAbstractButton *yes = box->button(QMessageBox::Yes))
+            yes->click();
+        else
+            box->button(QMessageBox::Ok)->click();
+    });
+    answerer.start();
+    pressOk(&windows.results(), u"CommandOK"_s);
+    answerer.stop();
+
+    QCOMPARE(seen.size(), 2);
+    const QString beside = folder + u"/Тест ЗАНТ 2008 Петров (%1).txt"_s.arg(accountName());
+    QVERIFY2(seen.at(0).contains(beside) && seen.at(0).contains(taken), qPrintable(seen.at(0)));
+    QCOMPARE(seen.at(1), u"Выйти из программы?"_s);
+    QVERIFY(windows.hasEnded());
+    QCOMPARE(readResults(beside), u"Петров\r\nОтветов 1\r\nОценка 5\r\n"_s);
+    QCOMPARE(QFileInfo(taken).symLinkTarget(), target);
+    QFile own(target);
+    QVERIFY(own.open(QIODevice::ReadOnly));
+    QCOMPARE(own.readAll(), QByteArray("# mine\n"));
 }
 
 int main(int argc, char *argv[])

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextEdit>
 
 using namespace Qt::StringLiterals;
@@ -31,15 +32,22 @@ PrivateHome::PrivateHome()
     qputenv("HOME", QFile::encodeName(m_dir.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(u"config"_s)));
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(u"data"_s)));
-    // No system-wide installation may stand in for the test's own.
+    // A system-wide installation would stand in for the test's own: its
+    // place is fixed at build time, so a machine that has one cannot run
+    // these tests truthfully.
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_dir.filePath(u"etc-xdg"_s)));
+    if (QFileInfo::exists(systemInstallationFile()) ||
+        QFileInfo(systemInstallationFile()).isSymLink())
+        qFatal("%s exists on this machine and would be read instead of the test's installation",
+               qUtf8Printable(systemInstallationFile()));
     QDir().mkpath(m_dir.filePath(u"config/zant-test"_s));
     QDir().mkpath(m_dir.filePath(u"data/zant-test"_s));
     QDir().mkpath(resultsDirectory());
 }
 
 void PrivateHome::writeInstallation(const QString &adminPassword, const QString &code,
-                                    const QString &fallback)
+                                    const QString &fallback, const QString &questionCount,
+                                    const QString &timeLimit)
 {
     Installation values;
     values.adminRecord = cheapRecord(adminPassword);
@@ -47,6 +55,8 @@ void PrivateHome::writeInstallation(const QString &adminPassword, const QString 
     values.fallbackRecord = cheapRecord(fallback);
     values.passwordFilePath = passwordFile();
     values.resultsDirectory = resultsDirectory();
+    values.questionCountText = questionCount;
+    values.timeLimitText = timeLimit;
     const Expected<> saved = saveInstallation(values, configFile(m_dir.path()),
                                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!saved)

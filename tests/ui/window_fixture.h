@@ -30,8 +30,10 @@ public:
 
     // An installation with the given secrets (made with cheap hash limits:
     // what is tested here is the way through the windows, not the hash).
+    // The test's settings texts too, when given.
     void writeInstallation(const QString &adminPassword, const QString &code,
-                           const QString &fallback);
+                           const QString &fallback, const QString &questionCount = {},
+                           const QString &timeLimit = {});
     void removeInstallation();
 
 private:
