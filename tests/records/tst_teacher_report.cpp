@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimeZone>
 #include <cmath>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace zant;
@@ -222,6 +223,20 @@ void TestTeacherReport::badFileIsNamedAndLeftOut()
 
     QVERIFY(QFile::remove(journal + u"/20261222T070000Z-000000 Испорченный.json"_s));
     QCOMPARE(run({u"--attempts"_s, dir.path()}).status, 0);
+
+    // A named pipe would make a plain open wait, a link may point anywhere:
+    // both are named and left out, and nothing waits.
+    const QString pipe = journal + u"/20261222T070001Z-000000 Канал.json"_s;
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const QStringList good = QDir(journal).entryList({u"*Ученик0.json"_s}, QDir::Files);
+    QCOMPARE(good.size(), 1);
+    QVERIFY(QFile::link(journal + u'/' + good.constFirst(),
+                        journal + u"/20261222T070002Z-000000 Ссылка.json"_s));
+    const Run odd = run({u"--items"_s, u"--csv"_s, dir.path()});
+    QCOMPARE(odd.status, 1);
+    QVERIFY2(odd.err.contains(u"Канал.json»: именованный канал"_s), qPrintable(odd.err));
+    QVERIFY2(odd.err.contains(u"Ссылка.json»: символьная ссылка"_s), qPrintable(odd.err));
+    QCOMPARE(csvRows(odd.out).at(0).at(1), u"5"_s);
 }
 
 void TestTeacherReport::attemptFlags()
