@@ -216,7 +216,8 @@ Expected<Attempt> parseJournal(const QByteArray &bytes)
     return attempt;
 }
 
-Expected<JournalCollection> collectJournals(const QString &directory)
+Expected<JournalCollection>
+collectJournals(const QString &directory, const std::function<void(qsizetype, qsizetype)> &progress)
 {
     if (std::optional<QString> problem = folderProblem(directory))
         return Failure{*problem};
@@ -235,7 +236,10 @@ Expected<JournalCollection> collectJournals(const QString &directory)
     const QStringList names = QDir(directory).entryList(
         QStringList{u"*"_s + kJournalSuffix.toString()},
         QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    qsizetype done = 0;
     for (const QString &fileName : names) {
+        if (progress)
+            progress(done++, names.size());
         const QString path = QDir(directory).filePath(fileName);
         const QByteArray name = QFile::encodeName(fileName);
         struct stat status = {};
@@ -252,6 +256,8 @@ Expected<JournalCollection> collectJournals(const QString &directory)
             collection.leftOut.append({path, attempt.error()});
         }
     }
+    if (progress)
+        progress(names.size(), names.size());
     return collection;
 }
 

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace zant {
@@ -63,6 +64,10 @@ Expected<Attempt> parseJournal(const QByteArray &bytes);
 // Every regular file named "*.json" in the folder (not below it), opened as
 // the collector opens results files. Fails only when the folder is missing,
 // is not a folder or cannot be read.
-Expected<JournalCollection> collectJournals(const QString &directory);
+// progress, when given, is called after each file with the files read so
+// far and the files there are.
+Expected<JournalCollection>
+collectJournals(const QString &directory,
+                const std::function<void(qsizetype, qsizetype)> &progress = {});
 
 } // namespace zant

@@ -8,10 +8,12 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +29,8 @@ constexpr qsizetype kShownQuestion = 60;
 constexpr int kFlagMinimum = 10;
 // Fewer attempts than this give no discrimination.
 constexpr int kDiscriminationMinimum = 5;
+// More journal files than this show progress on a terminal.
+constexpr qsizetype kProgressFrom = 1000;
 
 QString optionalNumber(const std::optional<int> &value)
 {
@@ -570,6 +574,25 @@ void reportLeftOut(QIODevice &err, const QList<LeftOutFile> &leftOut)
     }
 }
 
+// Over kProgressFrom files, and only when err is a terminal: "Журнал:
+// прочитано N из M" on one line, rewritten in place, at most every 100
+// files, and cleared at the end. Never in a pipe or a file.
+std::function<void(qsizetype, qsizetype)> progressOn(QIODevice &err)
+{
+    auto *file = qobject_cast<QFile *>(&err);
+    if (!file || file->handle() < 0 || ::isatty(file->handle()) != 1)
+        return {};
+    return [file](qsizetype done, qsizetype all) {
+        if (all <= kProgressFrom || (done % 100 != 0 && done != all))
+            return;
+        if (done == all)
+            writeText(*file, u"\r\x1b[K"_s);
+        else
+            writeText(*file, u"\rЖурнал: прочитано %1 из %2"_s.arg(done).arg(all));
+        file->flush();
+    };
+}
+
 } // namespace
 
 bool wantsJournalReport(const QStringList &arguments)
@@ -613,7 +636,7 @@ int runJournalReport(const QStringList &arguments, QIODevice &out, QIODevice &er
     if (journal.isEmpty())
         journal = zant::defaultJournalDirectory(results);
 
-    Expected<JournalCollection> journals = collectJournals(journal);
+    Expected<JournalCollection> journals = collectJournals(journal, progressOn(err));
     if (!journals)
         return fail(u"журнал: "_s % journals.error());
     checkAgainstBank(journals.value(), builtInBank());

@@ -150,6 +150,7 @@ private slots:
     void otherBanksStayApart();
     void defaultFolders();
     void htmlPage();
+    void progressOnlyOnATerminal();
 };
 
 void TestTeacherReport::refusesBadJournals_data()
@@ -529,6 +530,42 @@ void TestTeacherReport::htmlPage()
         uR"({"doctype": true, "external": [], "marks": {"circle.point": 2, "circle.point flagged": 1, "rect.bar": 14}, "svgs": 3, "tables": {"attempts": {"flagged": 1, "rows": 10}, "items": {"flagged": 2, "rows": 4}, "results": {"flagged": 0, "rows": 2}}})"_s);
 
     QCOMPARE(run({u"--html"_s, dir.filePath(u"нет/отчёт.html"_s), dir.path()}).status, 2);
+}
+
+void TestTeacherReport::progressOnlyOnATerminal()
+{
+    // 1,001 journals: one by the writer, the rest copies of it under names of
+    // their own.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString journal = dir.filePath(u"Журнал"_s);
+    QVERIFY(QDir().mkdir(journal));
+    QVERIFY(writeAttempt(journal, {u"Иванов"_s, kMorning, scored({1, 0})}));
+    const QString first = journal + u'/' + QDir(journal).entryList(QDir::Files).constFirst();
+    for (int i = 1; i <= 1000; ++i)
+        QVERIFY(QFile::copy(
+            first, journal + u"/20261222T070000Z-%1 Копия.json"_s.arg(i, 6, 10, QChar(u'0'))));
+    const QString tool = QStringLiteral(ZANT_RESULTS_TOOL);
+
+    QProcess piped;
+    piped.start(tool, {u"--items"_s, dir.path()});
+    QVERIFY(piped.waitForFinished(60000));
+    QCOMPARE(piped.exitCode(), 0);
+    const QString pipedErr = QString::fromUtf8(piped.readAllStandardError());
+    QVERIFY2(!pipedErr.contains(u"прочитано"_s) && !pipedErr.contains(u'\r'),
+             qPrintable(pipedErr));
+
+    // script(1) gives the tool a terminal as standard error.
+    QProcess onTerminal;
+    onTerminal.start(
+        u"script"_s,
+        {u"-qfec"_s, u"'%1' --items '%2' >/dev/null"_s.arg(tool, dir.path()), u"/dev/null"_s});
+    QVERIFY(onTerminal.waitForFinished(60000));
+    QCOMPARE(onTerminal.exitCode(), 0);
+    const QString shown = QString::fromUtf8(onTerminal.readAllStandardOutput());
+    QVERIFY2(shown.contains(u"\rЖурнал: прочитано 1000 из 1001"_s), qPrintable(shown));
+    // Cleared once all are read.
+    QVERIFY(shown.lastIndexOf(u"\r\x1b[K"_s) > shown.lastIndexOf(u"прочитано"_s));
 }
 
 QTEST_GUILESS_MAIN(TestTeacherReport)
