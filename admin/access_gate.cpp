@@ -22,4 +22,13 @@ GateOutcome AccessGate::judge(const QString &entry) const
     return equal ? GateOutcome::Administrator : GateOutcome::Refused;
 }
 
+GateOutcome AccessGate::judge(const SecretText &entry) const
+{
+    if (entry.isEmpty())
+        return GateOutcome::Examinee;
+    const SecretBytes utf8 = entry.toUtf8();
+    return verifyPasswordRecord(m_adminRecord, utf8.view()) ? GateOutcome::Administrator
+                                                            : GateOutcome::Refused;
+}
+
 } // namespace zant

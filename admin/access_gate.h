@@ -1,5 +1,7 @@
 #pragma once
 
+#include "secret.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -24,6 +26,8 @@ public:
     // entry is the examinee; an entry that checks against the record is the
     // administrator; anything else is refused. Every call judges afresh.
     GateOutcome judge(const QString &entry) const;
+    // The same for an entry held as a secret; its copies are wiped.
+    GateOutcome judge(const SecretText &entry) const;
 
 private:
     QByteArray m_adminRecord;

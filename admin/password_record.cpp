@@ -21,7 +21,7 @@ namespace {
 const QRegularExpression &recordShape()
 {
     static const QRegularExpression shape(
-        uR"(\A\$argon2id\$v=19\$m=[0-9]{1,10},t=[0-9]{1,10},p=[0-9]{1,3}\$[A-Za-z0-9+/]{22}\$[A-Za-z0-9+/]{43}\z)"_s);
+        uR"(\A\$argon2id\$v=19\$m=([0-9]{1,10}),t=([0-9]{1,10}),p=([0-9]{1,3})\$[A-Za-z0-9+/]{22}\$[A-Za-z0-9+/]{43}\z)"_s);
     return shape;
 }
 
@@ -68,7 +68,15 @@ bool isPasswordRecord(const QByteArray &record)
         return false;
     if (!record.startsWith(crypto_pwhash_argon2id_STRPREFIX))
         return false;
-    if (!recordShape().match(QString::fromLatin1(record)).hasMatch())
+    const QRegularExpressionMatch match = recordShape().match(QString::fromLatin1(record));
+    if (!match.hasMatch())
+        return false;
+    // At most ten digits each: no overflow in 64 bits.
+    const quint64 memoryKiB = match.capturedView(1).toULongLong();
+    const quint64 passes = match.capturedView(2).toULongLong();
+    const quint64 lanes = match.capturedView(3).toULongLong();
+    if (passes < 1 || passes > kMostPasses || lanes < 1 || lanes > kMostLanes ||
+        memoryKiB < 8 * lanes || memoryKiB > kMostMemoryKiB)
         return false;
     if (!sodiumReady())
         return false;

@@ -28,6 +28,15 @@ inline constexpr PasswordCost kInteractiveCost{2, std::size_t{64} * 1024 * 1024}
 // strength does not matter, such as test fixtures.
 inline constexpr PasswordCost kMinimumCost{1, 8192};
 
+// The most a record may ask for; a record beyond them is damaged (a typo in
+// the installation), never worked through. libsodium's SENSITIVE cost, the
+// highest it names, is t=4 and 1 GiB (a few seconds here); MODERATE is t=3
+// and 256 MiB. t=10 at 1 GiB is the worst a record can make the program
+// spend, some seconds, off the window thread.
+inline constexpr quint64 kMostPasses = 10;
+inline constexpr quint64 kMostMemoryKiB = quint64{1024} * 1024;
+inline constexpr quint64 kMostLanes = 4;
+
 // Whether libsodium is initialised; initialises it on the first call. Every
 // function here calls it, and all of them fail closed when it is false.
 bool sodiumReady();
@@ -42,7 +51,8 @@ std::optional<QByteArray> makePasswordRecord(QByteArrayView utf8,
 bool verifyPasswordRecord(const QByteArray &record, QByteArrayView utf8);
 
 // Whether the bytes are a well-formed Argon2id record: the "$argon2id$"
-// prefix, the record alphabet only, and parameters libsodium can decode.
+// prefix, the record alphabet only, parameters libsodium can decode, and
+// t, m and p within the limits above.
 bool isPasswordRecord(const QByteArray &record);
 
 } // namespace zant

@@ -24,6 +24,7 @@
 // child's rusage from wait4: ru_maxrss is the figure GNU time's %M prints.
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +32,6 @@
 #include <ctime>
 #include <memory>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>

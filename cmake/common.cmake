@@ -49,7 +49,6 @@ function(zant_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     qt_add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test zant::common)
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
     add_test(NAME ${name} COMMAND ${name})
     # Qt itself warns in some tests, as it should: XDG_RUNTIME_DIR unset
     # (offscreen, as root), QSettings reading a damaged installation file.

@@ -5,7 +5,7 @@
 include(GNUInstallDirs)
 
 set(ZANT_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
-set(ZANT_MAN_PAGES zant-test zant-test-setup zant-test-results)
+set(ZANT_MAN_PAGES zant-test zant-test-setup zant-test-results zant-test-bank)
 
 # The changelog's latest entry and each manual page name the version; a
 # release that forgets one of them stops here rather than shipping it stale.
@@ -85,10 +85,23 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "sets the number of questions and the time limit. Every text is in Russian.\n"
     "\n"
     "zant-test-setup writes the installation file with the password records;\n"
-    "zant-test-results lists and summarises the results files of a folder.")
+    "zant-test-results lists and summarises the results files of a folder;\n"
+    "zant-test-bank checks a question bank file and exports the bank.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
+# A package is built on each Debian release for that release alone (its
+# Depends name the library versions found there), and its version says which:
+# 1.0.0~deb12 on Debian 12, 1.0.0~deb13 on Debian 13. "~" sorts before
+# anything, so a later 1.0.1 is newer than both, and the Debian 13 package
+# replaces the Debian 12 one on a machine that is upgraded.
+cmake_host_system_information(RESULT zant_distrib_id QUERY DISTRIB_ID)
+cmake_host_system_information(RESULT zant_distrib_version QUERY DISTRIB_VERSION_ID)
+set(zant_release_suffix "")
+if(zant_distrib_id STREQUAL "debian" AND zant_distrib_version MATCHES "^[0-9]+$")
+    set(zant_release_suffix "~deb${zant_distrib_version}")
+endif()
+set(CPACK_DEBIAN_PACKAGE_VERSION "${PROJECT_VERSION}${zant_release_suffix}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZANT_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -97,8 +110,11 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries, from the binaries through dpkg-shlibdeps (package dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the binaries do not name: the Russian texts of Qt's own buttons (Yes,
-# No) and the font that stands in for the windows' one. (In Debian 12 the xcb
-# platform plugin comes with libqt6gui6, which dpkg-shlibdeps names.)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-liberation2")
+# No) and the font that stands in for the windows' one, Liberation Sans 2:
+# package fonts-liberation from Debian 13 on, fonts-liberation2 in Debian 12
+# (where fonts-liberation is still the older 1.07). (The xcb platform plugin
+# comes with libqt6gui6, which dpkg-shlibdeps names.)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-translations-l10n, fonts-liberation (>= 1:2) | fonts-liberation2")
 
 include(CPack)

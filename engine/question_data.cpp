@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <array>
+#include <bitset>
 #include <climits>
 
 namespace zant {
@@ -26,7 +27,7 @@ QString fieldName(qsizetype field)
 // The characters a bank text may hold: Cyrillic letters, digits, the blank,
 // the Latin capitals of Roman numerals and a few punctuation marks. All of
 // them have a code in Windows-1251, which the results side relies on.
-bool isAllowed(char32_t c)
+bool isAllowedInBank(char32_t c)
 {
     if ((c >= U'А' && c <= U'я') || c == U'Ё' || c == U'ё')
         return true;
@@ -51,29 +52,54 @@ bool isAllowed(char32_t c)
     }
 }
 
-QString codePointName(char32_t c)
+// The characters Windows-1251 holds, taken from its decoder so that the table
+// and the code page cannot disagree; byte 0x98 is undefined there although
+// the decoder maps it to U+0098.
+const std::bitset<0x10000> &windows1251Repertoire()
 {
-    return u"U+"_s + QString::number(static_cast<uint>(c), 16).toUpper().rightJustified(4, u'0');
+    static const std::bitset<0x10000> repertoire = [] {
+        std::bitset<0x10000> held;
+        QByteArray everyByte(256, '\0');
+        for (int b = 0; b < 256; ++b)
+            everyByte[b] = static_cast<char>(b);
+        QStringDecoder decoder("windows-1251");
+        const QString decoded = decoder.decode(everyByte);
+        if (decoded.size() == everyByte.size() && !decoder.hasError()) {
+            for (const QChar c : decoded)
+                held.set(c.unicode());
+        }
+        held.reset(0x0098);
+        return held;
+    }();
+    return repertoire;
 }
 
-// The fault in one text, or an empty string when the text is acceptable.
-QString textFault(QStringView text, const QString &name)
+bool isAllowed(char32_t c, TextCharacters characters)
 {
+    if (characters == TextCharacters::Bank)
+        return isAllowedInBank(c);
+    return c <= 0xFFFF && !isControlCharacter(c) && windows1251Repertoire().test(c);
+}
+
+// The fault in one text, if any.
+std::optional<EntryFault> textFault(QStringView text, qsizetype field, TextCharacters characters)
+{
+    using Kind = EntryFault::Kind;
     if (text.isEmpty())
-        return name + u" is empty"_s;
+        return EntryFault{Kind::EmptyText, field};
     if (text.front() == u' ')
-        return u"blank at the start of "_s + name;
+        return EntryFault{Kind::BlankAtStart, field};
     if (text.back() == u' ')
-        return u"blank at the end of "_s + name;
+        return EntryFault{Kind::BlankAtEnd, field};
     if (text.contains(u"  "))
-        return u"double blank in "_s + name;
+        return EntryFault{Kind::DoubleBlank, field};
     for (qsizetype i = 0; i < text.size();) {
         const CodePoint c = codePointAt(text, i);
-        if (!isAllowed(c.value))
-            return u"character "_s + codePointName(c.value) + u" not allowed in "_s + name;
+        if (!isAllowed(c.value, characters))
+            return EntryFault{Kind::Character, field, 0, c.value};
         i += c.size;
     }
-    return {};
+    return std::nullopt;
 }
 
 QString letterOf(qsizetype option)
@@ -81,14 +107,53 @@ QString letterOf(qsizetype option)
     return QString(QChar(u'A' + static_cast<char16_t>(option)));
 }
 
-// The fault in one line's bytes (without its line feed), or an empty string;
-// on success the entry is stored in `entry`.
-QString lineFault(QByteArrayView bytes, BankEntry &entry)
+} // namespace
+
+QString codePointName(char32_t c)
 {
+    return u"U+"_s + QString::number(static_cast<uint>(c), 16).toUpper().rightJustified(4, u'0');
+}
+
+std::optional<EntryFault> entryFault(const BankEntry &entry, TextCharacters characters)
+{
+    using Kind = EntryFault::Kind;
+    const std::array<const QString *, kFieldCount> fields = {&entry.question, &entry.optionA,
+                                                             &entry.optionB,  &entry.optionC,
+                                                             &entry.optionD,  &entry.answer};
+    for (qsizetype field = 0; field < kFieldCount; ++field) {
+        if (auto fault = textFault(*fields[static_cast<std::size_t>(field)], field, characters))
+            return fault;
+    }
+
+    // Options are fields 1 to 4, the answer field 5.
+    qsizetype matches = 0;
+    for (std::size_t option = 1; option <= 4; ++option) {
+        if (*fields[option] == entry.answer)
+            ++matches;
+    }
+    if (matches == 0)
+        return EntryFault{Kind::AnswerMatchesNone, 5};
+    if (matches > 1)
+        return EntryFault{Kind::AnswerMatchesSeveral, 5};
+
+    for (qsizetype first = 1; first <= 4; ++first) {
+        for (qsizetype second = first + 1; second <= 4; ++second) {
+            if (*fields[static_cast<std::size_t>(first)] ==
+                *fields[static_cast<std::size_t>(second)])
+                return EntryFault{Kind::SameOptions, first, second};
+        }
+    }
+    return std::nullopt;
+}
+
+std::variant<BankEntry, EntryFault> readQuestionLine(QByteArrayView bytes,
+                                                     TextCharacters characters)
+{
+    using Kind = EntryFault::Kind;
     if (bytes.isEmpty())
-        return u"empty line"_s;
+        return EntryFault{Kind::EmptyLine};
     if (bytes.contains('\r'))
-        return u"carriage return in the line"_s;
+        return EntryFault{Kind::CarriageReturn};
 
     // Stateless: an incomplete sequence at the end of the line is an error,
     // not something to finish on the next line. An initial byte order mark
@@ -97,42 +162,51 @@ QString lineFault(QByteArrayView bytes, BankEntry &entry)
                                                      QStringDecoder::Flag::ConvertInitialBom);
     const QString line = decoder.decode(bytes);
     if (decoder.hasError())
-        return u"invalid UTF-8"_s;
+        return EntryFault{Kind::InvalidUtf8};
 
     const QStringList fields = line.split(u'\t');
     if (fields.size() != kFieldCount)
-        return QString::number(fields.size()) + u" fields instead of 6"_s;
+        return EntryFault{Kind::FieldCount, 0, 0, 0, fields.size()};
 
-    for (qsizetype field = 0; field < kFieldCount; ++field) {
-        const QString fault = textFault(fields[field], fieldName(field));
-        if (!fault.isEmpty())
-            return fault;
-    }
-
-    // Options are fields 1 to 4, the answer field 5.
-    qsizetype matches = 0;
-    for (qsizetype option = 1; option <= 4; ++option) {
-        if (fields[option] == fields[5])
-            ++matches;
-    }
-    if (matches == 0)
-        return u"answer equals no option"_s;
-    if (matches > 1)
-        return u"answer equals more than one option"_s;
-
-    for (qsizetype first = 1; first <= 4; ++first) {
-        for (qsizetype second = first + 1; second <= 4; ++second) {
-            if (fields[first] == fields[second])
-                return u"options "_s + letterOf(first - 1) + u" and "_s + letterOf(second - 1) +
-                       u" are the same"_s;
-        }
-    }
-
-    entry = BankEntry{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
-    return {};
+    BankEntry entry{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
+    if (auto fault = entryFault(entry, characters))
+        return *fault;
+    return entry;
 }
 
-} // namespace
+QString englishFaultText(const EntryFault &fault)
+{
+    using Kind = EntryFault::Kind;
+    switch (fault.kind) {
+    case Kind::EmptyLine:
+        return u"empty line"_s;
+    case Kind::CarriageReturn:
+        return u"carriage return in the line"_s;
+    case Kind::InvalidUtf8:
+        return u"invalid UTF-8"_s;
+    case Kind::FieldCount:
+        return QString::number(fault.fieldCount) + u" fields instead of 6"_s;
+    case Kind::EmptyText:
+        return fieldName(fault.field) + u" is empty"_s;
+    case Kind::BlankAtStart:
+        return u"blank at the start of "_s + fieldName(fault.field);
+    case Kind::BlankAtEnd:
+        return u"blank at the end of "_s + fieldName(fault.field);
+    case Kind::DoubleBlank:
+        return u"double blank in "_s + fieldName(fault.field);
+    case Kind::Character:
+        return u"character "_s + codePointName(fault.character) + u" not allowed in "_s +
+               fieldName(fault.field);
+    case Kind::AnswerMatchesNone:
+        return u"answer equals no option"_s;
+    case Kind::AnswerMatchesSeveral:
+        return u"answer equals more than one option"_s;
+    case Kind::SameOptions:
+        return u"options "_s + letterOf(fault.field - 1) + u" and "_s +
+               letterOf(fault.otherField - 1) + u" are the same"_s;
+    }
+    return {};
+}
 
 QuestionData parseQuestionData(QByteArrayView utf8)
 {
@@ -148,11 +222,10 @@ QuestionData parseQuestionData(QByteArrayView utf8)
         if (end < 0)
             return QuestionDataError{line, u"no line feed at the end of the line"_s};
 
-        BankEntry entry;
-        const QString fault = lineFault(utf8.sliced(start, end - start), entry);
-        if (!fault.isEmpty())
-            return QuestionDataError{line, fault};
-        entries.append(entry);
+        auto read = readQuestionLine(utf8.sliced(start, end - start), TextCharacters::Bank);
+        if (const EntryFault *fault = std::get_if<EntryFault>(&read))
+            return QuestionDataError{line, englishFaultText(*fault)};
+        entries.append(std::get<BankEntry>(std::move(read)));
 
         start = end + 1;
         ++line;

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
-targets=(settings_readings results_file_name question_data installation_file)
+targets=(settings_readings results_file_name question_data installation_file bank_file)
 
 scripts/install-deps.sh
 # The fuzzer runtime comes with clang 14's compiler-rt.

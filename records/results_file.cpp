@@ -65,16 +65,10 @@ QString safeNamePart(const QString &surname)
 qsizetype utf8Size(QStringView text)
 {
     qsizetype bytes = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80)
-            bytes += 1;
-        else if (u < 0x800)
-            bytes += 2;
-        else if (c.isHighSurrogate())
-            bytes += 4;
-        else if (!c.isLowSurrogate())
-            bytes += 3;
+    for (qsizetype i = 0; i < text.size();) {
+        const CodePoint c = codePointAt(text, i);
+        bytes += c.value < 0x80 ? 1 : c.value < 0x800 ? 2 : c.value < 0x10000 ? 3 : 4;
+        i += c.size;
     }
     return bytes;
 }

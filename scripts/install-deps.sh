@@ -7,14 +7,29 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n
     libsodium-dev
-    fonts-liberation2
     python3 python3-jsonschema
-    xvfb xfwm4 x11-utils dbus-x11 at-spi2-core python3-pyatspi
+    xvfb xdotool xfwm4 x11-utils dbus-x11 at-spi2-core python3-pyatspi
 )
+# The windows' font, Liberation Sans 2: in Debian 12 package fonts-liberation
+# is still version 1.07 and version 2 is fonts-liberation2, which Debian 13
+# keeps only as a transitional package.
+# shellcheck source=/dev/null
+if [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then
+    packages+=(fonts-liberation2)
+else
+    packages+=(fonts-liberation)
+fi
+# The style check's tools (scripts/check-style.sh) in the exact version the
+# sources are formatted with. Debian 12 has them; Debian 13 does not, and
+# the check then says it is skipped.
+if [ -r /etc/os-release ] && [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then
+    packages+=(clang-format-14 clang-tidy-14)
+fi
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
-    sudo="sudo"
+    # sudo resets the environment; apt-get is to ask nothing there either.
+    sudo="sudo DEBIAN_FRONTEND=noninteractive"
 fi
 
 missing=()

@@ -11,7 +11,8 @@ cd "$(dirname "$0")/.."
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
-    sudo="sudo"
+    # sudo resets the environment; apt-get is to ask nothing there either.
+    sudo="sudo DEBIAN_FRONTEND=noninteractive"
 fi
 export DEBIAN_FRONTEND=noninteractive
 
@@ -49,6 +50,13 @@ version=$(dpkg-deb -f "$deb" Version)
 arch=$(dpkg-deb -f "$deb" Architecture)
 [ "$deb" = "build/package/zant-test_${version}_${arch}.deb" ] ||
     fail "$deb is not named zant-test_${version}_${arch}.deb"
+# On Debian the version, and so the file name, says the release it is for.
+# shellcheck source=/dev/null
+release=$(. /etc/os-release && echo "${ID:-}:${VERSION_ID:-}")
+if [[ $release =~ ^debian:([0-9]+)$ ]]; then
+    [[ $version == *"~deb${BASH_REMATCH[1]}" ]] ||
+        fail "version $version does not name Debian ${BASH_REMATCH[1]} (~deb${BASH_REMATCH[1]})"
+fi
 dpkg-deb -I "$deb"
 
 step "Files in the package"
@@ -59,12 +67,14 @@ expected=(
     ./usr/bin/zant-test
     ./usr/bin/zant-test-setup
     ./usr/bin/zant-test-results
+    ./usr/bin/zant-test-bank
     ./usr/share/applications/zant-test.desktop
     ./usr/share/icons/hicolor/16x16/apps/zant-test.png
     ./usr/share/icons/hicolor/32x32/apps/zant-test.png
     ./usr/share/man/man1/zant-test.1.gz
     ./usr/share/man/man1/zant-test-setup.1.gz
     ./usr/share/man/man1/zant-test-results.1.gz
+    ./usr/share/man/man1/zant-test-bank.1.gz
     ./usr/share/doc/zant-test/copyright
 )
 for path in "${expected[@]}"; do
@@ -72,7 +82,7 @@ for path in "${expected[@]}"; do
 done
 # Nothing else in bin/ (no test or benchmark helper).
 bins=$(grep -c '^\./usr/bin/.' <<<"$paths" || true)
-[ "$bins" -eq 3 ] || fail "the package holds $bins files in /usr/bin, not 3"
+[ "$bins" -eq 4 ] || fail "the package holds $bins files in /usr/bin, not 4"
 
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
@@ -84,8 +94,8 @@ echo "no errors"
 
 step "lintian"
 # Root is fine here: lintian only unpacks and reads the package.
-lintian --fail-on error --display-info "$deb"
-echo "lintian: no errors"
+lintian --fail-on error,warning --display-info "$deb"
+echo "lintian: no errors, no warnings"
 
 step "apt-get install $deb"
 was_installed=no
@@ -103,7 +113,7 @@ for path in "${expected[@]}"; do
 done
 cmp ui/icons/zant-test-16.png /usr/share/icons/hicolor/16x16/apps/zant-test.png
 cmp ui/icons/zant-test-32.png /usr/share/icons/hicolor/32x32/apps/zant-test.png
-if ldd /usr/bin/zant-test /usr/bin/zant-test-setup /usr/bin/zant-test-results | grep 'not found'; then
+if ldd /usr/bin/zant-test /usr/bin/zant-test-setup /usr/bin/zant-test-results /usr/bin/zant-test-bank | grep 'not found'; then
     fail "a library of the installed programs is missing"
 fi
 
@@ -123,6 +133,8 @@ step "/usr/bin/zant-test-setup --help"
 starts_with "Использование: zant-test-setup [ПАРАМЕТРЫ]" /usr/bin/zant-test-setup --help
 step "/usr/bin/zant-test-results --help"
 starts_with "Использование: zant-test-results [ПАРАМЕТРЫ] [ПАПКА]" /usr/bin/zant-test-results --help
+step "/usr/bin/zant-test-bank --help"
+starts_with "Использование: zant-test-bank check ФАЙЛ" /usr/bin/zant-test-bank --help
 
 step "/usr/bin/zant-test starts (offscreen, 3 s)"
 home=$(mktemp -d)
@@ -134,7 +146,7 @@ rm -rf "$home"
 [ "$rc" -eq 124 ] || fail "/usr/bin/zant-test ended with $rc before 3 s"
 
 # The page is rendered in UTF-8 with groff's warnings on; any warning fails.
-for page in zant-test zant-test-setup zant-test-results; do
+for page in zant-test zant-test-setup zant-test-results zant-test-bank; do
     file=/usr/share/man/man1/$page.1.gz
     step "man -l $file"
     warnings=$(mktemp)

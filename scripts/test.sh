@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds with warnings as errors and runs the whole
-# suite; then builds and runs it again under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Fails when any build or test fails.
+# suite, checks the style; then builds and runs the suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer. Fails when any build,
+# test or style check fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +14,10 @@ jobs=$(nproc)
 cmake --preset ci
 cmake --build --preset ci -j "$jobs"
 ctest --preset ci -j "$jobs"
+
+# clang-format and clang-tidy on the project's own sources (the ci build's
+# compile_commands.json).
+scripts/check-style.sh build/ci
 
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"

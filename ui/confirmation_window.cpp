@@ -4,7 +4,9 @@
 #include "identification_window.h"
 #include "look.h"
 #include "new_password_window.h"
+#include "off_thread.h"
 #include "password_change.h"
+#include "secret_box.h"
 #include "window_set.h"
 
 #include <QLabel>
@@ -20,6 +22,7 @@ ConfirmationWindow::ConfirmationWindow(WindowSet &windows)
     , m_windows(windows)
 {
     m_entry = makeEntry(this, {u"Text1", 3000, 120, 1575, 495}, Entry::Masked);
+    prepareSecretBox(m_entry);
     QPushButton *ok =
         makeButton(this, {u"Command1", 1680, 960, 1215, 495}, kOkCaption, Default::Yes);
     makeLabel(this, {u"Label1", 120, 240, 2895, 375}, u"Подвердите пароль"_s)->setBuddy(m_entry);
@@ -32,9 +35,26 @@ ConfirmationWindow::ConfirmationWindow(WindowSet &windows)
 void ConfirmationWindow::pressOk()
 {
     // The administrator is not told whether the code matched; only a file
-    // that could not be written is reported, and the way goes on.
-    const Expected<> change = passwordChange(m_windows.newPassword().newPasswordText(),
-                                             m_entry->text(), m_windows.installation());
+    // that could not be written is reported, and the way goes on. Both boxes
+    // are emptied at once; the hashes run off the window thread.
+    if (m_checking)
+        return;
+    SecretText newPassword = m_windows.newPassword().takeNewPassword();
+    SecretText code = takeSecret(m_entry);
+    m_checking = true;
+    const std::optional<Expected<>> outcome =
+        waitOffWindowThread([installation = m_windows.installation(),
+                             newPassword = std::move(newPassword), code = std::move(code)] {
+            // Views of the secrets' own buffers, not copies.
+            const QString newText =
+                QString::fromRawData(newPassword.view().data(), newPassword.view().size());
+            const QString codeText = QString::fromRawData(code.view().data(), code.view().size());
+            return passwordChange(newText, codeText, installation);
+        });
+    m_checking = false;
+    if (!outcome || m_windows.hasEnded())
+        return;
+    const Expected<> &change = *outcome;
     if (!change)
         showMessage(this, change.error());
     hide();

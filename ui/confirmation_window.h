@@ -22,6 +22,7 @@ private:
 
     WindowSet &m_windows;
     QLineEdit *m_entry;
+    bool m_checking = false;
 };
 
 } // namespace zant::ui

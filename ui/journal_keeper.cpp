@@ -3,12 +3,12 @@
 #include "app_identity.h"
 #include "bank_content.h"
 #include "bank_size.h"
+#include "look.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSysInfo>
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -172,7 +172,7 @@ void JournalKeeper::write()
     }
     if (!m_reported) {
         m_reported = true;
-        std::fprintf(stderr, "zant-test: %s\n", qUtf8Printable(m_problem));
+        sayOnStandardError(m_problem);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QTranslator>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -82,6 +83,12 @@ bool askToLeave(QWidget *parent)
     box.setObjectName(u"exitPrompt"_s);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+void sayOnStandardError(const QString &line)
+{
+    const QByteArray bytes = (u"zant-test: "_s + line + u'\n').toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
 }
 
 } // namespace zant::ui

@@ -28,4 +28,9 @@ void showMessage(QWidget *parent, const QString &text);
 // The exit prompt: Yes and No, No the default. True for Yes.
 bool askToLeave(QWidget *parent);
 
+// One line on standard error, "zant-test: " before it, in a single write: a
+// reader of the pipe gets it whole (glibc 2.41's fprintf to the unbuffered
+// stderr writes 128 bytes at a time).
+void sayOnStandardError(const QString &line);
+
 } // namespace zant::ui

@@ -1,11 +1,12 @@
 #include "app_identity.h"
 #include "installation.h"
 #include "look.h"
+#include "process_guard.h"
+#include "termination.h"
 #include "window_set.h"
 
 #include <QApplication>
 #include <QStringList>
-#include <cstdio>
 
 namespace {
 
@@ -15,7 +16,7 @@ void reportInstallation(const zant::Installation &installation)
 {
     for (const QString &line : QStringList{installation.problem} + installation.warnings) {
         if (!line.isEmpty())
-            std::fprintf(stderr, "zant-test: %s\n", qUtf8Printable(line));
+            zant::ui::sayOnStandardError(line);
     }
 }
 
@@ -23,14 +24,20 @@ void reportInstallation(const zant::Installation &installation)
 
 int main(int argc, char *argv[])
 {
+    // Before anything is typed or read: no core file, no /proc/PID/mem.
+    zant::ui::keepMemoryPrivate();
     QApplication app(argc, argv);
     zant::setApplicationIdentity();
     zant::ui::prepareApplication(app);
 
     zant::ui::WindowSet windows;
-    // Before the first window: a logout at any moment from here on ends the
-    // program cleanly, with exit status 0.
-    windows.endOnTerminationSignal();
+    // Before the first window: a logout, a hang-up or Ctrl+C at any moment
+    // from here on ends the program cleanly, with exit status 0, and a lost
+    // connection to the X server keeps a finished result too.
+    zant::ui::TerminationSignals termination;
+    QObject::connect(&termination, &zant::ui::TerminationSignals::terminationRequested, &app,
+                     [&windows] { windows.endFromOutside(); });
+    const zant::ui::ResultsAtExit resultsAtExit(windows);
     reportInstallation(windows.installation());
     windows.start();
     return QApplication::exec();

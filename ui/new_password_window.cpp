@@ -3,6 +3,7 @@
 #include "confirmation_window.h"
 #include "controls.h"
 #include "look.h"
+#include "secret_box.h"
 #include "window_set.h"
 
 #include <QLabel>
@@ -18,21 +19,24 @@ NewPasswordWindow::NewPasswordWindow(WindowSet &windows)
     , m_windows(windows)
 {
     m_entry = makeEntry(this, {u"txtСмена", 2640, 120, 1695, 495}, Entry::Masked);
+    prepareSecretBox(m_entry);
     QPushButton *ok =
         makeButton(this, {u"Command1", 1680, 960, 1215, 495}, kOkCaption, Default::Yes);
     makeLabel(this, {u"Label1", 120, 240, 2295, 375}, u"Введите пароль"_s)->setBuddy(m_entry);
     setTabOrder(m_entry, ok);
     m_entry->setFocus();
 
+    // The box is emptied at once; the text waits in a secret of its own.
     connect(ok, &QPushButton::clicked, this, [this] {
+        m_taken = takeSecret(m_entry);
         hide();
         m_windows.confirmation().show();
     });
 }
 
-QString NewPasswordWindow::newPasswordText() const
+SecretText NewPasswordWindow::takeNewPassword()
 {
-    return m_entry->text();
+    return std::move(m_taken);
 }
 
 } // namespace zant::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "program_window.h"
+#include "secret.h"
 
 #include <QString>
 
@@ -16,11 +17,14 @@ class NewPasswordWindow final : public ProgramWindow
 public:
     explicit NewPasswordWindow(WindowSet &windows);
 
-    QString newPasswordText() const;
+    // The new password its OK took from the box, for the confirmation's OK;
+    // afterwards this window holds it no longer.
+    SecretText takeNewPassword();
 
 private:
     WindowSet &m_windows;
     QLineEdit *m_entry;
+    SecretText m_taken;
 };
 
 } // namespace zant::ui

@@ -6,6 +6,8 @@
 #include "installation.h"
 #include "look.h"
 #include "messages.h"
+#include "off_thread.h"
+#include "secret_box.h"
 #include "settings_window.h"
 #include "window_set.h"
 
@@ -22,6 +24,7 @@ PasswordWindow::PasswordWindow(WindowSet &windows)
     , m_windows(windows)
 {
     m_entry = makeEntry(this, {u"Text1", 2640, 120, 1695, 495}, Entry::Masked);
+    prepareSecretBox(m_entry);
     // Each label names its box for a screen reader too.
     makeLabel(this, {u"Label1", 120, 240, 2295, 375}, u"Введите пароль"_s)->setBuddy(m_entry);
     m_ok = makeButton(this, {u"Command1", 1680, 960, 1215, 495}, kOkCaption, Default::Yes);
@@ -40,7 +43,19 @@ PasswordWindow::~PasswordWindow() = default;
 
 void PasswordWindow::pressOk()
 {
-    switch (m_gate->judge(m_entry->text())) {
+    // A press while the entry is being checked is not a second entry.
+    if (m_checking)
+        return;
+    // The box is emptied at once; the hash runs off the window thread, which
+    // goes on painting and serving a logout meanwhile.
+    SecretText entry = takeSecret(m_entry);
+    m_checking = true;
+    const std::optional<GateOutcome> outcome = waitOffWindowThread(
+        [gate = *m_gate, entry = std::move(entry)] { return gate.judge(entry); });
+    m_checking = false;
+    if (!outcome || m_windows.hasEnded())
+        return;
+    switch (*outcome) {
     case GateOutcome::Refused:
         showMessage(this, kWrongPassword.toString());
         break;

@@ -31,6 +31,7 @@ private:
     std::unique_ptr<AccessGate> m_gate;
     QLineEdit *m_entry;
     QPushButton *m_ok;
+    bool m_checking = false;
 };
 
 } // namespace zant::ui

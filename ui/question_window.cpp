@@ -153,9 +153,12 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
     m_run = std::make_unique<TestRun>(m_bank, *m_source);
     const SettingsWindow &settings = m_windows.settings();
     m_clock = std::make_unique<CountdownClock>(
-        readTimeLimit(settings.timeLimitText()).value_or(kDefaultTimeLimit));
+        readTimeLimit(settings.timeLimitText()).value_or(kDefaultTimeLimit),
+        m_windows.timeSource());
     buildQuestionBank(m_bank);
 
+    // Never early: the clock counts the time itself, a tick only shows it.
+    m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &QuestionWindow::tick);
     connect(m_ok, &QPushButton::clicked, this, &QuestionWindow::pressOk);

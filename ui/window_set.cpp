@@ -8,33 +8,15 @@
 #include "question_window.h"
 #include "results_window.h"
 #include "settings_window.h"
+#include "time_source.h"
 #include "uniform_source.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QThread>
-#include <cerrno>
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace zant::ui {
 
 namespace {
-
-// A signal handler may only do async-signal-safe things: it writes a byte
-// into this socket pair, and the event loop, watching the other end, ends
-// the program the usual way.
-int g_terminationSocket[2] = {-1, -1};
-struct sigaction g_earlierTermination = {};
-
-extern "C" void onTerminationSignal(int)
-{
-    const int savedErrno = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(g_terminationSocket[1], &byte, 1);
-    errno = savedErrno;
-}
 
 // Creates the window on first use, which runs its constructor.
 template <typename Window, typename... Args>
@@ -57,8 +39,6 @@ WindowSet::WindowSet(SourceFactory sourceFactory)
 // The windows go before the installation they read.
 WindowSet::~WindowSet()
 {
-    if (m_termination)
-        ::sigaction(SIGTERM, &g_earlierTermination, nullptr);
     m_results.reset();
     m_question.reset();
     m_identification.reset();
@@ -110,6 +90,11 @@ ResultsWindow &WindowSet::results()
     return once(m_results, *this);
 }
 
+const TimeSource &WindowSet::timeSource() const
+{
+    return m_time ? *m_time : bootTimeSource();
+}
+
 const Installation &WindowSet::installation()
 {
     if (!m_installation)
@@ -144,32 +129,19 @@ void WindowSet::end()
         QCoreApplication::exit(0);
 }
 
-void WindowSet::endOnTerminationSignal()
+void WindowSet::endFromOutside()
 {
-    if (m_termination)
+    if (m_ended)
         return;
-    // Without the socket pair SIGTERM keeps its default, which also ends the
-    // program without a half-written file.
-    if (g_terminationSocket[0] < 0 &&
-        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, g_terminationSocket) !=
-            0)
-        return;
-    m_termination =
-        std::make_unique<QSocketNotifier>(g_terminationSocket[0], QSocketNotifier::Read);
-    QObject::connect(m_termination.get(), &QSocketNotifier::activated, m_termination.get(), [this] {
-        char bytes[16];
-        while (::read(g_terminationSocket[0], bytes, sizeof bytes) > 0) {
-        }
-        // A test that has ended keeps its result even when nobody pressed OK.
-        if (m_results)
-            static_cast<void>(m_results->writeResults());
-        end();
-    });
-    struct sigaction action = {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, &g_earlierTermination);
+    keepFinishedResult();
+    end();
+}
+
+void WindowSet::keepFinishedResult()
+{
+    // The results window exists only once the test has ended.
+    if (m_results)
+        static_cast<void>(m_results->writeResults());
 }
 
 } // namespace zant::ui

@@ -5,11 +5,10 @@
 #include <functional>
 #include <memory>
 
-class QSocketNotifier;
-
 namespace zant {
+class TimeSource;
 class UniformSource;
-}
+} // namespace zant
 
 namespace zant::ui {
 
@@ -54,6 +53,11 @@ public:
     bool questionExists() const { return m_question != nullptr; }
     bool resultsExists() const { return m_results != nullptr; }
 
+    // The countdown's time source, the machine's steady clock unless a test
+    // gives one of its own before the question window is created.
+    void useTimeSource(const TimeSource &time) { m_time = &time; }
+    const TimeSource &timeSource() const;
+
     // The installation settings, read the first time they are needed (by the
     // password window's constructor).
     const Installation &installation();
@@ -68,14 +72,18 @@ public:
     void end();
     bool hasEnded() const { return m_ended; }
 
-    // From now on SIGTERM (a logout, a shutdown) ends the program as end()
-    // does, from the event loop; a test that has ended has its results file
-    // written first. Files are written whole or not at all, so none is left
-    // half-written. The earlier handler comes back when the window set goes.
-    void endOnTerminationSignal();
+    // The program is ended from outside (SIGTERM, SIGHUP, SIGINT): a test
+    // that has ended has its results file written first, as OK would, then
+    // the program ends as end() does. Files are written whole or not at all,
+    // so none is left half-written. Once ended, later calls do nothing.
+    void endFromOutside();
+    // Writes a finished test's results file, as OK would; during the test
+    // or before it, nothing.
+    void keepFinishedResult();
 
 private:
     SourceFactory m_sourceFactory;
+    const TimeSource *m_time = nullptr;
     std::unique_ptr<Installation> m_installation;
     std::unique_ptr<JournalKeeper> m_journal;
     std::unique_ptr<PasswordWindow> m_password;
@@ -85,7 +93,6 @@ private:
     std::unique_ptr<IdentificationWindow> m_identification;
     std::unique_ptr<QuestionWindow> m_question;
     std::unique_ptr<ResultsWindow> m_results;
-    std::unique_ptr<QSocketNotifier> m_termination;
     bool m_ended = false;
 };
 

@@ -124,8 +124,8 @@ QString csvField(const QString &value, QChar separator)
 
 QString formulaSafe(const QString &surname)
 {
-    static constexpr QStringView formulaStart = u"=+-@\t";
-    if (!surname.isEmpty() && formulaStart.contains(surname.front()))
+    static constexpr QStringView kFormulaStart = u"=+-@\t";
+    if (!surname.isEmpty() && kFormulaStart.contains(surname.front()))
         return u'\'' % surname;
     return surname;
 }

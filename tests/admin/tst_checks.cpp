@@ -1,5 +1,4 @@
 #include "checks.h"
-#include "messages.h"
 
 #include <QTest>
 
@@ -18,7 +17,6 @@ private slots:
     void surnameCheck();
     void wholeNumberDigits_data();
     void wholeNumberDigits();
-    void fixedWording();
 };
 
 void TestChecks::settingsCheck_data()
@@ -115,13 +113,6 @@ void TestChecks::wholeNumberDigits()
     QCOMPARE(result.has_value(), reads);
     if (reads)
         QCOMPARE(*result, digits);
-}
-
-void TestChecks::fixedWording()
-{
-    // The texts the windows show that are not returned by a check.
-    QCOMPARE(kMessageTitle, u"Тест ЗАНТ 2008");
-    QCOMPARE(kWrongPassword, u"Неверный пароль!");
 }
 
 QTEST_GUILESS_MAIN(TestChecks)

@@ -123,6 +123,10 @@ void TestInstallation::brokenFilesCloseTheAdministratorsWay_data()
     QTest::newRow("typed value") << QByteArray("AdminPassword=@Variant(\\0\\0\\0\\x7f)\n") << false
                                  << true;
     QTest::newRow("binary junk") << junk << false << true;
+    // A typo in the cost: a damaged installation, not hours of hashing.
+    QByteArray endless = good;
+    endless.replace(",t=1,", ",t=4294967295,");
+    QTest::newRow("t=4294967295") << endless << false << true;
     // QSettings still reads the key below a broken section header.
     QTest::newRow("unclosed section") << QByteArray("[General\nAdminPassword=\"") + m_admin + "\"\n"
                                       << false << true;

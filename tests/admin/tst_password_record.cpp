@@ -17,6 +17,8 @@ private slots:
     void defaultCostIsInteractive();
     void damagedRecordsMatchNothing_data();
     void damagedRecordsMatchNothing();
+    void costsWithinTheLimitsAreWellFormed_data();
+    void costsWithinTheLimitsAreWellFormed();
 
 private:
     QByteArray m_record; // of kPassword, at the cheapest cost
@@ -100,6 +102,20 @@ void TestPasswordRecord::damagedRecordsMatchNothing_data()
     QTest::newRow("parameter not a number") << wrongParameter;
     QTest::newRow("no lanes") << noLanes;
     QTest::newRow("zero byte inside") << good.left(40) + '\0' + good.mid(41);
+
+    // Costs beyond the limits: a typo in the installation, not a cost to pay.
+    const auto withCost = [&good](const char *cost) {
+        QByteArray record = good;
+        record.replace("m=8,t=1,p=1", cost);
+        return record;
+    };
+    QTest::newRow("t=4294967295") << withCost("m=8,t=4294967295,p=1");
+    QTest::newRow("t=11") << withCost("m=8,t=11,p=1");
+    QTest::newRow("t=0") << withCost("m=8,t=0,p=1");
+    QTest::newRow("m above 1 GiB") << withCost("m=1048577,t=1,p=1");
+    QTest::newRow("m=4294967295") << withCost("m=4294967295,t=1,p=1");
+    QTest::newRow("p=5") << withCost("m=64,t=1,p=5");
+    QTest::newRow("m below 8 KiB a lane") << withCost("m=31,t=1,p=4");
 }
 
 void TestPasswordRecord::damagedRecordsMatchNothing()
@@ -108,6 +124,25 @@ void TestPasswordRecord::damagedRecordsMatchNothing()
 
     QVERIFY(!isPasswordRecord(record));
     QVERIFY(!verifyPasswordRecord(record, kPassword));
+}
+
+void TestPasswordRecord::costsWithinTheLimitsAreWellFormed_data()
+{
+    QTest::addColumn<QByteArray>("cost");
+    QTest::newRow("the cheapest") << QByteArray("m=8,t=1,p=1");
+    QTest::newRow("interactive") << QByteArray("m=65536,t=2,p=1");
+    QTest::newRow("the dearest") << QByteArray("m=1048576,t=10,p=4");
+}
+
+void TestPasswordRecord::costsWithinTheLimitsAreWellFormed()
+{
+    // Only the shape is looked at: the salt and hash are the cheapest
+    // record's, so nothing is worked through at the dearest cost.
+    QFETCH(QByteArray, cost);
+    QVERIFY(m_record.contains("m=8,t=1,p=1"));
+    QByteArray record = m_record;
+    record.replace("m=8,t=1,p=1", cost);
+    QVERIFY(isPasswordRecord(record));
 }
 
 QTEST_GUILESS_MAIN(TestPasswordRecord)

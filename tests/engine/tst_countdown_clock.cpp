@@ -5,6 +5,22 @@
 using namespace Qt::StringLiterals;
 
 using namespace zant;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Time as the test delivers it.
+class ManualTime final : public TimeSource
+{
+public:
+    std::chrono::nanoseconds now() const override { return m_now; }
+    void advance(std::chrono::nanoseconds by) { m_now += by; }
+
+private:
+    std::chrono::nanoseconds m_now = 1000h;
+};
+
+} // namespace
 
 class TestCountdownClock final : public QObject
 {
@@ -19,6 +35,11 @@ private slots:
     void endsExactlyAtTickAfterLimit();
     void endStepRepeatsForOneMinuteOnly();
     void negativeLimits();
+    void ticksOnTimeShowEverySecond_data();
+    void ticksOnTimeShowEverySecond();
+    void lateTickShowsTheTimeLeft_data();
+    void lateTickShowsTheTimeLeft();
+    void timeCountsFromTheFirstSwitchOn();
 };
 
 void TestCountdownClock::setUp_data()
@@ -134,6 +155,98 @@ void TestCountdownClock::negativeLimits()
     CountdownClock never(-5);
     for (int n = 0; n < 200; ++n)
         QVERIFY(!never.tick().timeUp);
+}
+
+void TestCountdownClock::ticksOnTimeShowEverySecond_data()
+{
+    QTest::addColumn<qint64>("offsetMs");
+    QTest::newRow("exactly on the second") << qint64{0};
+    QTest::newRow("a little early") << qint64{-40};
+    QTest::newRow("late by most of a second") << qint64{990};
+}
+
+void TestCountdownClock::ticksOnTimeShowEverySecond()
+{
+    // Ticks one second apart, each off by the same amount: every second is
+    // shown once, none skipped or repeated, and the end comes at the tick
+    // after the limit, as with ticks alone.
+    QFETCH(qint64, offsetMs);
+    ManualTime time;
+    CountdownClock clock(90, time);
+    clock.switchOn();
+    time.advance(std::chrono::milliseconds(offsetMs));
+    for (qint32 n = 1; n <= 90; ++n) {
+        time.advance(1s);
+        const TickOutcome outcome = clock.tick();
+        QCOMPARE(outcome.label, CountdownClock::format((91 - n) / 60, (91 - n) % 60));
+        QVERIFY(!outcome.timeUp);
+    }
+    time.advance(1s);
+    const TickOutcome last = clock.tick();
+    QCOMPARE(last.label, u"00:00"_s);
+    QVERIFY(last.timeUp);
+}
+
+void TestCountdownClock::lateTickShowsTheTimeLeft_data()
+{
+    QTest::addColumn<qint32>("limit");
+    QTest::addColumn<int>("ticksBefore");
+    QTest::addColumn<qint64>("stoppedSeconds");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("timeUp");
+
+    // Ten ticks show 15:00 … 14:51; the eleventh, due a second later, comes
+    // 30 s late and finds 14:20 left.
+    QTest::newRow("900, stopped 30 s") << 900 << 10 << qint64{30} << u"14:20"_s << false;
+    QTest::newRow("90, stopped to the last second") << 90 << 5 << qint64{84} << u"00:01"_s << false;
+    QTest::newRow("90, stopped to zero") << 90 << 5 << qint64{85} << u"00:00"_s << true;
+    QTest::newRow("10, stopped 30 s, longer than the time left")
+        << 10 << 3 << qint64{30} << u"00:00"_s << true;
+    QTest::newRow("10, stopped before the first tick")
+        << 10 << 0 << qint64{300} << u"00:00"_s << true;
+    QTest::newRow("900, suspended for a day") << 900 << 100 << qint64{86400} << u"00:00"_s << true;
+}
+
+void TestCountdownClock::lateTickShowsTheTimeLeft()
+{
+    QFETCH(qint32, limit);
+    QFETCH(int, ticksBefore);
+    QFETCH(qint64, stoppedSeconds);
+    QFETCH(QString, label);
+    QFETCH(bool, timeUp);
+
+    ManualTime time;
+    CountdownClock clock(limit, time);
+    clock.switchOn();
+    for (int n = 1; n <= ticksBefore; ++n) {
+        time.advance(1s);
+        QVERIFY(!clock.tick().timeUp);
+    }
+    time.advance(std::chrono::seconds(stoppedSeconds + 1));
+    const TickOutcome late = clock.tick();
+    QCOMPARE(late.label, label);
+    QCOMPARE(late.timeUp, timeUp);
+    if (timeUp)
+        return;
+    // Back on time: the next tick goes on one second further down.
+    time.advance(1s);
+    const qint64 left = limit - ticksBefore - stoppedSeconds - 1;
+    QCOMPARE(clock.tick().label, CountdownClock::format(static_cast<qint32>(left / 60),
+                                                        static_cast<qint32>(left % 60)));
+}
+
+void TestCountdownClock::timeCountsFromTheFirstSwitchOn()
+{
+    // The first press switches the clock on; a first tick that comes 5 s
+    // late shows 5 s gone, and switching on again moves nothing.
+    ManualTime time;
+    CountdownClock clock(60, time);
+    clock.switchOn();
+    time.advance(3s);
+    clock.switchOff();
+    clock.switchOn();
+    time.advance(3s);
+    QCOMPARE(clock.tick().label, u"00:55"_s);
 }
 
 QTEST_GUILESS_MAIN(TestCountdownClock)

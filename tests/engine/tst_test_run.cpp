@@ -296,15 +296,15 @@ void TestTestRun::drawExtremes()
 void TestTestRun::endPositionsDrawnHalfAsOften()
 {
     ScriptedSource source;
-    constexpr int counter = 10;
-    constexpr int draws = 400000;
-    QList<int> hits(counter + 1, 0);
-    for (int i = 0; i < draws; ++i)
-        ++hits[drawPosition(source.next(), counter)];
+    constexpr int kCounter = 10;
+    constexpr int kDraws = 400000;
+    QList<int> hits(kCounter + 1, 0);
+    for (int i = 0; i < kDraws; ++i)
+        ++hits[drawPosition(source.next(), kCounter)];
 
-    const double inner = double(draws) / counter;
-    for (int p = 0; p <= counter; ++p) {
-        const double expected = (p == 0 || p == counter) ? inner / 2 : inner;
+    const double inner = double(kDraws) / kCounter;
+    for (int p = 0; p <= kCounter; ++p) {
+        const double expected = (p == 0 || p == kCounter) ? inner / 2 : inner;
         QVERIFY2(std::abs(hits[p] - expected) < 0.03 * expected,
                  qPrintable(u"position %1 drawn %2 times"_s.arg(p).arg(hits[p])));
     }

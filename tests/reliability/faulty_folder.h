@@ -36,8 +36,9 @@ public:
     {}
     ~FaultyFolder()
     {
-        for (auto it = m_mounts.crbegin(); it != m_mounts.crend(); ++it)
-            ::umount2(QFile::encodeName(*it).constData(), MNT_DETACH);
+        // The last mount first.
+        for (qsizetype i = m_mounts.size() - 1; i >= 0; --i)
+            ::umount2(QFile::encodeName(m_mounts.at(i)).constData(), MNT_DETACH);
     }
     FaultyFolder(const FaultyFolder &) = delete;
     FaultyFolder &operator=(const FaultyFolder &) = delete;
@@ -59,7 +60,7 @@ public:
     }
 
     // Brings the fault in; files written since prepare() stay where they are.
-    bool break_()
+    bool bringFaultIn()
     {
         const QByteArray path = QFile::encodeName(m_path);
         switch (m_fault) {

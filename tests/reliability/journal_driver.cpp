@@ -10,6 +10,7 @@
 #include "look.h"
 #include "password_window.h"
 #include "question_window.h"
+#include "termination.h"
 #include "window_fixture.h"
 #include "window_set.h"
 
@@ -62,7 +63,9 @@ int main(int argc, char *argv[])
     const QString surname = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"Водитель"_s;
 
     WindowSet windows;
-    windows.endOnTerminationSignal();
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app,
+                     [&windows] { windows.endFromOutside(); });
     windows.start();
     QTest::keyClick(find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
     auto *box = find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);

@@ -165,7 +165,7 @@ void TestBadInput::cleanup()
 void TestBadInput::toSettings(WindowSet &windows)
 {
     windows.start();
-    auto *entry = find<QLineEdit>(&windows.password(), u"Text1"_s);
+    auto *entry = find<QLineEdit>(&windows.password(), control::kPasswordEntry);
     type(entry, u"4321"_s);
     QTest::keyClick(entry, Qt::Key_Return);
     QVERIFY(windows.settings().isVisible());
@@ -185,12 +185,15 @@ void TestBadInput::passwordBox()
 
     WindowSet windows;
     windows.start();
-    auto *entry = find<QLineEdit>(&windows.password(), u"Text1"_s);
+    auto *entry = find<QLineEdit>(&windows.password(), control::kPasswordEntry);
     enter(entry, text, pasted);
     QVERIFY(entry->text().size() <= 10);
 
+    const bool nothingTaken = entry->text().isEmpty();
     const SeenBox box = pressAnswering([&] { QTest::keyClick(entry, Qt::Key_Return); });
-    if (entry->text().isEmpty()) {
+    // The box is emptied once its OK has used it, whatever the outcome.
+    QCOMPARE(entry->text(), QString());
+    if (nothingTaken) {
         // Nothing was taken: the examinee's way.
         QVERIFY(!box.seen);
         QVERIFY(windows.identification().isVisible());
@@ -229,8 +232,9 @@ void TestBadInput::settingsBoxes()
     auto *box = find<QLineEdit>(&settings, asCount ? u"txtКоличество"_s : u"txtВремя"_s);
     enter(box, text, pasted);
 
-    const SeenBox seen = pressAnswering(
-        [&] { QTest::mouseClick(find<QPushButton>(&settings, u"cmdOK"_s), Qt::LeftButton); });
+    const SeenBox seen = pressAnswering([&] {
+        QTest::mouseClick(find<QPushButton>(&settings, control::kSettingsOk), Qt::LeftButton);
+    });
     if (message.isEmpty()) {
         QVERIFY(!seen.seen);
         QVERIFY(windows.identification().isVisible());
@@ -263,15 +267,20 @@ void TestBadInput::passwordChangeBoxes()
             QTest::keyClick(settings.focusWidget(), Qt::Key_Tab);
         QTest::keyClick(settings.focusWidget(), Qt::Key_Space);
 
-        auto *newPassword = find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s);
+        auto *newPassword = find<QLineEdit>(&windows.newPassword(), control::kNewPasswordEntry);
         enter(newPassword, asCode ? u"новый1"_s : text, asCode ? false : pasted);
+        const QString taken = newPassword->text();
         QTest::keyClick(newPassword, Qt::Key_Return);
-        auto *code = find<QLineEdit>(&windows.confirmation(), u"Text1"_s);
+        // The new password's box is emptied by its own OK.
+        QCOMPARE(newPassword->text(), QString());
+        auto *code = find<QLineEdit>(&windows.confirmation(), control::kConfirmationEntry);
         enter(code, asCode ? text : u"12345"_s, asCode ? pasted : false);
-        QVERIFY(newPassword->text().size() <= 10 && code->text().size() <= 10);
+        QVERIFY(taken.size() <= 10 && code->text().size() <= 10);
 
         const SeenBox box = pressAnswering([&] { QTest::keyClick(code, Qt::Key_Return); });
         QVERIFY2(!box.seen, qPrintable(box.text));
+        // The code's box is emptied once the confirmation's OK has used it.
+        QCOMPARE(code->text(), QString());
         QVERIFY(windows.identification().isVisible());
 
         QFile file(m_home->passwordFile());
@@ -285,7 +294,7 @@ void TestBadInput::passwordChangeBoxes()
             QVERIFY(verifyPasswordRecord(record, "7777"));
         } else {
             // The new password is what the box took, whatever it was.
-            QVERIFY(verifyPasswordRecord(record, newPassword->text().toUtf8()));
+            QVERIFY(verifyPasswordRecord(record, taken.toUtf8()));
         }
     }
 }
@@ -304,8 +313,8 @@ void TestBadInput::surnameBox()
 
     WindowSet windows;
     windows.start();
-    QTest::keyClick(find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
-    auto *surname = find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
+    QTest::keyClick(find<QLineEdit>(&windows.password(), control::kPasswordEntry), Qt::Key_Return);
+    auto *surname = find<QLineEdit>(&windows.identification(), control::kSurnameEntry);
     enter(surname, text, pasted);
     const QString taken = surname->text();
 
@@ -317,13 +326,13 @@ void TestBadInput::surnameBox()
     }
     QVERIFY(!refusal.seen);
 
-    auto *ok = find<QPushButton>(&windows.question(), u"CommandOK"_s);
+    auto *ok = find<QPushButton>(&windows.question(), control::kQuestionOk);
     for (int n = 0; n <= 20; ++n)
         ok->click();
     ResultsWindow &results = windows.results();
     SeenBox prompt;
     answerNextBox(prompt, QMessageBox::Yes);
-    QTest::mouseClick(find<QPushButton>(&results, u"CommandOK"_s), Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>(&results, control::kResultsOk), Qt::LeftButton);
     QVERIFY2(prompt.text == u"Выйти из программы?"_s, qPrintable(prompt.text));
     QVERIFY(windows.hasEnded());
 
@@ -331,7 +340,7 @@ void TestBadInput::surnameBox()
     const QStringList files =
         QDir(m_home->resultsDirectory()).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(files.size(), 1);
-    const QString name = files.first();
+    const QString &name = files.first();
     QVERIFY(name.startsWith(u"Тест ЗАНТ 2008 "_s));
     QVERIFY(name.endsWith(u".txt"_s));
     QVERIFY(name.toUtf8().size() <= 255);
@@ -346,16 +355,9 @@ void TestBadInput::surnameBox()
     QVERIFY2(parsed.hasValue(), qPrintable(parsed.error()));
     const ResultsRecord &record = parsed.value();
     QCOMPARE(record.surname.size(), codePoints(taken));
-    QCOMPARE(QString::number(record.score), find<QLineEdit>(&results, u"txtFullSumma"_s)->text());
+    QCOMPARE(QString::number(record.score), find<QLineEdit>(&results, control::kScoreBox)->text());
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    zant::setApplicationIdentity();
-    zant::ui::prepareApplication(app);
-    TestBadInput test;
-    return QTest::qExec(&test, argc, argv);
-}
+ZANT_WINDOW_TEST_MAIN(TestBadInput)
 
 #include "tst_bad_input.moc"

@@ -1,17 +1,21 @@
 // Leaving the program: inside a running event loop no close request, quit
 // or close-all ends the test; only the exit prompt's Yes does. SIGTERM (a
-// logout) ends it at once with status 0, in this process and in a real
-// zant-test, and leaves no file that is not complete.
+// logout), SIGHUP and SIGINT end it at once with status 0, in this process
+// and in a real zant-test, and leave no file that is not complete.
 
 #include "app_identity.h"
 #include "identification_window.h"
 #include "journal_check.h"
 #include "journal_keeper.h"
+#include "installation.h"
 #include "look.h"
+#include "off_thread.h"
+#include "password_record.h"
 #include "password_window.h"
 #include "question_window.h"
 #include "results_file.h"
 #include "results_window.h"
+#include "termination.h"
 #include "window_fixture.h"
 #include "window_set.h"
 
@@ -25,6 +29,7 @@
 #include <csignal>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 using namespace zant;
 using namespace zant::ui;
@@ -32,15 +37,12 @@ using namespace zant::test;
 
 namespace {
 
-QuestionWindow &startTest(WindowSet &windows, const QString &surname)
+// The examinee's way to the first question.
+QuestionWindow &firstQuestion(WindowSet &windows, const QString &surname)
 {
     windows.start();
-    QTest::keyClick(find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
-    auto *box = find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
-    type(box, surname);
-    QTest::keyClick(box, Qt::Key_Return);
-    QuestionWindow &question = windows.question();
-    find<QPushButton>(&question, u"CommandOK"_s)->click();
+    QuestionWindow &question = startTest(windows, surname);
+    find<QPushButton>(&question, control::kQuestionOk)->click();
     return question;
 }
 
@@ -90,6 +92,8 @@ private slots:
     void onlyTheExitPromptEndsTheTest();
     void terminationEndsTheTestFromTheEventLoop_data();
     void terminationEndsTheTestFromTheEventLoop();
+    void terminationIsServedDuringACostlyCheck();
+    void terminationEndsARealProgram_data();
     void terminationEndsARealProgram();
 
 private:
@@ -110,7 +114,7 @@ void TestCloseAndTerminate::cleanup()
 void TestCloseAndTerminate::onlyTheExitPromptEndsTheTest()
 {
     WindowSet windows;
-    QuestionWindow &question = startTest(windows, u"Орлов"_s);
+    QuestionWindow &question = firstQuestion(windows, u"Орлов"_s);
     QVERIFY(question.timer().isActive());
     const QString caption = question.windowTitle();
 
@@ -135,7 +139,7 @@ void TestCloseAndTerminate::onlyTheExitPromptEndsTheTest()
 
     // To the results; No at the prompt keeps the program, then Yes ends the
     // loop with status 0.
-    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
+    auto *ok = find<QPushButton>(&question, control::kQuestionOk);
     for (int n = 1; n <= 20; ++n)
         ok->click();
     ResultsWindow &results = windows.results();
@@ -143,10 +147,10 @@ void TestCloseAndTerminate::onlyTheExitPromptEndsTheTest()
     SeenBox yes;
     QTimer::singleShot(0, [&] {
         answerNextBox(no, QMessageBox::No);
-        find<QPushButton>(&results, u"CommandOK"_s)->click();
+        find<QPushButton>(&results, control::kResultsOk)->click();
         QTimer::singleShot(0, [&] {
             answerNextBox(yes, QMessageBox::Yes);
-            find<QPushButton>(&results, u"CommandOK"_s)->click();
+            find<QPushButton>(&results, control::kResultsOk)->click();
         });
     });
     const LoopGuard guard;
@@ -158,27 +162,39 @@ void TestCloseAndTerminate::onlyTheExitPromptEndsTheTest()
 
 void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop_data()
 {
+    QTest::addColumn<int>("signalNumber");
     QTest::addColumn<bool>("atResults");
-    QTest::newRow("question window, clock running") << false;
-    QTest::newRow("results window, OK not yet pressed") << true;
+    for (const auto &[number, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"},
+                                       std::pair{SIGINT, "SIGINT"}}) {
+        QTest::addRow("%s, question window, clock running", name) << number << false;
+        QTest::addRow("%s, results window, OK not yet pressed", name) << number << true;
+    }
 }
 
 void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop()
 {
+    QFETCH(int, signalNumber);
     QFETCH(bool, atResults);
 
     WindowSet windows;
-    windows.endOnTerminationSignal();
-    QuestionWindow &question = startTest(windows, u"Орлова"_s);
+    TerminationSignals termination;
+    QVERIFY(termination.isWatching());
+    QList<int> seen;
+    connect(&termination, &TerminationSignals::terminationRequested, &termination, [&](int number) {
+        seen << number;
+        windows.endFromOutside();
+    });
+    QuestionWindow &question = firstQuestion(windows, u"Орлова"_s);
     if (atResults) {
         for (int n = 1; n <= 20; ++n)
-            find<QPushButton>(&question, u"CommandOK"_s)->click();
+            find<QPushButton>(&question, control::kQuestionOk)->click();
         QVERIFY(windows.results().isVisible());
     }
 
-    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    QTimer::singleShot(0, [signalNumber] { std::raise(signalNumber); });
     const LoopGuard guard;
     QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(seen, QList<int>{signalNumber});
     QVERIFY(windows.hasEnded());
     QVERIFY(!question.isVisible());
     QVERIFY(!question.timer().isActive());
@@ -194,8 +210,8 @@ void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop()
     const QJsonArray answers = journal.value(u"answers"_s).toArray();
     if (atResults) {
         QCOMPARE(files.size(), 1);
-        const auto *score = find<QLineEdit>(&windows.results(), u"txtFullSumma"_s);
-        const auto *grade = find<QLineEdit>(&windows.results(), u"Bals"_s);
+        const auto *score = find<QLineEdit>(&windows.results(), control::kScoreBox);
+        const auto *grade = find<QLineEdit>(&windows.results(), control::kGradeBox);
         QCOMPARE(files.first(), resultsFileContent(u"Орлова"_s, score->text(), grade->text()));
         QCOMPARE(journal.value(u"status"_s).toString(), u"finished"_s);
         QCOMPARE(journal.value(u"score"_s).toInt(), score->text().toInt());
@@ -211,8 +227,64 @@ void TestCloseAndTerminate::terminationEndsTheTestFromTheEventLoop()
     }
 }
 
+void TestCloseAndTerminate::terminationIsServedDuringACostlyCheck()
+{
+    // The administrator's record with a dear cost the limits allow (t=10,
+    // 256 MiB: more than a second here). Only its cost is changed, so the
+    // check runs it in full and then refuses; the outcome never comes.
+    QByteArray record = makePasswordRecord("4321", kMinimumCost).value_or(QByteArray());
+    QVERIFY(record.contains("m=8,t=1,p=1"));
+    record.replace("m=8,t=1,p=1", "m=262144,t=10,p=1");
+    QVERIFY(isPasswordRecord(record));
+    Installation values;
+    values.adminRecord = record;
+    values.resultsDirectory = m_home->resultsDirectory();
+    const Expected<> saved =
+        saveInstallation(values, m_home->path() + u"/config/zant-test/installation.ini"_s,
+                         QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY2(saved.hasValue(), qPrintable(saved.error()));
+
+    WindowSet windows;
+    TerminationSignals termination;
+    connect(&termination, &TerminationSignals::terminationRequested, &termination,
+            [&] { windows.endFromOutside(); });
+    windows.start();
+    auto *entry = find<QLineEdit>(&windows.password(), u"Text1"_s);
+    type(entry, u"4321"_s);
+
+    // While the entry is checked: the window thread runs its timers, a
+    // second press (on the now empty box, which would be the examinee's
+    // way) is not taken, and SIGTERM ends the program.
+    int served = 0;
+    QTimer beat;
+    connect(&beat, &QTimer::timeout, &beat, [&] { ++served; });
+    beat.start(10);
+    QTimer::singleShot(kQuietWait + 50ms, entry,
+                       [entry] { QTest::keyClick(entry, Qt::Key_Return); });
+    QTimer::singleShot(kQuietWait + 100ms, [] { std::raise(SIGTERM); });
+    QTest::keyClick(entry, Qt::Key_Return);
+    beat.stop();
+
+    QVERIFY(served > 0);
+    QVERIFY(windows.hasEnded());
+    QVERIFY(!windows.settingsExists());
+    QVERIFY(!windows.identification().isVisible());
+    QVERIFY(!windows.password().isVisible());
+    QCOMPARE(filesBelow(m_home->resultsDirectory()).size(), 0);
+}
+
+void TestCloseAndTerminate::terminationEndsARealProgram_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int{SIGTERM};
+    QTest::newRow("SIGHUP") << int{SIGHUP};
+    QTest::newRow("SIGINT") << int{SIGINT};
+}
+
 void TestCloseAndTerminate::terminationEndsARealProgram()
 {
+    QFETCH(int, signalNumber);
+
     // Complete files from before; no installation, so the program says on
     // standard error that the administrator's way is closed: it says so
     // after its SIGTERM handler is in place.
@@ -241,8 +313,8 @@ void TestCloseAndTerminate::terminationEndsARealProgram()
     QVERIFY2(err.contains("вход администратора закрыт"), err.constData());
     QCOMPARE(program.state(), QProcess::Running);
 
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    QVERIFY2(program.waitForFinished(10000), "zant-test did not end on SIGTERM within 10 s");
+    ::kill(static_cast<pid_t>(program.processId()), signalNumber);
+    QVERIFY2(program.waitForFinished(10000), "zant-test did not end on the signal within 10 s");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
 
@@ -256,13 +328,6 @@ void TestCloseAndTerminate::terminationEndsARealProgram()
     QCOMPARE(after, before);
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    zant::setApplicationIdentity();
-    zant::ui::prepareApplication(app);
-    TestCloseAndTerminate test;
-    return QTest::qExec(&test, argc, argv);
-}
+ZANT_WINDOW_TEST_MAIN(TestCloseAndTerminate)
 
 #include "tst_close_and_terminate.moc"

@@ -127,7 +127,7 @@ Tally killWhileWriting(const QStringList &folders, const QString &fileName,
                 tally.fault = u"a writer ended by itself (status %1)"_s.arg(status);
             ++tally.kills;
 
-            const QString folder = folders[static_cast<qsizetype>(c)];
+            const QString &folder = folders[static_cast<qsizetype>(c)];
             bool exists = false;
             const QByteArray now = readAll(QDir(folder).filePath(fileName), &exists);
             if (!exists) {

@@ -117,11 +117,7 @@ void TestFaults::cleanup()
 ResultsWindow &TestFaults::examineeToResults(WindowSet &windows, const QString &surname)
 {
     windows.start();
-    QTest::keyClick(find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
-    auto *box = find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
-    type(box, surname);
-    QTest::keyClick(box, Qt::Key_Return);
-    auto *ok = find<QPushButton>(&windows.question(), u"CommandOK"_s);
+    auto *ok = find<QPushButton>(&startTest(windows, surname), control::kQuestionOk);
     // The default twenty questions, each left at the option the window chose.
     for (int n = 0; n <= 20; ++n)
         ok->click();
@@ -191,7 +187,7 @@ void TestFaults::writersSayWhyAndKeepTheEarlierFile()
         QVERIFY(!earlier.isEmpty());
     }
 
-    QVERIFY(m_folder->break_());
+    QVERIFY(m_folder->bringFaultIn());
     const auto [written, message] = write(false);
     QVERIFY(!written);
     const QString why = expectedReason(reason, error, folder, target);
@@ -243,14 +239,14 @@ void TestFaults::resultsWindowSaysWhyAndWritesOnceMended()
 
     WindowSet windows;
     ResultsWindow &results = examineeToResults(windows, u"Кузнецова"_s);
-    QVERIFY(m_folder->break_());
+    QVERIFY(m_folder->bringFaultIn());
     const QString file = QDir(folder).filePath(u"Тест ЗАНТ 2008 Кузнецова.txt"_s);
 
     // Twice: the message comes again as long as the fault is there.
     for (int attempt = 0; attempt < 2; ++attempt) {
         SeenBox failure;
         answerNextBox(failure, QMessageBox::Ok);
-        QTest::mouseClick(find<QPushButton>(&results, u"CommandOK"_s), Qt::LeftButton);
+        QTest::mouseClick(find<QPushButton>(&results, control::kResultsOk), Qt::LeftButton);
         QVERIFY(failure.seen);
         const QString why = expectedReason(reason, error, folder, file);
         // The journal lies in the same broken folder; the same box names it.
@@ -269,7 +265,7 @@ void TestFaults::resultsWindowSaysWhyAndWritesOnceMended()
     QVERIFY(m_folder->mend());
     SeenBox prompt;
     answerNextBox(prompt, QMessageBox::Yes);
-    QTest::mouseClick(find<QPushButton>(&results, u"CommandOK"_s), Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>(&results, control::kResultsOk), Qt::LeftButton);
     QCOMPARE(prompt.text, u"Выйти из программы?"_s);
     QVERIFY(windows.hasEnded());
     // The result on screen is the one in the file.
@@ -277,8 +273,8 @@ void TestFaults::resultsWindowSaysWhyAndWritesOnceMended()
     QVERIFY2(parsed.hasValue(), qPrintable(parsed.error()));
     const ResultsRecord &record = parsed.value();
     QCOMPARE(record.surname, u"Кузнецова"_s);
-    QCOMPARE(QString::number(record.score), find<QLineEdit>(&results, u"txtFullSumma"_s)->text());
-    QCOMPARE(QString::number(record.grade), find<QLineEdit>(&results, u"Bals"_s)->text());
+    QCOMPARE(QString::number(record.score), find<QLineEdit>(&results, control::kScoreBox)->text());
+    QCOMPARE(QString::number(record.grade), find<QLineEdit>(&results, control::kGradeBox)->text());
     QCOMPARE(m_folder->othersThan({QFileInfo(file).fileName(), kJournalFolderName.toString()}),
              QStringList());
     // Once mended, the journal is whole again and says the file was written.
@@ -295,16 +291,16 @@ void TestFaults::passwordChangeWithoutItsFolderGoesOn()
 
     WindowSet windows;
     windows.start();
-    type(find<QLineEdit>(&windows.password(), u"Text1"_s), u"4321"_s);
-    QTest::keyClick(find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
+    type(find<QLineEdit>(&windows.password(), control::kPasswordEntry), u"4321"_s);
+    QTest::keyClick(find<QLineEdit>(&windows.password(), control::kPasswordEntry), Qt::Key_Return);
     SettingsWindow &settings = windows.settings();
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(settings.focusWidget(), Qt::Key_Tab);
     QTest::keyClick(settings.focusWidget(), Qt::Key_Space);
-    auto *newPassword = find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s);
+    auto *newPassword = find<QLineEdit>(&windows.newPassword(), control::kNewPasswordEntry);
     type(newPassword, u"новый1"_s);
     QTest::keyClick(newPassword, Qt::Key_Return);
-    auto *code = find<QLineEdit>(&windows.confirmation(), u"Text1"_s);
+    auto *code = find<QLineEdit>(&windows.confirmation(), control::kConfirmationEntry);
     type(code, u"12345"_s);
 
     SeenBox failure;
@@ -361,7 +357,7 @@ void TestFaults::damagedInstallationKeepsTheAdministratorOut()
 
     WindowSet windows;
     windows.start();
-    auto *entry = find<QLineEdit>(&windows.password(), u"Text1"_s);
+    auto *entry = find<QLineEdit>(&windows.password(), control::kPasswordEntry);
     type(entry, u"4321"_s);
     SeenBox box;
     answerNextBox(box, QMessageBox::Ok);
@@ -377,13 +373,6 @@ void TestFaults::damagedInstallationKeepsTheAdministratorOut()
     QVERIFY(!windows.password().isVisible());
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    zant::setApplicationIdentity();
-    zant::ui::prepareApplication(app);
-    TestFaults test;
-    return QTest::qExec(&test, argc, argv);
-}
+ZANT_WINDOW_TEST_MAIN(TestFaults)
 
 #include "tst_faults.moc"

@@ -167,33 +167,34 @@ void TestSecrets::noSecretLeavesTheAdministratorsWay()
     {
         WindowSet windows;
         windows.start();
-        auto *entry = find<QLineEdit>(&windows.password(), u"Text1"_s);
+        auto *entry = find<QLineEdit>(&windows.password(), control::kPasswordEntry);
         type(entry, kAdminPassword);
         QTest::keyClick(entry, Qt::Key_Return);
         QVERIFY(windows.settings().isVisible());
-        auto *count = find<QLineEdit>(&windows.settings(), u"txtКоличество"_s);
+        auto *count = find<QLineEdit>(&windows.settings(), control::kCountEntry);
         count->selectAll();
         type(count, u"1"_s);
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(windows.settings().focusWidget(), Qt::Key_Tab);
         QTest::keyClick(windows.settings().focusWidget(), Qt::Key_Space);
-        auto *newPassword = find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s);
+        auto *newPassword = find<QLineEdit>(&windows.newPassword(), control::kNewPasswordEntry);
         type(newPassword, kNewPassword);
         QTest::keyClick(newPassword, Qt::Key_Return);
-        auto *code = find<QLineEdit>(&windows.confirmation(), u"Text1"_s);
+        auto *code = find<QLineEdit>(&windows.confirmation(), control::kConfirmationEntry);
         type(code, kCode);
         QTest::keyClick(code, Qt::Key_Return);
         QVERIFY(windows.identification().isVisible());
 
-        auto *surname = find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
+        auto *surname = find<QLineEdit>(&windows.identification(), control::kSurnameEntry);
         type(surname, u"Лебедев"_s);
         QTest::keyClick(surname, Qt::Key_Return);
-        auto *ok = find<QPushButton>(&windows.question(), u"CommandOK"_s);
+        auto *ok = find<QPushButton>(&windows.question(), control::kQuestionOk);
         ok->click();
         ok->click();
         SeenBox prompt;
         answerNextBox(prompt, QMessageBox::Yes);
-        QTest::mouseClick(find<QPushButton>(&windows.results(), u"CommandOK"_s), Qt::LeftButton);
+        QTest::mouseClick(find<QPushButton>(&windows.results(), control::kResultsOk),
+                          Qt::LeftButton);
         QVERIFY(windows.hasEnded());
     }
 
@@ -253,13 +254,6 @@ void TestSecrets::programsDoNotCarryTheSecrets()
     QCOMPARE(secretIn(bytes), QString());
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    zant::setApplicationIdentity();
-    zant::ui::prepareApplication(app);
-    TestSecrets test;
-    return QTest::qExec(&test, argc, argv);
-}
+ZANT_WINDOW_TEST_MAIN(TestSecrets)
 
 #include "tst_secrets.moc"

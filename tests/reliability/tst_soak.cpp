@@ -20,7 +20,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QRadioButton>
 #include <QTextEdit>
 #include <unistd.h>
 
@@ -69,39 +68,25 @@ void TestSoak::wholeTestThenAMillionTicks()
     home.writeInstallation(u"4321"_s, u"12345"_s, u"7777"_s);
     WindowSet windows;
     windows.start();
-    auto *password = find<QLineEdit>(&windows.password(), u"Text1"_s);
-    type(password, u"4321"_s);
-    QTest::keyClick(password, Qt::Key_Return);
-    auto *count = find<QLineEdit>(&windows.settings(), u"txtКоличество"_s);
-    count->selectAll();
-    type(count, u"111"_s);
-    QTest::mouseClick(find<QPushButton>(&windows.settings(), u"cmdOK"_s), Qt::LeftButton);
-    auto *surname = find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
-    type(surname, u"Соколова"_s);
-    QTest::keyClick(surname, Qt::Key_Return);
-
-    QuestionWindow &question = windows.question();
-    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
-    const QString options[4] = {u"OptionA"_s, u"OptionB"_s, u"OptionC"_s, u"OptionD"_s};
-    // Every tenth answer wrong: 100 of 111 right, grade 4.
+    QuestionWindow &question = startTest(windows, u"Соколова"_s, u"111"_s);
+    auto *ok = find<QPushButton>(&question, control::kQuestionOk);
+    QTest::keyClick(ok, Qt::Key_Space);
+    // Every tenth answer wrong: 100 of 111 right, grade 4. The answer to the
+    // 111th is the press that ends the test.
     int right = 0;
     for (int n = 1; n <= 111; ++n) {
-        QTest::keyClick(ok, Qt::Key_Space);
         QCOMPARE(question.windowTitle(), u"Вопрос № "_s + QString::number(n));
-        const int letter = rightOption(&question);
-        const int chosen = n % 10 == 0 ? (letter + 1) % 4 : letter;
-        find<QRadioButton>(&question, options[chosen])->setChecked(true);
-        right += n % 10 == 0 ? 0 : 1;
         // A tick between presses, as the clock gives them.
         question.tick();
+        answer(question, n % 10 == 0 ? Answer::Wrong : Answer::Right);
+        right += n % 10 == 0 ? 0 : 1;
     }
     QCOMPARE(right, 100);
-    QTest::keyClick(ok, Qt::Key_Space);
     QVERIFY(!question.isVisible());
     ResultsWindow &results = windows.results();
     QVERIFY(results.isVisible());
-    auto *score = find<QLineEdit>(&results, u"txtFullSumma"_s);
-    auto *grade = find<QLineEdit>(&results, u"Bals"_s);
+    auto *score = find<QLineEdit>(&results, control::kScoreBox);
+    auto *grade = find<QLineEdit>(&results, control::kGradeBox);
     QCOMPARE(score->text(), u"100"_s);
     QCOMPARE(grade->text(), u"4"_s);
 
@@ -132,7 +117,7 @@ void TestSoak::wholeTestThenAMillionTicks()
     // with them: each tick's strings are let go. It is compared from the
     // 100,000th tick on, once the allocator has settled (under ASan its
     // quarantine and size classes fill first, by about 5 MiB).
-    auto *clock = find<QLabel>(&question, u"Label2"_s);
+    auto *clock = find<QLabel>(&question, control::kClock);
     const qint64 before = residentBytes();
     qint64 settled = -1;
     for (int i = 0; i < 1000000; ++i) {
@@ -146,9 +131,9 @@ void TestSoak::wholeTestThenAMillionTicks()
           before / 1024, settled / 1024, after / 1024, qPrintable(clock->text()));
     QVERIFY(before > 0 && settled > 0);
     // A leak of even a few bytes a tick would show here.
-    QVERIFY2(after - settled < 1024 * 1024,
+    QVERIFY2(after - settled < qint64{1024} * 1024,
              qPrintable(u"grew by %1 KiB"_s.arg((after - settled) / 1024)));
-    QVERIFY2(after - before < 8 * 1024 * 1024,
+    QVERIFY2(after - before < qint64{8} * 1024 * 1024,
              qPrintable(u"grew by %1 KiB in all"_s.arg((after - before) / 1024)));
     // 900 s less a million and a thousand and 111 ticks: about -16699 minutes.
     QVERIFY(clock->text().startsWith(u"-16"_s));
@@ -160,7 +145,7 @@ void TestSoak::wholeTestThenAMillionTicks()
     // The result still goes into the file as earned.
     SeenBox prompt;
     answerNextBox(prompt, QMessageBox::Yes);
-    QTest::mouseClick(find<QPushButton>(&results, u"CommandOK"_s), Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>(&results, control::kResultsOk), Qt::LeftButton);
     QVERIFY(windows.hasEnded());
     QFile file(home.resultsDirectory() + u"/Тест ЗАНТ 2008 Соколова.txt"_s);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -170,13 +155,6 @@ void TestSoak::wholeTestThenAMillionTicks()
     QCOMPARE(parsed.value().grade, 4);
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    zant::setApplicationIdentity();
-    zant::ui::prepareApplication(app);
-    TestSoak test;
-    return QTest::qExec(&test, argc, argv);
-}
+ZANT_WINDOW_TEST_MAIN(TestSoak)
 
 #include "tst_soak.moc"

@@ -339,7 +339,7 @@ void TestJournalWay::journalFolderThatCannotBeWritten()
         faulty = std::make_unique<FaultyFolder>(folder);
         if (const QString refused = faulty->prepare(Fault(fault)); !refused.isEmpty())
             QSKIP(qPrintable(refused));
-        QVERIFY(faulty->break_());
+        QVERIFY(faulty->bringFaultIn());
     }
     useJournalFolder(folder);
 

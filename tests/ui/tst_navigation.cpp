@@ -86,7 +86,9 @@ private slots:
     void takenResultsNameKeepsTheResult();
 
 private:
-    void pressOk(QWidget *window, const QString &button = u"Command1"_s);
+    // The OK of the password, password-change, confirmation and
+    // identification windows unless another button is named.
+    void pressOk(QWidget *window, const QString &button = control::kPasswordOk);
     void enterSurname(WindowSet &windows, const QString &surname);
 
     std::unique_ptr<PrivateHome> m_home;
@@ -114,65 +116,56 @@ void TestNavigation::pressOk(QWidget *window, const QString &button)
 void TestNavigation::enterSurname(WindowSet &windows, const QString &surname)
 {
     QWidget &identification = windows.identification();
-    type(find<QLineEdit>(&identification, u"txtФамилия"_s), surname);
-    QTest::keyClick(find<QLineEdit>(&identification, u"txtФамилия"_s), Qt::Key_Return);
+    type(find<QLineEdit>(&identification, control::kSurnameEntry), surname);
+    QTest::keyClick(find<QLineEdit>(&identification, control::kSurnameEntry), Qt::Key_Return);
 }
 
 void TestNavigation::examineeWayWithDefaults()
 {
     WindowSet windows;
     windows.start();
-    ShowHideLog log;
     QVERIFY(windows.password().isVisible());
 
     // Enter at once: the empty entry is the examinee's way.
-    QTest::keyClick(find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
+    QTest::keyClick(find<QLineEdit>(&windows.password(), control::kPasswordEntry), Qt::Key_Return);
     QVERIFY(!windows.password().isVisible());
     QVERIFY(windows.identification().isVisible());
     QVERIFY(!windows.settingsExists());
 
     enterSurname(windows, u" Иванов "_s);
     QuestionWindow &question = windows.question();
-    log.watch(&question);
     QVERIFY(question.isVisible());
     QVERIFY(!windows.identification().isVisible());
     // The settings window was created unseen by the question window's constructor.
     QVERIFY(windows.settingsExists());
     QVERIFY(!windows.settings().isVisible());
     QCOMPARE(question.windowTitle(), u"Вопрос"_s);
-    QCOMPARE(question.focusWidget()->objectName(), u"CommandOK"_s);
+    QCOMPARE(question.focusWidget()->objectName(), control::kQuestionOk);
 
-    // Twenty questions: answer the odd ones right and the even ones wrong.
+    // Twenty questions: the odd ones answered right and the even ones wrong;
+    // the answer to the 20th is the 21st press, which ends the test.
+    QTest::keyClick(find<QPushButton>(&question, control::kQuestionOk), Qt::Key_Space);
     int right = 0;
     for (int n = 1; n <= 20; ++n) {
-        QTest::keyClick(find<QPushButton>(&question, u"CommandOK"_s), Qt::Key_Space);
         QCOMPARE(question.windowTitle(), u"Вопрос № "_s + QString::number(n));
         if (n == 1)
             QVERIFY(optionButton(&question, 0)->isChecked());
         QVERIFY(question.timer().isActive());
-        const int letter = rightOption(&question);
-        const int chosen = n % 2 ? letter : (letter + 1) % 4;
-        optionButton(&question, chosen)->setChecked(true);
+        answer(question, n % 2 ? Answer::Right : Answer::Wrong);
         right += n % 2;
     }
-    ResultsWindow *results = nullptr;
-    {
-        log.events.clear();
-        QTest::keyClick(find<QPushButton>(&question, u"CommandOK"_s), Qt::Key_Space);
-        QVERIFY(windows.resultsExists());
-        results = &windows.results();
-        log.watch(results);
-    }
+    QVERIFY(windows.resultsExists());
+    ResultsWindow *results = &windows.results();
     QVERIFY(results->isVisible());
     QVERIFY(!question.isVisible());
-    QCOMPARE(find<QLineEdit>(results, u"txtFullSumma"_s)->text(), QString::number(right));
-    QCOMPARE(find<QLineEdit>(results, u"Bals"_s)->text(), u"2"_s); // 10 of 20
-    QCOMPARE(results->focusWidget()->objectName(), u"CommandOK"_s);
+    QCOMPARE(find<QLineEdit>(results, control::kScoreBox)->text(), QString::number(right));
+    QCOMPARE(find<QLineEdit>(results, control::kGradeBox)->text(), u"2"_s); // 10 of 20
+    QCOMPARE(results->focusWidget()->objectName(), control::kResultsOk);
 
     // OK writes the file, then asks; No keeps the window as it was.
     SeenBox prompt;
     answerNextBox(prompt, QMessageBox::No);
-    pressOk(results, u"CommandOK"_s);
+    pressOk(results, control::kResultsOk);
     QVERIFY(prompt.seen);
     QCOMPARE(prompt.text, u"Выйти из программы?"_s);
     QCOMPARE(prompt.title, u"Тест ЗАНТ 2008"_s);
@@ -190,12 +183,12 @@ void TestNavigation::examineeWayWithDefaults()
     // Enter answers the prompt's default, No; then Yes ends the program.
     SeenBox enter;
     answerNextBox(enter, QMessageBox::NoButton);
-    pressOk(results, u"CommandOK"_s);
+    pressOk(results, control::kResultsOk);
     QVERIFY(enter.seen);
     QVERIFY(!windows.hasEnded());
     SeenBox yes;
     answerNextBox(yes, QMessageBox::Yes);
-    pressOk(results, u"CommandOK"_s);
+    pressOk(results, control::kResultsOk);
     QVERIFY(windows.hasEnded());
     QVERIFY(!results->isVisible());
     QCOMPARE(readResults(file), expected);
@@ -205,49 +198,48 @@ void TestNavigation::administratorWayWithChangedSettings()
 {
     WindowSet windows;
     windows.start();
-    type(find<QLineEdit>(&windows.password(), u"Text1"_s), u"4321"_s);
-    pressOk(&windows.password());
+    logInAsAdministrator(windows);
     QVERIFY(windows.settings().isVisible());
     QVERIFY(!windows.password().isVisible());
 
-    auto *count = find<QLineEdit>(&windows.settings(), u"txtКоличество"_s);
-    auto *time = find<QLineEdit>(&windows.settings(), u"txtВремя"_s);
+    auto *count = find<QLineEdit>(&windows.settings(), control::kCountEntry);
+    auto *time = find<QLineEdit>(&windows.settings(), control::kTimeEntry);
     QCOMPARE(count->text(), u"20"_s);
     QCOMPARE(time->text(), u"900"_s);
     count->selectAll();
     type(count, u"3"_s);
     time->selectAll();
     type(time, u"90,5"_s);
-    pressOk(&windows.settings(), u"cmdOK"_s);
+    pressOk(&windows.settings(), control::kSettingsOk);
     QVERIFY(!windows.settings().isVisible());
     QVERIFY(windows.identification().isVisible());
 
     enterSurname(windows, u"Петров"_s);
     QuestionWindow &question = windows.question();
-    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
-    for (int n = 1; n <= 3; ++n) {
-        ok->click();
-        // Every answer right.
-        optionButton(&question, rightOption(&question))->setChecked(true);
-    }
+    auto *ok = find<QPushButton>(&question, control::kQuestionOk);
+    // Every answer right.
+    ok->click();
+    answer(question, Answer::Right);
+    answer(question, Answer::Right);
     // 90.5 s is 90 s: the first tick shows 01:30.
     question.tick();
-    QCOMPARE(find<QLabel>(&question, u"Label2"_s)->text(), u"01:30"_s);
-    ok->click();
+    QCOMPARE(find<QLabel>(&question, control::kClock)->text(), u"01:30"_s);
+    answer(question, Answer::Right);
     QVERIFY(!question.isVisible());
-    QCOMPARE(find<QLineEdit>(&windows.results(), u"txtFullSumma"_s)->text(), u"3"_s);
-    QCOMPARE(find<QLineEdit>(&windows.results(), u"Bals"_s)->text(), u"5"_s);
+    QCOMPARE(find<QLineEdit>(&windows.results(), control::kScoreBox)->text(), u"3"_s);
+    QCOMPARE(find<QLineEdit>(&windows.results(), control::kGradeBox)->text(), u"5"_s);
 }
 
 void TestNavigation::refusalsKeepTheWindowAsItWas()
 {
     WindowSet windows;
     windows.start();
-    auto *entry = find<QLineEdit>(&windows.password(), u"Text1"_s);
+    auto *entry = find<QLineEdit>(&windows.password(), control::kPasswordEntry);
 
-    // A blank after the password is another entry; refused twice alike.
-    type(entry, u"4321 "_s);
+    // A blank after the password is another entry; refused twice alike. The
+    // box is emptied as soon as its OK has used the entry.
     for (int attempt = 0; attempt < 2; ++attempt) {
+        type(entry, u"4321 "_s);
         SeenBox box;
         answerNextBox(box, QMessageBox::Ok);
         QTest::keyClick(entry, Qt::Key_Return);
@@ -257,26 +249,25 @@ void TestNavigation::refusalsKeepTheWindowAsItWas()
         QCOMPARE(box.icon, QMessageBox::Warning);
         QCOMPARE(box.buttons.size(), 1);
         QVERIFY(windows.password().isVisible());
-        QCOMPARE(entry->text(), u"4321 "_s);
+        QCOMPARE(entry->text(), QString());
     }
-    entry->clear();
     type(entry, u"4321"_s);
     QTest::keyClick(entry, Qt::Key_Return);
     QVERIFY(windows.settings().isVisible());
 
-    auto *count = find<QLineEdit>(&windows.settings(), u"txtКоличество"_s);
+    auto *count = find<QLineEdit>(&windows.settings(), control::kCountEntry);
     count->selectAll();
     type(count, u"112"_s);
     SeenBox tooMany;
     answerNextBox(tooMany, QMessageBox::Ok);
-    pressOk(&windows.settings(), u"cmdOK"_s);
+    pressOk(&windows.settings(), control::kSettingsOk);
     QCOMPARE(tooMany.text, u"Количество вопросов не может быть больше 111"_s);
     QVERIFY(windows.settings().isVisible());
     QCOMPARE(count->text(), u"112"_s);
 
     count->selectAll();
     type(count, u"111"_s);
-    pressOk(&windows.settings(), u"cmdOK"_s);
+    pressOk(&windows.settings(), control::kSettingsOk);
     QVERIFY(windows.identification().isVisible());
 
     SeenBox noSurname;
@@ -305,25 +296,25 @@ void TestNavigation::passwordChange()
 
     WindowSet windows;
     windows.start();
-    type(find<QLineEdit>(&windows.password(), u"Text1"_s), u"4321"_s);
-    pressOk(&windows.password());
+    logInAsAdministrator(windows);
 
     // The button below the client area: Tab, Tab, Tab from the count, Space.
     SettingsWindow &settings = windows.settings();
-    auto *count = find<QLineEdit>(&settings, u"txtКоличество"_s);
+    auto *count = find<QLineEdit>(&settings, control::kCountEntry);
     QCOMPARE(settings.focusWidget(), count);
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(settings.focusWidget(), Qt::Key_Tab);
-    QCOMPARE(settings.focusWidget()->objectName(), u"Command1"_s);
+    QCOMPARE(settings.focusWidget()->objectName(), control::kPasswordChange);
     QTest::keyClick(settings.focusWidget(), Qt::Key_Space);
     QVERIFY(!settings.isVisible());
     QVERIFY(windows.newPassword().isVisible());
 
-    type(find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s), u"новый1"_s);
-    QTest::keyClick(find<QLineEdit>(&windows.newPassword(), u"txtСмена"_s), Qt::Key_Return);
+    type(find<QLineEdit>(&windows.newPassword(), control::kNewPasswordEntry), u"новый1"_s);
+    QTest::keyClick(find<QLineEdit>(&windows.newPassword(), control::kNewPasswordEntry),
+                    Qt::Key_Return);
     QVERIFY(windows.confirmation().isVisible());
 
-    auto *codeBox = find<QLineEdit>(&windows.confirmation(), u"Text1"_s);
+    auto *codeBox = find<QLineEdit>(&windows.confirmation(), control::kConfirmationEntry);
     type(codeBox, code);
     QTest::keyClick(codeBox, Qt::Key_Return);
     QVERIFY(!windows.confirmation().isVisible());
@@ -344,19 +335,11 @@ void TestNavigation::endByClockHidesThenShows()
 {
     WindowSet windows;
     windows.start();
-    type(find<QLineEdit>(&windows.password(), u"Text1"_s), u"4321"_s);
-    pressOk(&windows.password());
-    auto *time = find<QLineEdit>(&windows.settings(), u"txtВремя"_s);
-    time->selectAll();
-    type(time, u"2"_s);
-    pressOk(&windows.settings(), u"cmdOK"_s);
-    enterSurname(windows, u"Сидоров"_s);
-
-    QuestionWindow &question = windows.question();
-    auto *clock = find<QLabel>(&question, u"Label2"_s);
+    QuestionWindow &question = startTest(windows, u"Сидоров"_s, QString(), u"2"_s);
+    auto *clock = find<QLabel>(&question, control::kClock);
     QVERIFY(clock->text().isEmpty());
     QVERIFY(!question.timer().isActive());
-    find<QPushButton>(&question, u"CommandOK"_s)->click();
+    find<QPushButton>(&question, control::kQuestionOk)->click();
     // The right option marked but never confirmed does not count.
     optionButton(&question, rightOption(&question))->setChecked(true);
 
@@ -372,8 +355,8 @@ void TestNavigation::endByClockHidesThenShows()
     QVERIFY(!question.isVisible());
     QVERIFY(windows.results().isVisible());
     QCOMPARE(log.events.first(), u"hide Тест"_s);
-    QCOMPARE(find<QLineEdit>(&windows.results(), u"txtFullSumma"_s)->text(), u"0"_s);
-    QCOMPARE(find<QLineEdit>(&windows.results(), u"Bals"_s)->text(), u"2"_s);
+    QCOMPARE(find<QLineEdit>(&windows.results(), control::kScoreBox)->text(), u"0"_s);
+    QCOMPARE(find<QLineEdit>(&windows.results(), control::kGradeBox)->text(), u"2"_s);
 }
 
 void TestNavigation::resultsThatCannotBeWrittenAreNotLost()
@@ -382,16 +365,14 @@ void TestNavigation::resultsThatCannotBeWrittenAreNotLost()
 
     WindowSet windows;
     windows.start();
-    QTest::keyClick(find<QLineEdit>(&windows.password(), u"Text1"_s), Qt::Key_Return);
-    enterSurname(windows, u"Кузнецов"_s);
-    auto *ok = find<QPushButton>(&windows.question(), u"CommandOK"_s);
+    auto *ok = find<QPushButton>(&startTest(windows, u"Кузнецов"_s), control::kQuestionOk);
     for (int n = 0; n <= 20; ++n)
         ok->click();
     ResultsWindow &results = windows.results();
 
     SeenBox failure;
     answerNextBox(failure, QMessageBox::Ok);
-    pressOk(&results, u"CommandOK"_s);
+    pressOk(&results, control::kResultsOk);
     QVERIFY(failure.seen);
     QVERIFY(failure.text.contains(u"Кузнецов"_s));
     QVERIFY(results.isVisible());
@@ -401,7 +382,7 @@ void TestNavigation::resultsThatCannotBeWrittenAreNotLost()
     QVERIFY(QDir().mkpath(m_home->resultsDirectory()));
     SeenBox prompt;
     answerNextBox(prompt, QMessageBox::Yes);
-    pressOk(&results, u"CommandOK"_s);
+    pressOk(&results, control::kResultsOk);
     QCOMPARE(prompt.text, u"Выйти из программы?"_s);
     QVERIFY(windows.hasEnded());
     QVERIFY(QFile::exists(m_home->resultsDirectory() + u"/Тест ЗАНТ 2008 Кузнецов.txt"_s));
@@ -412,13 +393,13 @@ void TestNavigation::withoutInstallationAdministratorIsRefused()
     m_home->removeInstallation();
     WindowSet windows;
     windows.start();
-    type(find<QLineEdit>(&windows.password(), u"Text1"_s), u"4321"_s);
+    type(find<QLineEdit>(&windows.password(), control::kPasswordEntry), u"4321"_s);
     SeenBox box;
     answerNextBox(box, QMessageBox::Ok);
     pressOk(&windows.password());
     QCOMPARE(box.text, u"Неверный пароль!"_s);
 
-    find<QLineEdit>(&windows.password(), u"Text1"_s)->clear();
+    find<QLineEdit>(&windows.password(), control::kPasswordEntry)->clear();
     pressOk(&windows.password());
     QVERIFY(windows.identification().isVisible());
 }
@@ -515,13 +496,6 @@ void TestNavigation::takenResultsNameKeepsTheResult()
     QCOMPARE(own.readAll(), QByteArray("# mine\n"));
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    zant::setApplicationIdentity();
-    zant::ui::prepareApplication(app);
-    TestNavigation test;
-    return QTest::qExec(&test, argc, argv);
-}
+ZANT_WINDOW_TEST_MAIN(TestNavigation)
 
 #include "tst_navigation.moc"

@@ -71,7 +71,7 @@ private slots:
     void questionWindowLook();
     void questionWindowKeepsItsLayoutWhenResized();
     void lettersAndTextsDoNotSelect();
-    void results_window_shows_no_initial_zero();
+    void resultsAreSetOnceWhenTheWindowIsCreated();
 
 private:
     std::unique_ptr<PrivateHome> m_home;
@@ -253,7 +253,7 @@ void TestWindows::maskedBoxesTakeTenCharacters()
         QCOMPARE(entry->displayText(), QString(10, u'*'));
     }
     // The settings and surname boxes have no such limit.
-    auto *surname = find<QLineEdit>(&m_windows->identification(), u"txtФамилия"_s);
+    auto *surname = find<QLineEdit>(&m_windows->identification(), control::kSurnameEntry);
     surname->setText(QString(10000, u'Ж'));
     QCOMPARE(surname->text().size(), 10000);
     QCOMPARE(surname->alignment(), Qt::AlignCenter);
@@ -299,7 +299,8 @@ void TestWindows::enterPressesOnlyTheDefaultButton()
 {
     // Enter in the password box presses OK; in the settings boxes nothing.
     m_windows->start();
-    QTest::keyClick(find<QLineEdit>(&m_windows->password(), u"Text1"_s), Qt::Key_Return);
+    QTest::keyClick(find<QLineEdit>(&m_windows->password(), control::kPasswordEntry),
+                    Qt::Key_Return);
     QVERIFY(m_windows->identification().isVisible());
 
     SettingsWindow &settings = m_windows->settings();
@@ -307,19 +308,19 @@ void TestWindows::enterPressesOnlyTheDefaultButton()
     for (const char16_t *box : {u"txtКоличество", u"txtВремя"})
         QTest::keyClick(find<QLineEdit>(&settings, QString::fromUtf16(box)), Qt::Key_Return);
     QVERIFY(settings.isVisible());
-    QVERIFY(!find<QPushButton>(&settings, u"cmdOK"_s)->isDefault());
-    QVERIFY(!find<QPushButton>(&settings, u"Command1"_s)->isDefault());
+    QVERIFY(!find<QPushButton>(&settings, control::kSettingsOk)->isDefault());
+    QVERIFY(!find<QPushButton>(&settings, control::kPasswordChange)->isDefault());
     QVERIFY(!m_windows->newPasswordExists());
 
     // The question and results windows have no default button either.
-    QVERIFY(!find<QPushButton>(&m_windows->question(), u"CommandOK"_s)->isDefault());
+    QVERIFY(!find<QPushButton>(&m_windows->question(), control::kQuestionOk)->isDefault());
 }
 
 void TestWindows::passwordChangeButtonCannotBeClicked()
 {
     SettingsWindow &settings = m_windows->settings();
     settings.show();
-    auto *change = find<QPushButton>(&settings, u"Command1"_s);
+    auto *change = find<QPushButton>(&settings, control::kPasswordChange);
     QVERIFY(!settings.rect().intersects(change->geometry()));
     QCOMPARE(change->text(), u"Смена пароля"_s);
     // A click on the window's lowest row of pixels reaches no button.
@@ -344,7 +345,7 @@ void TestWindows::closeRequestsAndEscAreIgnored()
 void TestWindows::questionWindowLook()
 {
     QuestionWindow &question = m_windows->question();
-    auto *prompt = find<QTextEdit>(&question, u"Вопрос1"_s);
+    auto *prompt = find<QTextEdit>(&question, control::kQuestionText);
     QCOMPARE(prompt->toPlainText().trimmed(), u"Для начала теста нажмите ОК"_s);
     QVERIFY(!prompt->isEnabled());
     QVERIFY(prompt->isReadOnly());
@@ -360,7 +361,7 @@ void TestWindows::questionWindowLook()
         QVERIFY(button->text().isEmpty());
     }
 
-    auto *clock = find<QLabel>(&question, u"Label2"_s);
+    auto *clock = find<QLabel>(&question, control::kClock);
     QVERIFY(clock->text().isEmpty());
     QVERIFY(clock->autoFillBackground());
     QCOMPARE(clock->palette().color(QPalette::Window), QColor(Qt::black));
@@ -374,9 +375,12 @@ void TestWindows::questionWindowLook()
     // Alt+O presses OK from anywhere in the window.
     question.show();
     QVERIFY(QTest::qWaitForWindowActive(&question));
-    QTest::keyClick(find<QRadioButton>(&question, u"OptionB"_s), Qt::Key_O, Qt::AltModifier);
-    // An access key presses its button with a short animated click.
-    QTRY_COMPARE(question.windowTitle(), u"Вопрос № 1"_s);
+    QTest::keyClick(find<QRadioButton>(&question, control::kOptionButtons[1]), Qt::Key_O,
+                    Qt::AltModifier);
+    // An access key presses its button with a short animated click. (QTRY_COMPARE
+    // would do, but Qt 6.8's expansion of it narrows a long to an int.)
+    QVERIFY(QTest::qWaitFor([&] { return question.windowTitle() == u"Вопрос № 1"_s; }));
+    QCOMPARE(question.windowTitle(), u"Вопрос № 1"_s);
 }
 
 void TestWindows::questionWindowKeepsItsLayoutWhenResized()
@@ -401,25 +405,26 @@ void TestWindows::lettersAndTextsDoNotSelect()
     QuestionWindow &question = m_windows->question();
     question.show();
     QTest::mouseClick(find<QLabel>(&question, u"LabelC"_s), Qt::LeftButton);
-    QTest::mouseClick(find<QTextEdit>(&question, u"txtC"_s)->viewport(), Qt::LeftButton);
-    QVERIFY(!find<QRadioButton>(&question, u"OptionC"_s)->isChecked());
-    QTest::mouseClick(find<QRadioButton>(&question, u"OptionC"_s), Qt::LeftButton);
-    QVERIFY(find<QRadioButton>(&question, u"OptionC"_s)->isChecked());
-    QTest::mouseClick(find<QRadioButton>(&question, u"OptionB"_s), Qt::LeftButton);
-    QVERIFY(!find<QRadioButton>(&question, u"OptionC"_s)->isChecked());
+    QTest::mouseClick(find<QTextEdit>(&question, control::kOptionTexts[2])->viewport(),
+                      Qt::LeftButton);
+    QVERIFY(!find<QRadioButton>(&question, control::kOptionButtons[2])->isChecked());
+    QTest::mouseClick(find<QRadioButton>(&question, control::kOptionButtons[2]), Qt::LeftButton);
+    QVERIFY(find<QRadioButton>(&question, control::kOptionButtons[2])->isChecked());
+    QTest::mouseClick(find<QRadioButton>(&question, control::kOptionButtons[1]), Qt::LeftButton);
+    QVERIFY(!find<QRadioButton>(&question, control::kOptionButtons[2])->isChecked());
 }
 
-void TestWindows::results_window_shows_no_initial_zero()
+void TestWindows::resultsAreSetOnceWhenTheWindowIsCreated()
 {
     // Created at the end of a test, the window is constructed before it is shown.
     QuestionWindow &question = m_windows->question();
-    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
+    auto *ok = find<QPushButton>(&question, control::kQuestionOk);
     for (int n = 0; n <= 20; ++n)
         ok->click();
     QVERIFY(m_windows->resultsExists());
     ResultsWindow &results = m_windows->results();
-    auto *score = find<QLineEdit>(&results, u"txtFullSumma"_s);
-    auto *grade = find<QLineEdit>(&results, u"Bals"_s);
+    auto *score = find<QLineEdit>(&results, control::kScoreBox);
+    auto *grade = find<QLineEdit>(&results, control::kGradeBox);
     QVERIFY(!score->isEnabled());
     QVERIFY(!grade->isEnabled());
     QVERIFY(QStringList({u"2"_s, u"3"_s, u"4"_s, u"5"_s}).contains(grade->text()));
@@ -434,13 +439,6 @@ void TestWindows::results_window_shows_no_initial_zero()
     QCOMPARE(grade->text(), shownGrade);
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    zant::setApplicationIdentity();
-    zant::ui::prepareApplication(app);
-    TestWindows test;
-    return QTest::qExec(&test, argc, argv);
-}
+ZANT_WINDOW_TEST_MAIN(TestWindows)
 
 #include "tst_windows.moc"

@@ -1,67 +1,18 @@
 #include "window_fixture.h"
 
 #include "bank_content.h"
-#include "installation.h"
-#include "password_record.h"
+#include "identification_window.h"
+#include "password_window.h"
+#include "question_window.h"
+#include "settings_window.h"
+#include "window_set.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QRadioButton>
 #include <QTextEdit>
 
 using namespace Qt::StringLiterals;
 
 namespace zant::test {
-
-namespace {
-
-QByteArray cheapRecord(const QString &text)
-{
-    return makePasswordRecord(text.toUtf8(), kMinimumCost).value_or(QByteArray());
-}
-
-QString configFile(const QString &home)
-{
-    return home + u"/config/zant-test/installation.ini"_s;
-}
-
-} // namespace
-
-PrivateHome::PrivateHome()
-{
-    qputenv("HOME", QFile::encodeName(m_dir.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(u"config"_s)));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(u"data"_s)));
-    // A system-wide installation would stand in for the test's own: its
-    // place is fixed at build time, so a machine that has one cannot run
-    // these tests truthfully.
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_dir.filePath(u"etc-xdg"_s)));
-    if (QFileInfo::exists(systemInstallationFile()) ||
-        QFileInfo(systemInstallationFile()).isSymLink())
-        qFatal("%s exists on this machine and would be read instead of the test's installation",
-               qUtf8Printable(systemInstallationFile()));
-    QDir().mkpath(m_dir.filePath(u"config/zant-test"_s));
-    QDir().mkpath(m_dir.filePath(u"data/zant-test"_s));
-    QDir().mkpath(resultsDirectory());
-}
-
-void PrivateHome::writeInstallation(const QString &adminPassword, const QString &code,
-                                    const QString &fallback, const QString &questionCount,
-                                    const QString &timeLimit)
-{
-    Installation values;
-    values.adminRecord = cheapRecord(adminPassword);
-    values.confirmationRecord = cheapRecord(code);
-    values.fallbackRecord = cheapRecord(fallback);
-    values.passwordFilePath = passwordFile();
-    values.resultsDirectory = resultsDirectory();
-    values.questionCountText = questionCount;
-    values.timeLimitText = timeLimit;
-    const Expected<> saved = saveInstallation(values, configFile(m_dir.path()),
-                                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!saved)
-        qFatal("installation not written: %s", qUtf8Printable(saved.error()));
-}
 
 int rightOption(QWidget *question)
 {
@@ -71,11 +22,11 @@ int rightOption(QWidget *question)
         return full;
     }();
     const QString shown[5] = {
-        find<QTextEdit>(question, u"Вопрос1"_s)->toPlainText(),
-        find<QTextEdit>(question, u"txtA"_s)->toPlainText(),
-        find<QTextEdit>(question, u"txtB"_s)->toPlainText(),
-        find<QTextEdit>(question, u"txtC"_s)->toPlainText(),
-        find<QTextEdit>(question, u"txtD"_s)->toPlainText(),
+        find<QTextEdit>(question, control::kQuestionText)->toPlainText(),
+        find<QTextEdit>(question, control::kOptionTexts[0])->toPlainText(),
+        find<QTextEdit>(question, control::kOptionTexts[1])->toPlainText(),
+        find<QTextEdit>(question, control::kOptionTexts[2])->toPlainText(),
+        find<QTextEdit>(question, control::kOptionTexts[3])->toPlainText(),
     };
     for (qsizetype p = 0; p < bank.size(); ++p) {
         const BankEntry e = bank.entryAt(p);
@@ -91,9 +42,44 @@ int rightOption(QWidget *question)
     qFatal("the displayed entry is not in the bank");
 }
 
-void PrivateHome::removeInstallation()
+void logInAsAdministrator(ui::WindowSet &windows, const QString &password)
 {
-    QFile::remove(configFile(m_dir.path()));
+    ui::PasswordWindow &window = windows.password();
+    type(find<QLineEdit>(&window, control::kPasswordEntry), password);
+    QTest::mouseClick(find<QPushButton>(&window, control::kPasswordOk), Qt::LeftButton);
+}
+
+ui::QuestionWindow &startTest(ui::WindowSet &windows, const QString &surname, const QString &count,
+                              const QString &time)
+{
+    if (count.isEmpty() && time.isEmpty()) {
+        QTest::keyClick(find<QLineEdit>(&windows.password(), control::kPasswordEntry),
+                        Qt::Key_Return);
+    } else {
+        logInAsAdministrator(windows);
+        ui::SettingsWindow &settings = windows.settings();
+        for (const auto &[name, text] :
+             {std::pair(control::kCountEntry, count), std::pair(control::kTimeEntry, time)}) {
+            if (text.isEmpty())
+                continue;
+            auto *entry = find<QLineEdit>(&settings, name);
+            entry->selectAll();
+            type(entry, text);
+        }
+        QTest::mouseClick(find<QPushButton>(&settings, control::kSettingsOk), Qt::LeftButton);
+    }
+    auto *entry = find<QLineEdit>(&windows.identification(), control::kSurnameEntry);
+    type(entry, surname);
+    QTest::keyClick(entry, Qt::Key_Return);
+    return windows.question();
+}
+
+void answer(ui::QuestionWindow &question, Answer given)
+{
+    const int right = rightOption(&question);
+    const int marked = given == Answer::Right ? right : (right + 1) % 4;
+    find<QRadioButton>(&question, control::kOptionButtons[marked])->setChecked(true);
+    QTest::keyClick(find<QPushButton>(&question, control::kQuestionOk), Qt::Key_Space);
 }
 
 } // namespace zant::test

@@ -1,44 +1,55 @@
 #pragma once
 
-// What the window tests share: a private home for every run, an installation
-// in it, typing Cyrillic text, and answering the modal boxes that a press
-// opens.
+// What the window tests share: the private home (tests/support), typing
+// Cyrillic text, answering the modal boxes that a press opens, the names of
+// the controls, and the steps of the examinee's and the administrator's
+// ways.
+
+#include "app_identity.h"
+#include "look.h"
+#include "private_home.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 
 using namespace Qt::StringLiterals;
 
+namespace zant::ui {
+class QuestionWindow;
+class WindowSet;
+} // namespace zant::ui
+
 namespace zant::test {
 
-// Points HOME and the XDG folders at a temporary folder, so nothing a test
-// does reaches the real home; writes an installation there.
-class PrivateHome
-{
-public:
-    PrivateHome();
-
-    QString path() const { return m_dir.path(); }
-    QString resultsDirectory() const { return m_dir.filePath(u"results"_s); }
-    QString passwordFile() const { return m_dir.filePath(u"data/zant-test/Топ.txt"_s); }
-
-    // An installation with the given secrets (made with cheap hash limits:
-    // what is tested here is the way through the windows, not the hash).
-    // The test's settings texts too, when given.
-    void writeInstallation(const QString &adminPassword, const QString &code,
-                           const QString &fallback, const QString &questionCount = {},
-                           const QString &timeLimit = {});
-    void removeInstallation();
-
-private:
-    QTemporaryDir m_dir;
-};
+// The controls' object names, as the windows give them; written here once,
+// not taken from the windows, so that a window that renames one fails.
+namespace control {
+inline const QString kPasswordEntry = u"Text1"_s;
+inline const QString kPasswordOk = u"Command1"_s;
+inline const QString kCountEntry = u"txtКоличество"_s;
+inline const QString kTimeEntry = u"txtВремя"_s;
+inline const QString kSettingsOk = u"cmdOK"_s;
+inline const QString kPasswordChange = u"Command1"_s;
+inline const QString kNewPasswordEntry = u"txtСмена"_s;
+inline const QString kNewPasswordOk = u"Command1"_s;
+inline const QString kConfirmationEntry = u"Text1"_s;
+inline const QString kConfirmationOk = u"Command1"_s;
+inline const QString kSurnameEntry = u"txtФамилия"_s;
+inline const QString kIdentificationOk = u"Command1"_s;
+inline const QString kQuestionText = u"Вопрос1"_s;
+inline const QString kOptionTexts[4] = {u"txtA"_s, u"txtB"_s, u"txtC"_s, u"txtD"_s};
+inline const QString kOptionButtons[4] = {u"OptionA"_s, u"OptionB"_s, u"OptionC"_s, u"OptionD"_s};
+inline const QString kClock = u"Label2"_s;
+inline const QString kQuestionOk = u"CommandOK"_s;
+inline const QString kScoreBox = u"txtFullSumma"_s;
+inline const QString kGradeBox = u"Bals"_s;
+inline const QString kResultsOk = u"CommandOK"_s;
+} // namespace control
 
 // Types text into a widget one character at a time, as a keyboard would;
 // QTest::keyClicks only takes Latin-1.
@@ -94,4 +105,39 @@ template <typename T> T *find(QWidget *window, const QString &name)
     return child;
 }
 
+// The steps of the two ways through the windows, as a user takes them. The
+// windows must have been started (WindowSet::start).
+
+// The administrator's password typed into the password window and OK
+// pressed; the settings window shows.
+void logInAsAdministrator(ui::WindowSet &windows, const QString &password = u"4321"_s);
+
+// From the password window to the question window, before its first press.
+// With a count or a time limit the administrator's way, those typed over the
+// settings; without either the examinee's way (Enter on the empty entry).
+// Then the surname typed and Enter pressed. Gives the question window.
+ui::QuestionWindow &startTest(ui::WindowSet &windows, const QString &surname,
+                              const QString &count = {}, const QString &time = {});
+
+// The question window's OK pressed with the right or a wrong option marked
+// for the question shown: it scores that question and shows the next one.
+enum class Answer
+{
+    Right,
+    Wrong
+};
+void answer(ui::QuestionWindow &question, Answer given);
+
 } // namespace zant::test
+
+// main() of a window test: a QApplication with the program's identity and
+// look, then the test object's slots.
+#define ZANT_WINDOW_TEST_MAIN(TestObject)                                                          \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        QApplication app(argc, argv);                                                              \
+        zant::setApplicationIdentity();                                                            \
+        zant::ui::prepareApplication(app);                                                         \
+        TestObject test;                                                                           \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Checks attempt journals against docs/journal.schema.json with Debian's
-// python3-jsonschema (tests/common/validate_journal.py). A target that uses
+// python3-jsonschema (tests/support/validate_journal.py). A target that uses
 // it defines ZANT_SOURCE_DIR.
 
 #include <QDirIterator>
@@ -18,7 +18,7 @@ inline QString journalFaults(const QStringList &files)
     QProcess validator;
     validator.setProcessChannelMode(QProcess::MergedChannels);
     validator.start(QStringLiteral("/usr/bin/python3"),
-                    QStringList{source + QStringLiteral("/tests/common/validate_journal.py"),
+                    QStringList{source + QStringLiteral("/tests/support/validate_journal.py"),
                                 source + QStringLiteral("/docs/journal.schema.json")} +
                         files);
     if (!validator.waitForFinished(60000))

@@ -1,0 +1,74 @@
+#include "secret_box.h"
+
+#include <QLineEdit>
+#include <cstring>
+
+namespace zant::ui {
+
+namespace {
+
+// Commands the undo history holds room for: a key adds one or two, so the
+// longest entry, mended a few times, stays well within it.
+constexpr int kHistoryRoom = 512;
+// Characters the text holds room for; the boxes take at most ten.
+constexpr int kTextRoom = 32;
+
+// Fills the undo history with harmless commands in the storage it already
+// has, overwriting what earlier keys left there, then empties the box into a
+// text with room of its own.
+void refill(QLineEdit *box)
+{
+    const int longest = box->maxLength();
+    box->setMaxLength(kHistoryRoom);
+    box->setText(QString());
+    box->insert(QString(kHistoryRoom, u'*'));
+    // setText clears the history's entries but keeps its storage.
+    box->setMaxLength(longest);
+    QString room;
+    room.reserve(kTextRoom);
+    box->setText(room);
+}
+
+} // namespace
+
+void wipeWholeBuffer(QString &text)
+{
+    if (text.isNull() || !text.isDetached()) {
+        text = QString();
+        return;
+    }
+    // The whole allocation: before the first character too, where a
+    // deletion at the front leaves the old ones, and beyond the last.
+    QString::DataPointer &data = text.data_ptr();
+    char16_t *const start = data.data() - data.freeSpaceAtBegin();
+    ::explicit_bzero(start,
+                     static_cast<std::size_t>(data.constAllocatedCapacity()) * sizeof(char16_t));
+    text = QString();
+}
+
+void prepareSecretBox(QLineEdit *box)
+{
+    refill(box);
+}
+
+__attribute__((noinline)) void scrubStack()
+{
+    // Argon2's own frames are small; its large blocks are on the heap and
+    // hold no text.
+    unsigned char below[64 * 1024];
+    ::explicit_bzero(below, sizeof below);
+    // Keeps the compiler from dropping the write as dead.
+    asm volatile("" : : "r"(below) : "memory");
+}
+
+SecretText takeSecret(QLineEdit *box)
+{
+    // Shares the box's buffer until the box lets go of it below.
+    QString held = box->text();
+    SecretText secret(held);
+    refill(box);
+    wipeWholeBuffer(held);
+    return secret;
+}
+
+} // namespace zant::ui
