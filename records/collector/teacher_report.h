@@ -23,7 +23,7 @@ namespace zant {
 
 // An in-progress attempt counts as abandoned once its time limit and this
 // much more have passed since its start.
-inline constexpr qint64 kAbandonedAfterSeconds = 10 * 60;
+inline constexpr qint64 kAbandonedAfterSeconds = 600;
 
 inline constexpr QStringView kFlagRetake = u"повтор %1";
 inline constexpr QStringView kFlagUnfinished = u"не завершена";

@@ -348,7 +348,7 @@ void TestTeacherReport::facilityAndDiscrimination()
     QVERIFY2(csv.err.contains(u"неизвестен"_s), qPrintable(csv.err));
     const QList<QStringList> rows = csvRows(csv.out);
     QCOMPARE(rows.size(), 4);
-    const QStringList row = rows.at(entry);
+    const QStringList &row = rows.at(entry);
     QCOMPARE(row.at(0), QString::number(entry));
     QCOMPARE(row.at(1), QString::number(attempts));
     QCOMPARE(row.at(3), facility);
@@ -552,8 +552,7 @@ void TestTeacherReport::progressOnlyOnATerminal()
     QVERIFY(piped.waitForFinished(60000));
     QCOMPARE(piped.exitCode(), 0);
     const QString pipedErr = QString::fromUtf8(piped.readAllStandardError());
-    QVERIFY2(!pipedErr.contains(u"прочитано"_s) && !pipedErr.contains(u'\r'),
-             qPrintable(pipedErr));
+    QVERIFY2(!pipedErr.contains(u"прочитано"_s) && !pipedErr.contains(u'\r'), qPrintable(pipedErr));
 
     // script(1) gives the tool a terminal as standard error.
     QProcess onTerminal;
