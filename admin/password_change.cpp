@@ -4,6 +4,7 @@
 #include "password_record.h"
 #include "save_file.h"
 #include "secret.h"
+#include "settings_readings.h"
 #include "text.h"
 
 #include <QFileInfo>
@@ -15,17 +16,42 @@ namespace zant {
 
 namespace {
 
+// The code entry is read as the settings boxes read a number ("12345",
+// " 12345", "12345,0" and "012345" alike); it matches when its value is
+// whole and, written in plain digits, checks against the confirmation
+// record. The digits are gathered in a buffer that is wiped when it goes.
 bool codeMatches(const QString &codeEntry, const QByteArray &confirmationRecord)
 {
-    std::optional<QString> digits = wholeNumberDigits(codeEntry);
-    if (!digits)
+    const std::optional<DecimalParts> parts = splitDecimal(codeEntry);
+    if (!parts)
         return false;
-    const SecretBytes bytes = SecretBytes::fromText(*digits);
-    wipeBuffer(*digits);
-    return verifyPasswordRecord(confirmationRecord, bytes.view());
+    for (QChar c : parts->fractionDigits) {
+        if (c != u'0')
+            return false;
+    }
+    QStringView digits = parts->integerDigits;
+    while (digits.size() > 1 && digits.front() == u'0')
+        digits = digits.sliced(1);
+    if (digits.isEmpty())
+        digits = u"0";
+    // A negative value never equals a code; minus zero is zero.
+    if (parts->negative && digits != u"0")
+        return false;
+
+    QByteArray bytes(digits.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < digits.size(); ++i)
+        bytes[i] = static_cast<char>(digits[i].unicode());
+    const SecretBytes code(bytes);
+    wipeBuffer(bytes);
+    return verifyPasswordRecord(confirmationRecord, code.view());
 }
 
 } // namespace
+
+bool passwordChangePossible(const Installation &installation)
+{
+    return isPasswordRecord(installation.fallbackRecord);
+}
 
 Expected<> passwordChange(const QString &newPassword, const QString &codeEntry,
                           const Installation &installation)
@@ -35,7 +61,7 @@ Expected<> passwordChange(const QString &newPassword, const QString &codeEntry,
         return Failure{u"Не удалось записать файл пароля %1: %2"_s.arg(shownPath(path), reason)};
     };
 
-    if (!isPasswordRecord(installation.fallbackRecord))
+    if (!passwordChangePossible(installation))
         return failed(u"в файле установки нет исправной записи FallbackPassword. "
                       u"Запишите её командой zant-test-setup"_s);
 

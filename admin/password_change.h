@@ -8,8 +8,9 @@
 namespace zant {
 
 // Confirmation's OK: stores a record in the password file. The code entry
-// matches when it is written in plain decimal digits whose value, without
-// leading zeros, checks against the confirmation record; then the file gets
+// matches when it reads as a number the way the settings boxes read one
+// (blanks around it, a point or comma) and its value is whole and, in plain
+// decimal digits, checks against the confirmation record; then the file gets
 // the record of the new password (the empty text allowed), otherwise the
 // ready fallback record. The file ends up holding that one line and CR LF,
 // written atomically: on failure the old file stays as it was. A new file
@@ -19,6 +20,12 @@ namespace zant {
 // whatever the code, so the failure does not tell whether the code matched.
 // A failure is a Russian sentence with the reason, for a message box; it
 // never holds a secret and never tells which record went in.
+// Whether a password change can store anything in this run: the
+// installation holds a usable fallback record. Without one every change
+// fails whatever the code, and trying again cannot help until the
+// installation is mended and the program started anew.
+bool passwordChangePossible(const Installation &installation);
+
 Expected<> passwordChange(const QString &newPassword, const QString &codeEntry,
                           const Installation &installation);
 

@@ -17,36 +17,25 @@ bool isBlank(QChar c)
 // The decimal value of a text of the accepted form, or nothing.
 std::optional<double> readDecimal(QStringView text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
+    const std::optional<DecimalParts> parts = splitDecimal(text);
+    if (!parts)
+        return std::nullopt;
 
     std::string ascii;
-    ascii.reserve(static_cast<std::size_t>(end - begin));
-    bool separatorSeen = false;
-    bool digitSeen = false;
+    ascii.reserve(
+        static_cast<std::size_t>(parts->integerDigits.size() + parts->fractionDigits.size() + 2));
+    if (parts->negative)
+        ascii.push_back('-');
     bool integerPartNonZero = false;
-    for (qsizetype i = begin; i < end; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= u'0' && c <= u'9') {
-            digitSeen = true;
-            if (!separatorSeen && c != u'0')
-                integerPartNonZero = true;
-            ascii.push_back(static_cast<char>(c));
-        } else if (c == u'-' && i == begin) {
-            ascii.push_back('-');
-        } else if ((c == u'.' || c == u',') && !separatorSeen) {
-            separatorSeen = true;
-            ascii.push_back('.');
-        } else {
-            return std::nullopt;
-        }
+    for (QChar c : parts->integerDigits) {
+        integerPartNonZero = integerPartNonZero || c != u'0';
+        ascii.push_back(static_cast<char>(c.unicode()));
     }
-    if (!digitSeen)
-        return std::nullopt;
+    ascii.push_back('.');
+    for (QChar c : parts->fractionDigits)
+        ascii.push_back(static_cast<char>(c.unicode()));
+    if (parts->integerDigits.isEmpty())
+        ascii.insert(ascii.begin() + (parts->negative ? 1 : 0), '0');
 
     double value = 0;
     const char *first = ascii.data();
@@ -58,7 +47,7 @@ std::optional<double> readDecimal(QStringView text)
         // Too small for a double: a fraction of zeros and a far digit is zero.
         if (integerPartNonZero)
             return std::nullopt;
-        value = ascii.front() == '-' ? -0.0 : 0.0;
+        value = parts->negative ? -0.0 : 0.0;
     } else if (ec != std::errc()) {
         return std::nullopt;
     }
@@ -68,6 +57,43 @@ std::optional<double> readDecimal(QStringView text)
 }
 
 } // namespace
+
+std::optional<DecimalParts> splitDecimal(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+
+    DecimalParts parts;
+    qsizetype digitsBegin = begin;
+    if (digitsBegin < end && text[digitsBegin] == u'-') {
+        parts.negative = true;
+        ++digitsBegin;
+    }
+    qsizetype separator = -1;
+    bool digitSeen = false;
+    for (qsizetype i = digitsBegin; i < end; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9')
+            digitSeen = true;
+        else if ((c == u'.' || c == u',') && separator < 0)
+            separator = i;
+        else
+            return std::nullopt;
+    }
+    if (!digitSeen)
+        return std::nullopt;
+    if (separator < 0) {
+        parts.integerDigits = text.sliced(digitsBegin, end - digitsBegin);
+    } else {
+        parts.integerDigits = text.sliced(digitsBegin, separator - digitsBegin);
+        parts.fractionDigits = text.sliced(separator + 1, end - separator - 1);
+    }
+    return parts;
+}
 
 std::optional<double> readQuestionCount(QStringView text)
 {

@@ -19,6 +19,16 @@ inline constexpr qint32 kDefaultTimeLimit = 900;
 // else does not read: the empty text, letters, exponents ("1e3"), "inf",
 // "nan", a plus sign, several separators.
 
+// A text that reads as a number, taken apart: views into the text, so that a
+// secret read this way (the confirmation code) is never copied.
+struct DecimalParts
+{
+    bool negative = false;
+    QStringView integerDigits;  // may be empty (".5")
+    QStringView fractionDigits; // empty without a separator or digits after it
+};
+std::optional<DecimalParts> splitDecimal(QStringView text);
+
 // The number of questions: the value as a double, not rounded.
 std::optional<double> readQuestionCount(QStringView text);
 

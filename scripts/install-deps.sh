@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need.
+# Installs the Debian packages that building and running need; with --tests
+# (scripts/test.sh) also what the test suite starts (a virtual X server, a
+# headless Wayland compositor and Qt's Wayland platform) and the style
+# check's tools.
 # Run as root or with sudo; it only uses apt-get.
 set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n
-    libsodium-dev
-    python3 python3-jsonschema
-    xvfb xdotool xfwm4 x11-utils dbus-x11 at-spi2-core python3-pyatspi
+    libsodium-dev libxcb1-dev
 )
 # The windows' font, Liberation Sans 2: in Debian 12 package fonts-liberation
 # is still version 1.07 and version 2 is fonts-liberation2, which Debian 13
@@ -19,11 +20,20 @@ if [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then
 else
     packages+=(fonts-liberation)
 fi
-# The style check's tools (scripts/check-style.sh) in the exact version the
-# sources are formatted with. Debian 12 has them; Debian 13 does not, and
-# the check then says it is skipped.
-if [ -r /etc/os-release ] && [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then
-    packages+=(clang-format-14 clang-tidy-14)
+if [ "${1:-}" = "--tests" ]; then
+    # What the suite starts and reads: python3 for the bank's cue check and
+    # the journal's schema; a virtual X server, a window manager, xdotool and
+    # xprop; the accessibility bus and its reader; a headless Wayland
+    # compositor and Qt's Wayland platform.
+    packages+=(python3 python3-jsonschema
+        xvfb xdotool xfwm4 x11-utils dbus-x11 at-spi2-core python3-pyatspi
+        weston qt6-wayland)
+    # The style check's tools (scripts/check-style.sh) in the exact version the
+    # sources are formatted with. Debian 12 has them; Debian 13 does not, and
+    # the check then says it is skipped.
+    if [ -r /etc/os-release ] && [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then
+        packages+=(clang-format-14 clang-tidy-14)
+    fi
 fi
 
 sudo=""

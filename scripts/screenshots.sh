@@ -37,7 +37,17 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 
-"$build/ui/zant-test" &
+# The program sees only the fonts its package brings, as on a fresh
+# installation (where fontconfig's sans-serif is then Liberation Mono).
+cat >"$work/fonts.conf" <<FONTS
+<?xml version="1.0"?>
+<fontconfig>
+<dir>/usr/share/fonts/truetype/liberation2</dir>
+<cachedir>$work/font-cache</cachedir>
+<include ignore_missing="yes">/etc/fonts/conf.d</include>
+</fontconfig>
+FONTS
+FONTCONFIG_FILE="$work/fonts.conf" "$build/ui/zant-test" &
 program=$!
 
 # Waits until the active window carries the given object's caption, then

@@ -35,11 +35,21 @@ ConfirmationWindow::ConfirmationWindow(WindowSet &windows)
 void ConfirmationWindow::pressOk()
 {
     // The administrator is not told whether the code matched; only a file
-    // that could not be written is reported, and the way goes on. Both boxes
-    // are emptied at once; the hashes run off the window thread.
+    // that could not be written is reported. The window then stays, so OK
+    // can be pressed again once the file's folder is mended, as in the
+    // results window: the code is typed again (its box is emptied at every
+    // press), and the new password waits here until the change is written.
+    // Without a fallback record no attempt can succeed in this run, so the
+    // way goes on to the surname after the message. The hashes run off the
+    // window thread, on copies the work owns.
     if (m_checking)
         return;
-    SecretText newPassword = m_windows.newPassword().takeNewPassword();
+    if (!m_newPasswordTaken) {
+        m_newPassword = m_windows.newPassword().takeNewPassword();
+        m_newPasswordTaken = true;
+    }
+    SecretText newPassword(
+        QString::fromRawData(m_newPassword.view().data(), m_newPassword.view().size()));
     SecretText code = takeSecret(m_entry);
     m_checking = true;
     const std::optional<Expected<>> outcome =
@@ -55,8 +65,12 @@ void ConfirmationWindow::pressOk()
     if (!outcome || m_windows.hasEnded())
         return;
     const Expected<> &change = *outcome;
-    if (!change)
+    if (!change) {
         showMessage(this, change.error());
+        if (passwordChangePossible(m_windows.installation()))
+            return;
+    }
+    m_newPassword.wipe();
     hide();
     m_windows.identification().show();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "program_window.h"
+#include "secret.h"
 
 #include <QString>
 
@@ -23,6 +24,10 @@ private:
     WindowSet &m_windows;
     QLineEdit *m_entry;
     bool m_checking = false;
+    // The new password, taken from its window at the first press and kept
+    // for a retry until the change is written.
+    SecretText m_newPassword;
+    bool m_newPasswordTaken = false;
 };
 
 } // namespace zant::ui

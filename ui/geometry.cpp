@@ -39,15 +39,24 @@ void put(QWidget *widget, const Place &place)
     widget->setGeometry(twipsRect(place.left, place.top, place.width, place.height));
 }
 
-void centreOnScreen(QWidget *window)
+QPoint centredFramePosition(const QRect &available, const QSize &client, const QMargins &frame)
+{
+    const QSize outer = client.grownBy(frame);
+    // Halves rounded down on both sides, so an odd difference leaves the
+    // window half a pixel left of or above the centre, never more.
+    return {available.x() + (available.width() - outer.width()) / 2,
+            available.y() + (available.height() - outer.height()) / 2};
+}
+
+void centreOnScreen(QWidget *window, const QMargins &frame)
 {
     const QScreen *screen = window->screen();
     if (!screen)
         return;
-    const QRect available = screen->availableGeometry();
-    QRect frame(QPoint(0, 0), window->size());
-    frame.moveCenter(available.center());
-    window->move(frame.topLeft());
+    // The native window exists, so the client area is placed: the window
+    // manager draws the frame around it where the frame was reckoned.
+    const QPoint corner = centredFramePosition(screen->availableGeometry(), window->size(), frame);
+    window->setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), window->size()));
 }
 
 } // namespace zant::ui

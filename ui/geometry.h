@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMargins>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QStringView>
@@ -27,7 +29,13 @@ struct Place
 // Gives the widget its object name and geometry.
 void put(QWidget *widget, const Place &place);
 
-// Moves a window so that its client area is centred on the primary screen.
-void centreOnScreen(QWidget *window);
+// Where the frame's top-left corner goes so that the window as the user sees
+// it, its client area and the frame around it, is centred in the area.
+QPoint centredFramePosition(const QRect &available, const QSize &client, const QMargins &frame);
+
+// Places a window whose native window exists so that it, with the frame its
+// window manager draws, is centred on its screen (without a window manager
+// the frame is empty).
+void centreOnScreen(QWidget *window, const QMargins &frame);
 
 } // namespace zant::ui

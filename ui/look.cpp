@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPalette>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QTranslator>
@@ -59,10 +60,23 @@ QFont windowFont(qreal pointSize)
     return font;
 }
 
+QFont defaultFont()
+{
+    return windowFont(8.0);
+}
+
+void useReadableDisabledText(QWidget *control)
+{
+    QPalette colours = control->palette();
+    colours.setColor(QPalette::Disabled, QPalette::Text, QColor(0x40, 0x40, 0x40));
+    control->setPalette(colours);
+}
+
 void prepareApplication(QApplication &app)
 {
     QFont::insertSubstitution(kFace, kSubstitute);
     QApplication::setStyle(new ProgramStyle);
+    QApplication::setFont(defaultFont());
 
     auto *translator = new QTranslator(&app);
     if (translator->load(u"qtbase_ru"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

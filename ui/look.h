@@ -16,9 +16,19 @@ QString programTitle();
 // Cyrillic, and its Arial metrics keep every caption inside its control.
 QFont windowFont(qreal pointSize = 13.5);
 
+// The font of everything a window gives no font of its own (the question
+// window's OK, the message boxes): the windows' face at the toolkit's
+// default 8 pt. Without it Qt takes fontconfig's sans-serif, which is a
+// monospaced face where only the package's fonts are installed.
+QFont defaultFont();
+
+// Disabled texts the user still has to read (the question and its options,
+// the results) are drawn in this dark grey instead of the style's faint one.
+void useReadableDisabledText(QWidget *control);
+
 // Application-wide look: the style (with "*" as the password mask, access
-// keys always underlined, Yes before No), the font substitute, and Qt's
-// Russian translation for the standard buttons.
+// keys always underlined, Yes before No), the font substitute and the
+// default font, and Qt's Russian translation for the standard buttons.
 void prepareApplication(QApplication &app);
 
 // A refusal or failure the user can correct: modal, exclamation icon, the

@@ -3,6 +3,7 @@
 #include "look.h"
 #include "process_guard.h"
 #include "termination.h"
+#include "platform_choice.h"
 #include "window_set.h"
 
 #include <QApplication>
@@ -24,6 +25,8 @@ void reportInstallation(const zant::Installation &installation)
 
 int main(int argc, char *argv[])
 {
+    // Before the application object: it picks the platform.
+    zant::ui::choosePlatform();
     // Before anything is typed or read: no core file, no /proc/PID/mem.
     zant::ui::keepMemoryPrivate();
     QApplication app(argc, argv);

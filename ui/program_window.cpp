@@ -1,8 +1,10 @@
 #include "program_window.h"
 
 #include "geometry.h"
+#include "window_manager.h"
 
 #include <QCloseEvent>
+#include <QWindow>
 
 namespace zant::ui {
 
@@ -11,6 +13,7 @@ ProgramWindow::ProgramWindow(QStringView name, const QString &caption, int width
     : QDialog(nullptr, border == Border::Fixed
                            ? Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                            : Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_border(border)
 {
     setObjectName(name.toString());
     setWindowTitle(caption);
@@ -25,9 +28,19 @@ ProgramWindow::ProgramWindow(QStringView name, const QString &caption, int width
 
 void ProgramWindow::setVisible(bool visible)
 {
-    if (visible && !m_placed) {
-        m_placed = true;
-        centreOnScreen(this);
+    if (visible && !isVisible()) {
+        // The native window is made here, before it is mapped.
+        winId();
+        sendWindowManagerHints(this, m_border == Border::Fixed ? TaskBar::None : TaskBar::Button,
+                               m_border == Border::Fixed ? Resizing::Fixed : Resizing::Sizable);
+        if (!m_placed) {
+            m_placed = true;
+            // Qt knows the frame only once the window is mapped; the window
+            // manager tells it before, when asked.
+            const QMargins frame =
+                requestFrameExtents(this).value_or(windowHandle()->frameMargins());
+            centreOnScreen(this, frame);
+        }
     }
     QDialog::setVisible(visible);
 }

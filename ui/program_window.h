@@ -7,7 +7,9 @@ namespace zant::ui {
 // What every window of the program has in common: a title bar without a
 // system menu or close, minimise and maximise buttons; close requests from
 // the window manager, Alt+F4 and Esc are ignored, so the only ways on are
-// the window's own buttons; centred on the screen when first shown.
+// the window's own buttons; centred on the screen, frame included, when first
+// shown. The windows other than the question window are dialogs: no
+// task-bar button.
 class ProgramWindow : public QDialog
 {
 public:
@@ -28,6 +30,7 @@ protected:
     void reject() override;
 
 private:
+    Border m_border;
     bool m_placed = false;
 };
 

@@ -39,11 +39,8 @@ QTextEdit *makeTextBox(QWidget *window, const Place &place, qreal pointSize,
     box->setLineWrapMode(QTextEdit::WidgetWidth);
     box->setFocusPolicy(Qt::NoFocus);
     box->document()->setDefaultTextOption(QTextOption(alignment));
-    // Disabled, yet the examinee reads every word of it: a dark grey instead
-    // of the style's faint one.
-    QPalette colours = box->palette();
-    colours.setColor(QPalette::Disabled, QPalette::Text, QColor(0x40, 0x40, 0x40));
-    box->setPalette(colours);
+    // Disabled, yet the examinee reads every word of it.
+    useReadableDisabledText(box);
     return box;
 }
 
@@ -118,7 +115,7 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
                            u"Текст варианта "_s + kLetters[i]);
     }
 
-    // The OK button keeps the toolkit's own font.
+    // The OK button has no font of its own: the application's default.
     m_ok = new QPushButton(kOkCaption, this);
     put(m_ok, {u"CommandOK", 120, 6600, 975, 495});
     m_ok->setAutoDefault(false);

@@ -41,6 +41,10 @@ ResultsWindow::ResultsWindow(WindowSet &windows)
     gradeCaption->setBuddy(m_grade);
     exposeReadOnlyText(m_score);
     exposeReadOnlyText(m_grade);
+    // Disabled as designed, yet the count and the grade are what the
+    // examinee reads here.
+    useReadableDisabledText(m_score);
+    useReadableDisabledText(m_grade);
     ok->setFocus();
 
     // The count is taken over from the question window and graded

@@ -100,13 +100,28 @@ void TestPasswordChange::storesNewPasswordOnlyForTheCode_data()
     QTest::newRow("wrong code") << code << kNewPassword << u"12346"_s << false;
     QTest::newRow("not a number") << code << kNewPassword << u"12a45"_s << false;
     QTest::newRow("empty code") << code << kNewPassword << QString() << false;
-    QTest::newRow("blank before") << code << kNewPassword << u" 12345"_s << false;
+    // Read as the settings boxes read numbers: blanks around, a separator
+    // with zeros after it.
+    QTest::newRow("blank before") << code << kNewPassword << u" 12345"_s << true;
+    QTest::newRow("blank after") << code << kNewPassword << u"12345 "_s << true;
+    QTest::newRow("point zero") << code << kNewPassword << u"12345.0"_s << true;
+    QTest::newRow("comma zero") << code << kNewPassword << u"12345,0"_s << true;
+    QTest::newRow("trailing separator") << code << kNewPassword << u"12345."_s << true;
+    QTest::newRow("zero and point") << code << kNewPassword << u"012345,000"_s << true;
+    QTest::newRow("fraction") << code << kNewPassword << u"12345.5"_s << false;
+    QTest::newRow("far fraction") << code << kNewPassword << u"12345.0001"_s << false;
+    QTest::newRow("negative") << code << kNewPassword << u"-12345"_s << false;
+    QTest::newRow("blank inside") << code << kNewPassword << u"123 45"_s << false;
+    QTest::newRow("exponent") << code << kNewPassword << u"12345e0"_s << false;
     QTest::newRow("plus sign") << code << kNewPassword << u"+12345"_s << false;
-    QTest::newRow("fraction") << code << kNewPassword << u"12345.0"_s << false;
+    QTest::newRow("two separators") << code << kNewPassword << u"12345.0.0"_s << false;
     QTest::newRow("the fallback digits") << code << kNewPassword << u"4321"_s << false;
     QTest::newRow("code 0 as 0") << u"0"_s << kNewPassword << u"0"_s << true;
     QTest::newRow("code 0 as 000") << u"0"_s << kNewPassword << u"000"_s << true;
     QTest::newRow("code 0, empty entry") << u"0"_s << kNewPassword << QString() << false;
+    QTest::newRow("code 0 as -0") << u"0"_s << kNewPassword << u"-0"_s << true;
+    QTest::newRow("code 0 as ,0") << u"0"_s << kNewPassword << u",0"_s << true;
+    QTest::newRow("code 0, only a point") << u"0"_s << kNewPassword << u"."_s << false;
 }
 
 void TestPasswordChange::storesNewPasswordOnlyForTheCode()

@@ -78,12 +78,14 @@ private slots:
     void writersSayWhyAndKeepTheEarlierFile();
     void resultsWindowSaysWhyAndWritesOnceMended_data();
     void resultsWindowSaysWhyAndWritesOnceMended();
-    void passwordChangeWithoutItsFolderGoesOn();
+    void passwordChangeWithoutItsFolderStaysUntilMended();
+    void passwordChangeWithoutAFallbackRecordGoesOn();
     void damagedInstallationKeepsTheAdministratorOut_data();
     void damagedInstallationKeepsTheAdministratorOut();
 
 private:
     ResultsWindow &examineeToResults(WindowSet &windows, const QString &surname);
+    QLineEdit *toConfirmation(WindowSet &windows);
 
     std::unique_ptr<PrivateHome> m_home;
     std::unique_ptr<FaultyFolder> m_folder;
@@ -284,15 +286,11 @@ void TestFaults::resultsWindowSaysWhyAndWritesOnceMended()
     QCOMPARE(journal.value(u"score"_s).toInt(), record.score);
 }
 
-void TestFaults::passwordChangeWithoutItsFolderGoesOn()
+// The administrator's way up to a typed code in the confirmation window.
+QLineEdit *TestFaults::toConfirmation(WindowSet &windows)
 {
-    const QString folder = QFileInfo(m_home->passwordFile()).absolutePath();
-    QVERIFY(QDir(folder).removeRecursively());
-
-    WindowSet windows;
     windows.start();
-    type(find<QLineEdit>(&windows.password(), control::kPasswordEntry), u"4321"_s);
-    QTest::keyClick(find<QLineEdit>(&windows.password(), control::kPasswordEntry), Qt::Key_Return);
+    logInAsAdministrator(windows);
     SettingsWindow &settings = windows.settings();
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(settings.focusWidget(), Qt::Key_Tab);
@@ -302,18 +300,77 @@ void TestFaults::passwordChangeWithoutItsFolderGoesOn()
     QTest::keyClick(newPassword, Qt::Key_Return);
     auto *code = find<QLineEdit>(&windows.confirmation(), control::kConfirmationEntry);
     type(code, u"12345"_s);
+    return code;
+}
 
+void TestFaults::passwordChangeWithoutItsFolderStaysUntilMended()
+{
+    const QString folder = QFileInfo(m_home->passwordFile()).absolutePath();
+    QVERIFY(QDir(folder).removeRecursively());
+
+    WindowSet windows;
+    QLineEdit *code = toConfirmation(windows);
+
+    // Twice: the message comes again as long as the folder is missing, and
+    // the window stays. The code's box is emptied at every press (a secret
+    // is not left in it), so the code is typed again; the new password is
+    // kept for the retry.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt > 0)
+            type(code, u"12345"_s);
+        SeenBox failure;
+        answerNextBox(failure, QMessageBox::Ok);
+        QTest::keyClick(code, Qt::Key_Return);
+        QVERIFY(failure.seen);
+        QCOMPARE(failure.text, u"Не удалось записать файл пароля %1: папки «%2» нет"_s.arg(
+                                   shown(m_home->passwordFile()), shown(folder)));
+        QVERIFY(windows.confirmation().isVisible());
+        QVERIFY(!windows.identification().isVisible());
+        QCOMPARE(code->text(), QString());
+        // The folder is not made behind the administrator's back.
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    QVERIFY(QDir().mkpath(folder));
+    type(code, u"12345"_s);
+    SeenBox none;
+    answerNextBox(none, QMessageBox::Ok);
+    QTest::keyClick(code, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QVERIFY2(!none.seen, qPrintable(none.text));
+    QVERIFY(!windows.confirmation().isVisible());
+    QVERIFY(windows.identification().isVisible());
+    const QByteArray line = readAll(m_home->passwordFile());
+    QVERIFY(line.endsWith("\r\n"));
+    QVERIFY(verifyPasswordRecord(line.chopped(2), QByteArrayView(u"новый1"_s.toUtf8())));
+}
+
+// Without a fallback record no change can succeed in this run: the message
+// is shown, and the way goes on rather than holding the administrator in
+// a window that cannot be left.
+void TestFaults::passwordChangeWithoutAFallbackRecordGoesOn()
+{
+    const QString config = m_home->path() + u"/config/zant-test/installation.ini"_s;
+    QByteArray content = readAll(config);
+    const qsizetype key = content.indexOf("FallbackPassword=");
+    QVERIFY(key >= 0);
+    content.remove(key, content.indexOf('\n', key) + 1 - key);
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), content.size());
+    file.close();
+
+    WindowSet windows;
+    QLineEdit *code = toConfirmation(windows);
     SeenBox failure;
     answerNextBox(failure, QMessageBox::Ok);
     QTest::keyClick(code, Qt::Key_Return);
     QVERIFY(failure.seen);
-    QCOMPARE(failure.text, u"Не удалось записать файл пароля %1: папки «%2» нет"_s.arg(
-                               shown(m_home->passwordFile()), shown(folder)));
-    // The way goes on to the surname; the folder is not made behind the
-    // administrator's back.
-    QVERIFY(windows.identification().isVisible());
+    QVERIFY2(failure.text.contains(u"нет исправной записи FallbackPassword"_s),
+             qPrintable(failure.text));
     QVERIFY(!windows.confirmation().isVisible());
-    QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(windows.identification().isVisible());
+    QVERIFY(!QFileInfo::exists(m_home->passwordFile()));
 }
 
 void TestFaults::damagedInstallationKeepsTheAdministratorOut_data()

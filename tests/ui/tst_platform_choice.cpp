@@ -1,0 +1,179 @@
+#include "platform_choice.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A server the test starts and ends: Xvfb on a display it picks itself, or
+// a headless Weston on a socket of its own.
+class Server
+{
+public:
+    Server() { m_process.setStandardErrorFile(QProcess::nullDevice()); }
+
+    ~Server()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(3000))
+                m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+
+    // Xvfb writes the display number it chose to standard output.
+    bool startX(const QString &program)
+    {
+        m_process.start(program, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"640x480x24"_s,
+                                  u"-nolisten"_s, u"tcp"_s});
+        if (!m_process.waitForStarted())
+            return false;
+        QByteArray number;
+        const bool ready = QTest::qWaitFor(
+            [&] {
+                number += m_process.readAllStandardOutput();
+                return number.endsWith('\n') || m_process.state() == QProcess::NotRunning;
+            },
+            10000);
+        m_address = u":"_s + QString::fromLatin1(number.trimmed());
+        return ready && !number.trimmed().isEmpty();
+    }
+
+    bool startWayland(const QString &program, const QString &runtimeDir)
+    {
+        m_address = u"zant-test-wl-%1"_s.arg(QCoreApplication::applicationPid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_RUNTIME_DIR"_s, runtimeDir);
+        env.remove(u"DISPLAY"_s);
+        m_process.setProcessEnvironment(env);
+        // Weston 10 (Debian 12) names its backend by module, later ones by
+        // name; a backend it does not know ends it at once.
+        for (const QString &backend : {u"headless-backend.so"_s, u"headless"_s}) {
+            m_process.start(program, {u"--backend="_s + backend, u"--socket="_s + m_address,
+                                      u"--idle-time=0"_s});
+            if (!m_process.waitForStarted())
+                return false;
+            const bool settled = QTest::qWaitFor(
+                [&] {
+                    return QFile::exists(runtimeDir + u'/' + m_address) ||
+                           m_process.state() == QProcess::NotRunning;
+                },
+                10000);
+            if (settled && m_process.state() == QProcess::Running)
+                return true;
+        }
+        return false;
+    }
+
+    QString address() const { return m_address; }
+
+private:
+    QProcess m_process;
+    QString m_address;
+};
+
+} // namespace
+
+class TestPlatformChoice : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void request_data();
+    void request();
+    void platformOfAWaylandSession_data();
+    void platformOfAWaylandSession();
+};
+
+void TestPlatformChoice::request_data()
+{
+    QTest::addColumn<QByteArray>("chosen");
+    QTest::addColumn<bool>("asks");
+
+    QTest::newRow("nothing chosen") << QByteArray() << true;
+    QTest::newRow("blank") << QByteArray("  ") << true;
+    QTest::newRow("wayland chosen") << QByteArray("wayland") << false;
+    QTest::newRow("offscreen chosen") << QByteArray("offscreen") << false;
+}
+
+void TestPlatformChoice::request()
+{
+    QFETCH(QByteArray, chosen);
+    QFETCH(bool, asks);
+
+    const std::optional<QByteArray> request = zant::ui::platformRequest(chosen);
+    QCOMPARE(request.has_value(), asks);
+    if (asks)
+        QCOMPARE(*request, QByteArray("xcb;wayland"));
+}
+
+// The program's start-up in a desktop's environment, with a real X server
+// and a real Wayland compositor answering: which platform Qt ends up on.
+void TestPlatformChoice::platformOfAWaylandSession_data()
+{
+    QTest::addColumn<bool>("xServer");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("platform");
+
+    QTest::newRow("XWayland there") << true << QString() << u"xcb"_s;
+    QTest::newRow("no X server") << false << QString() << u"wayland"_s;
+    QTest::newRow("the user's choice") << true << u"wayland"_s << u"wayland"_s;
+}
+
+void TestPlatformChoice::platformOfAWaylandSession()
+{
+    QFETCH(bool, xServer);
+    QFETCH(QString, chosen);
+    QFETCH(QString, platform);
+
+    const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_s);
+    const QString weston = QStandardPaths::findExecutable(u"weston"_s);
+    if (xvfb.isEmpty() || weston.isEmpty())
+        QSKIP("needs Xvfb and weston (scripts/install-deps.sh --tests installs them)");
+
+    QTemporaryDir runtimeDir;
+    QVERIFY(runtimeDir.isValid());
+    QVERIFY(QFile::setPermissions(runtimeDir.path(), QFileDevice::ReadOwner |
+                                                         QFileDevice::WriteOwner |
+                                                         QFileDevice::ExeOwner));
+
+    Server wayland;
+    QVERIFY2(wayland.startWayland(weston, runtimeDir.path()), "weston did not start");
+    Server x;
+    if (xServer)
+        QVERIFY2(x.startX(xvfb), "Xvfb did not start");
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"QT_QPA_PLATFORM"_s);
+    env.remove(u"DISPLAY"_s);
+    if (!chosen.isEmpty())
+        env.insert(u"QT_QPA_PLATFORM"_s, chosen);
+    if (xServer)
+        env.insert(u"DISPLAY"_s, x.address());
+    env.insert(u"WAYLAND_DISPLAY"_s, wayland.address());
+    env.insert(u"XDG_SESSION_TYPE"_s, u"wayland"_s);
+    env.insert(u"XDG_CURRENT_DESKTOP"_s, u"KDE"_s);
+    env.insert(u"XDG_RUNTIME_DIR"_s, runtimeDir.path());
+    // Qt's Wayland platform leaves libwayland-client's allocations behind at
+    // exit; under the sanitizers that would end the probe with an error.
+    // The probe only reports the platform, so its leaks are not looked at.
+    if (env.contains(u"ASAN_OPTIONS"_s))
+        env.insert(u"ASAN_OPTIONS"_s, env.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
+
+    QProcess probe;
+    probe.setProcessEnvironment(env);
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    probe.start(QStringLiteral(ZANT_PLATFORM_PROBE), {});
+    QVERIFY(probe.waitForFinished(20000));
+    QCOMPARE(probe.exitCode(), 0);
+    QCOMPARE(QString::fromLatin1(probe.readAllStandardOutput().trimmed()), platform);
+}
+
+QTEST_GUILESS_MAIN(TestPlatformChoice)
+#include "tst_platform_choice.moc"
