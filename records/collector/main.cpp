@@ -16,6 +16,8 @@ int main(int argc, char *argv[])
     if (!out.open(stdout, QIODevice::WriteOnly) || !err.open(stderr, QIODevice::WriteOnly))
         return 2;
     // Without a folder on the command line: the folder the program writes into.
-    return zant::runCollector(QCoreApplication::arguments().mid(1), out, err,
-                              [] { return zant::loadInstallation().resultsDirectory; });
+    return zant::runCollector(
+        QCoreApplication::arguments().mid(1), out, err,
+        [] { return zant::loadInstallation().resultsDirectory; },
+        [] { return zant::loadInstallation().journalDirectory; });
 }

@@ -1,6 +1,7 @@
 #include "results_collector.h"
 
 #include "save_file.h"
+#include "teacher_report.h"
 #include "text.h"
 
 #include <QCollator>
@@ -64,9 +65,11 @@ QDateTime modifiedOf(const struct stat &status)
                                           status.st_mtim.tv_nsec / 1000000);
 }
 
+} // namespace
+
 // Opened without following a link and without waiting (O_NONBLOCK), and
 // read only when what was opened is a regular file.
-Expected<ResultsRecord> readOne(int folderFd, const QByteArray &name)
+Expected<QByteArray> readCollectedFile(int folderFd, const QByteArray &name)
 {
     const int fd =
         ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -94,7 +97,7 @@ Expected<ResultsRecord> readOne(int folderFd, const QByteArray &name)
         return Failure{u"больше %1 байт — это не файл результатов"_s.arg(kMaxResultsFileBytes)};
     if (file.error() != QFileDevice::NoError)
         return Failure{u"не читается: %1"_s.arg(file.errorString())};
-    return parseResultsFile(bytes);
+    return bytes;
 }
 
 QString forDisplay(QString text)
@@ -125,6 +128,16 @@ QString formulaSafe(const QString &surname)
     if (!surname.isEmpty() && kFormulaStart.contains(surname.front()))
         return u'\'' % surname;
     return surname;
+}
+
+namespace {
+
+Expected<ResultsRecord> readOne(int folderFd, const QByteArray &name)
+{
+    const Expected<QByteArray> bytes = readCollectedFile(folderFd, name);
+    if (!bytes)
+        return Failure{bytes.error()};
+    return parseResultsFile(bytes.value());
 }
 
 void writeText(QIODevice &device, const QString &text)
@@ -356,13 +369,32 @@ QString collectorHelp()
            u"  --since ДАТА   только файлы, изменённые в ДАТУ (ГГГГ-ММ-ДД) или позже\n"
            u"  -h, --help     показать эту справку\n"
            u"\n"
+           u"Отчёт по журналу попыток (файлы *.json в подпапке «Журнал» ПАПКИ; без ПАПКИ —\n"
+           u"папки результатов и журнала из файла установки):\n"
+           u"  --attempts     все попытки по времени начала с отметками «повтор N»,\n"
+           u"                 «не завершена», «файл результатов расходится с журналом»,\n"
+           u"                 «нет в журнале»\n"
+           u"  --items        разбор вопросов одного банка по завершённым попыткам:\n"
+           u"                 сколько раз задан, верно, лёгкость, различение, выборы A–D,\n"
+           u"                 ключ, отметки, текст вопроса\n"
+           u"  --journal ПАПКА        другая папка журнала\n"
+           u"  --bank-sha256 HEX      банк для --items (по умолчанию самый новый)\n"
+           u"  --html ФАЙЛ    всё это одной страницей HTML с диаграммами\n"
+           u"  --csv и --excel дают те же столбцы в CSV. Файл журнала не того вида\n"
+           u"  называется в потоке ошибок с причиной и ни в одну цифру не входит.\n"
+           u"\n"
            u"Код выхода: 0 — прочитаны все файлы, 1 — какие-то файлы пропущены,\n"
            u"2 — ошибка в аргументах или папку нельзя прочитать.\n"_s;
 }
 
 int runCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
-                 const std::function<QString()> &defaultDirectory)
+                 const std::function<QString()> &defaultDirectory,
+                 const std::function<QString()> &defaultJournalDirectory)
 {
+    if (wantsJournalReport(arguments)) {
+        return runJournalReport(arguments, out, err, defaultDirectory, defaultJournalDirectory,
+                                QDateTime::currentDateTime());
+    }
     const auto fail = [&err](const QString &message) {
         writeText(err, kProgram % u": " % forDisplay(message) % u".\n");
         return 2;

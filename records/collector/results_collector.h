@@ -43,6 +43,23 @@ struct Collection
 // Files larger than this are not results files and are not read in full.
 inline constexpr qint64 kMaxResultsFileBytes = 1 << 20;
 
+// One entry of an open folder (its descriptor), read whole: opened with
+// O_NOFOLLOW | O_NONBLOCK, read only when it is a regular file of at most
+// kMaxResultsFileBytes, else a Russian phrase saying why not.
+Expected<QByteArray> readCollectedFile(int folderFd, const QByteArray &name);
+
+// Control characters and the bidirectional overrides show as "?" so that a
+// stray escape sequence in a file can neither drive the terminal nor shift
+// columns.
+QString forDisplay(QString text);
+
+// One CSV field: quoted when it holds the separator, a quote, CR or LF, or
+// starts or ends with a blank; a quote inside is doubled.
+QString csvField(const QString &value, QChar separator);
+
+// A text that would start a formula in a spreadsheet (= + - @ tab) led by "'".
+QString formulaSafe(const QString &text);
+
 // Reads every regular file named "Тест ЗАНТ 2008 *.txt" in the folder (not
 // below it). Each is opened with O_NOFOLLOW | O_NONBLOCK and read only when
 // it is a regular file: a symbolic link, a named pipe or a device under such
@@ -102,7 +119,10 @@ QString collectorHelp();
 // left out (each named on err with its reason), 2 for a usage error or a
 // folder that cannot be read. defaultDirectory is asked only when the
 // arguments name no folder; without it a folder must be named.
+// With --attempts or --items it gives the journal report instead
+// (teacher_report.h); defaultJournalDirectory is then asked as well.
 int runCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
-                 const std::function<QString()> &defaultDirectory = {});
+                 const std::function<QString()> &defaultDirectory = {},
+                 const std::function<QString()> &defaultJournalDirectory = {});
 
 } // namespace zant

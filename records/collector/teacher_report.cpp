@@ -1,0 +1,707 @@
+#include "teacher_report.h"
+
+#include "bank_content.h"
+#include "html_report.h"
+#include "installation.h"
+#include "save_file.h"
+#include "text.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace zant {
+
+namespace {
+
+constexpr QStringView kProgram = u"zant-test-results";
+constexpr QStringView kStartFormat = u"yyyy-MM-dd HH:mm:ss";
+// Questions longer than this are cut in the table (whole in CSV).
+constexpr qsizetype kShownQuestion = 60;
+// Below this many confirmed answers no flag is raised.
+constexpr int kFlagMinimum = 10;
+// Fewer attempts than this give no discrimination.
+constexpr int kDiscriminationMinimum = 5;
+// More journal files than this show progress on a terminal.
+constexpr qsizetype kProgressFrom = 1000;
+
+QString optionalNumber(const std::optional<int> &value)
+{
+    return value ? QString::number(*value) : QString();
+}
+
+QString statusText(JournalStatus status)
+{
+    switch (status) {
+    case JournalStatus::InProgress:
+        return u"идёт"_s;
+    case JournalStatus::Finished:
+        return u"завершена"_s;
+    case JournalStatus::Interrupted:
+        return u"прервана"_s;
+    }
+    return {};
+}
+
+// Columns padded by characters, two blanks apart; the columns marked right
+// are aligned right.
+QString formatColumns(const QStringList &heading, const QList<QStringList> &rows,
+                      const QList<bool> &alignRight)
+{
+    QList<qsizetype> width(heading.size());
+    for (qsizetype c = 0; c < heading.size(); ++c)
+        width[c] = heading.at(c).size();
+    for (const QStringList &row : rows) {
+        for (qsizetype c = 0; c < row.size(); ++c)
+            width[c] = std::max(width[c], row.at(c).size());
+    }
+    QString table;
+    const auto appendRow = [&](const QStringList &row) {
+        QString line;
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            if (c > 0)
+                line += u"  ";
+            const QString cell = forDisplay(row.at(c));
+            line += alignRight.at(c) ? cell.rightJustified(width[c])
+                                     : (c + 1 == row.size() ? cell : cell.leftJustified(width[c]));
+        }
+        while (line.endsWith(u' '))
+            line.chop(1);
+        table += line % u'\n';
+    };
+    appendRow(heading);
+    for (const QStringList &row : rows)
+        appendRow(row);
+    return table;
+}
+
+QByteArray formatCsvRows(const QStringList &heading, const QList<QStringList> &rows,
+                         CsvDialect dialect, const QList<bool> &isText)
+{
+    const bool excel = dialect == CsvDialect::Excel;
+    const QChar separator = excel ? u';' : u',';
+    QString csv;
+    const auto appendRow = [&](const QStringList &row, bool header) {
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            if (c > 0)
+                csv += separator;
+            // Texts as the results CSV gives them: control characters as "?",
+            // a would-be formula led by "'" in both dialects.
+            const QString value =
+                !header && isText.at(c) ? formulaSafe(forDisplay(row.at(c))) : row.at(c);
+            csv += csvField(value, separator);
+        }
+        csv += u"\r\n";
+    };
+    appendRow(heading, true);
+    for (const QStringList &row : rows)
+        appendRow(row, false);
+    QByteArray bytes = excel ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    bytes += csv.toUtf8();
+    return bytes;
+}
+
+QStringList attemptCells(const AttemptRow &row)
+{
+    return {row.started.isValid() ? row.started.toLocalTime().toString(kStartFormat) : QString(),
+            row.surname,
+            row.account,
+            row.computer,
+            optionalNumber(row.count),
+            optionalNumber(row.timeLimitSeconds),
+            optionalNumber(row.answered),
+            optionalNumber(row.score),
+            optionalNumber(row.grade),
+            row.status,
+            row.flags.join(u"; ")};
+}
+
+QString decimal(double value, bool comma)
+{
+    // No "-0.000" for a value that rounds to nothing.
+    QString text = QString::number(std::abs(value) < 0.0005 ? 0.0 : value, 'f', 3);
+    if (comma)
+        text.replace(u'.', u',');
+    return text;
+}
+
+QStringList itemCells(const ItemFigures &item, bool comma, bool wholeQuestion)
+{
+    QString question = item.question;
+    if (!wholeQuestion && question.size() > kShownQuestion)
+        question = question.first(kShownQuestion - 1) % u'…';
+    return {QString::number(item.entry),
+            QString::number(item.asked),
+            QString::number(item.right),
+            decimal(item.facility, comma),
+            item.discrimination ? decimal(*item.discrimination, comma) : QString(),
+            QString::number(item.chosen[0]),
+            QString::number(item.chosen[1]),
+            QString::number(item.chosen[2]),
+            QString::number(item.chosen[3]),
+            item.key ? QString(*item.key) : QString(),
+            item.flags.join(u"; "),
+            question};
+}
+
+// The Pearson correlation of paired values; none when either side has no
+// variance.
+std::optional<double> pearson(const QList<double> &x, const QList<double> &y)
+{
+    const auto n = static_cast<double>(x.size());
+    double meanX = 0;
+    double meanY = 0;
+    for (qsizetype i = 0; i < x.size(); ++i) {
+        meanX += x.at(i);
+        meanY += y.at(i);
+    }
+    meanX /= n;
+    meanY /= n;
+    double covariance = 0;
+    double varianceX = 0;
+    double varianceY = 0;
+    for (qsizetype i = 0; i < x.size(); ++i) {
+        const double dx = x.at(i) - meanX;
+        const double dy = y.at(i) - meanY;
+        covariance += dx * dy;
+        varianceX += dx * dx;
+        varianceY += dy * dy;
+    }
+    // Sums of zeros and of equal fractions can leave rounding dust.
+    constexpr double kNoVariance = 1e-12;
+    if (varianceX < kNoVariance || varianceY < kNoVariance)
+        return std::nullopt;
+    return covariance / std::sqrt(varianceX * varianceY);
+}
+
+std::optional<QChar> keyOf(const BankEntry &entry)
+{
+    const std::array<const QString *, 4> options = {&entry.optionA, &entry.optionB, &entry.optionC,
+                                                    &entry.optionD};
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        if (*options.at(i) == entry.answer)
+            return QChar(u'A' + static_cast<char16_t>(i));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QList<AttemptRow> attemptRows(const QList<Attempt> &attempts, const QList<CollectedResult> &results,
+                              const QDateTime &now)
+{
+    QList<const Attempt *> byStart;
+    for (const Attempt &attempt : attempts)
+        byStart.append(&attempt);
+    std::stable_sort(byStart.begin(), byStart.end(), [](const Attempt *a, const Attempt *b) {
+        return a->startedAt != b->startedAt ? a->startedAt < b->startedAt : a->path < b->path;
+    });
+
+    // The results file each name holds; the latest finished attempt of each
+    // results file, which that file must show.
+    QHash<QString, const CollectedResult *> resultOfName;
+    for (const CollectedResult &result : results)
+        resultOfName.insert(QDir(result.path).dirName(), &result);
+    QHash<QString, const Attempt *> latestFinished;
+    QSet<QString> journalled;
+    for (const Attempt *attempt : byStart) {
+        journalled.insert(attempt->resultsFileName);
+        if (attempt->status == JournalStatus::Finished)
+            latestFinished.insert(attempt->resultsFileName, attempt);
+    }
+
+    QList<AttemptRow> rows;
+    QHash<QString, int> attemptsOfSurname;
+    for (const Attempt *attempt : byStart) {
+        AttemptRow row;
+        row.started = attempt->startedAt;
+        row.surname = attempt->surname;
+        row.account = attempt->account;
+        row.computer = attempt->computer;
+        row.count = attempt->questionCount;
+        row.timeLimitSeconds = attempt->timeLimitSeconds;
+        row.answered = attempt->answered();
+        row.score = attempt->score;
+        row.grade = attempt->grade;
+        row.status = statusText(attempt->status);
+        const int nth = ++attemptsOfSurname[attempt->surname.trimmed()];
+        if (nth > 1)
+            row.flags.append(kFlagRetake.toString().arg(nth));
+        const bool abandoned =
+            attempt->status == JournalStatus::InProgress &&
+            attempt->startedAt.addSecs(attempt->timeLimitSeconds + kAbandonedAfterSeconds) < now;
+        if (attempt->status == JournalStatus::Interrupted || abandoned)
+            row.flags.append(kFlagUnfinished.toString());
+        const CollectedResult *result = resultOfName.value(attempt->resultsFileName);
+        if (result && latestFinished.value(attempt->resultsFileName) == attempt &&
+            (result->record.score != attempt->score || result->record.grade != attempt->grade)) {
+            row.flags.append(kFlagResultsDiffer.toString());
+        }
+        rows.append(row);
+    }
+    for (const CollectedResult &result : results) {
+        if (journalled.contains(QDir(result.path).dirName()))
+            continue;
+        AttemptRow row;
+        row.surname = result.record.surname;
+        row.score = result.record.score;
+        row.grade = result.record.grade;
+        row.flags.append(kFlagNoJournal.toString());
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString formatAttemptsTable(const QList<AttemptRow> &rows)
+{
+    QList<QStringList> cells;
+    for (const AttemptRow &row : rows)
+        cells.append(attemptCells(row));
+    return formatColumns(
+        {u"Начало"_s, u"Фамилия"_s, u"Учётная запись"_s, u"Компьютер"_s, u"Вопросов"_s,
+         u"Время, с"_s, u"Отвечено"_s, u"Верно"_s, u"Оценка"_s, u"Состояние"_s, u"Отметки"_s},
+        cells, {false, false, false, false, true, true, true, true, true, false, false});
+}
+
+QByteArray formatAttemptsCsv(const QList<AttemptRow> &rows, CsvDialect dialect)
+{
+    QList<QStringList> cells;
+    for (const AttemptRow &row : rows)
+        cells.append(attemptCells(row));
+    return formatCsvRows(
+        {u"started"_s, u"surname"_s, u"account"_s, u"computer"_s, u"count"_s, u"time_limit"_s,
+         u"answered"_s, u"score"_s, u"grade"_s, u"status"_s, u"flags"_s},
+        cells, dialect, {false, true, true, true, false, false, false, false, false, false, false});
+}
+
+const KnownBank &builtInBank()
+{
+    static const KnownBank bank = [] {
+        QuestionBank questions;
+        buildQuestionBank(questions);
+        KnownBank known;
+        known.sha256 = builtInBankSha256();
+        for (qsizetype i = 0; i < questions.size(); ++i)
+            known.entries.append(questions.entryAt(i));
+        return known;
+    }();
+    return bank;
+}
+
+void checkAgainstBank(JournalCollection &journals, const KnownBank &bank)
+{
+    QList<Attempt> kept;
+    for (Attempt &attempt : journals.attempts) {
+        QString fault;
+        if (attempt.bankSha256 == bank.sha256) {
+            if (attempt.bankEntries != bank.entries.size()) {
+                fault = u"в банке %1 вопросов, а журнал называет %2"_s.arg(bank.entries.size())
+                            .arg(attempt.bankEntries);
+            }
+            for (const AttemptAnswer &answer : attempt.answers) {
+                if (!fault.isEmpty() || answer.entry >= bank.entries.size())
+                    break;
+                const bool right =
+                    answer.chosen && answer.chosen == keyOf(bank.entries.at(answer.entry));
+                if (right != answer.right) {
+                    fault = u"ответ на вопрос %1 отмечен %2 не по ключу банка"_s.arg(answer.entry)
+                                .arg(answer.right ? u"верным"_s : u"неверным"_s);
+                }
+            }
+        }
+        if (fault.isEmpty())
+            kept.append(std::move(attempt));
+        else
+            journals.leftOut.append({attempt.path, fault});
+    }
+    journals.attempts = std::move(kept);
+}
+
+QString newestBank(const QList<Attempt> &attempts)
+{
+    const Attempt *newest = nullptr;
+    for (const Attempt &attempt : attempts) {
+        if (attempt.status == JournalStatus::Finished &&
+            (!newest || attempt.startedAt > newest->startedAt))
+            newest = &attempt;
+    }
+    return newest ? newest->bankSha256 : QString();
+}
+
+ItemAnalysis analyseItems(const QList<Attempt> &attempts, const QString &bankSha256,
+                          const KnownBank *bank)
+{
+    ItemAnalysis analysis;
+    analysis.bankSha256 = bankSha256;
+    analysis.bankKnown = bank != nullptr;
+
+    QList<const Attempt *> used;
+    for (const Attempt &attempt : attempts) {
+        if (attempt.status == JournalStatus::Finished && attempt.bankSha256 == bankSha256)
+            used.append(&attempt);
+    }
+    analysis.attempts = static_cast<int>(used.size());
+
+    // The top quarter by score: every attempt scoring at least as well as the
+    // one at the quarter's edge, so that ties stay together.
+    QSet<const Attempt *> top;
+    if (!used.isEmpty()) {
+        QList<int> scores;
+        for (const Attempt *attempt : used)
+            scores.append(attempt->score.value_or(0));
+        std::sort(scores.begin(), scores.end(), std::greater<>());
+        const qsizetype edge = (scores.size() + 3) / 4 - 1;
+        for (const Attempt *attempt : used) {
+            if (attempt->score.value_or(0) >= scores.at(edge))
+                top.insert(attempt);
+        }
+    }
+
+    struct Tally
+    {
+        ItemFigures figures;
+        QList<double> score;
+        QList<double> rest;
+        std::array<int, 4> topChosen{};
+    };
+    QMap<int, Tally> tallies;
+    for (const Attempt *attempt : used) {
+        int answered = 0;
+        int right = 0;
+        for (const AttemptAnswer &answer : attempt->answers) {
+            answered += answer.chosen ? 1 : 0;
+            right += answer.right ? 1 : 0;
+        }
+        for (const AttemptAnswer &answer : attempt->answers) {
+            if (!answer.chosen)
+                continue;
+            Tally &tally = tallies[answer.entry];
+            tally.figures.entry = answer.entry;
+            tally.figures.asked += 1;
+            tally.figures.right += answer.right ? 1 : 0;
+            const auto letter = static_cast<std::size_t>(answer.chosen->unicode() - u'A');
+            tally.figures.chosen.at(letter) += 1;
+            if (top.contains(attempt))
+                tally.topChosen.at(letter) += 1;
+            // An attempt with no other answered entry has no proportion to
+            // pair with.
+            if (answered > 1) {
+                const int own = answer.right ? 1 : 0;
+                tally.score.append(own);
+                tally.rest.append(static_cast<double>(right - own) / (answered - 1));
+            }
+        }
+    }
+
+    for (Tally &tally : tallies) {
+        ItemFigures &item = tally.figures;
+        item.facility = static_cast<double>(item.right) / item.asked;
+        if (tally.score.size() >= kDiscriminationMinimum)
+            item.discrimination = pearson(tally.score, tally.rest);
+        if (bank && item.entry < bank->entries.size()) {
+            const BankEntry &entry = bank->entries.at(item.entry);
+            item.key = keyOf(entry);
+            item.question = entry.question;
+        }
+        if (item.asked >= kFlagMinimum) {
+            bool distractorWins = false;
+            if (item.key) {
+                const auto key = static_cast<std::size_t>(item.key->unicode() - u'A');
+                for (std::size_t letter = 0; letter < 4; ++letter) {
+                    if (letter != key && tally.topChosen.at(letter) > tally.topChosen.at(key))
+                        distractorWins = true;
+                }
+            }
+            if ((item.discrimination && *item.discrimination < 0) || distractorWins)
+                item.flags.append(kFlagWrongKey.toString());
+            if (item.facility >= 0.95)
+                item.flags.append(kFlagTooEasy.toString());
+            if (item.facility < 0.25)
+                item.flags.append(kFlagTooHard.toString());
+            if (item.discrimination && *item.discrimination < 0.15)
+                item.flags.append(kFlagWeak.toString());
+        }
+        analysis.items.append(item);
+    }
+    return analysis;
+}
+
+QString formatItemsTable(const ItemAnalysis &analysis)
+{
+    QString heading =
+        u"Банк %1: %2, завершённых попыток: %3\n\n"_s
+            .arg(analysis.bankSha256.isEmpty() ? u"—"_s : analysis.bankSha256,
+                 analysis.bankKnown ? u"встроенный"_s : u"неизвестен, без ключей и текстов"_s)
+            .arg(analysis.attempts);
+    QList<QStringList> cells;
+    for (const ItemFigures &item : analysis.items)
+        cells.append(itemCells(item, true, false));
+    return heading %
+           formatColumns(
+               {u"Вопрос"_s, u"Задан"_s, u"Верно"_s, u"Лёгкость"_s, u"Различение"_s, u"A"_s, u"B"_s,
+                u"C"_s, u"D"_s, u"Ключ"_s, u"Отметки"_s, u"Текст"_s},
+               cells, {true, true, true, true, true, true, true, true, true, false, false, false});
+}
+
+QByteArray formatItemsCsv(const ItemAnalysis &analysis, CsvDialect dialect)
+{
+    QList<QStringList> cells;
+    for (const ItemFigures &item : analysis.items)
+        cells.append(itemCells(item, dialect == CsvDialect::Excel, true));
+    return formatCsvRows(
+        {u"entry"_s, u"asked"_s, u"right"_s, u"facility"_s, u"discrimination"_s, u"A"_s, u"B"_s,
+         u"C"_s, u"D"_s, u"key"_s, u"flags"_s, u"question"_s},
+        cells, dialect,
+        {false, false, false, false, false, false, false, false, false, false, false, true});
+}
+
+namespace {
+
+struct ReportOptions
+{
+    bool attempts = false;
+    bool items = false;
+    bool csv = false;
+    bool excel = false;
+    bool help = false;
+    QString html;
+    QString directory;
+    QString journal;
+    QString bankSha256;
+};
+
+constexpr std::array<QStringView, 6> kFlagOptions = {u"--attempts", u"--items", u"--csv",
+                                                     u"--excel",    u"-h",      u"--help"};
+constexpr std::array<QStringView, 3> kValueOptions = {u"--journal", u"--bank-sha256", u"--html"};
+
+// Worded by us, as the results table's arguments are: the first argument at
+// fault.
+QString reportFault(const QStringList &arguments)
+{
+    bool optionsEnded = false;
+    bool haveDirectory = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        const bool isOption = !optionsEnded && argument.startsWith(u'-') && argument != u"-";
+        if (isOption && argument == u"--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (isOption &&
+            std::find(kFlagOptions.begin(), kFlagOptions.end(), argument) != kFlagOptions.end())
+            continue;
+        bool valued = false;
+        for (const QStringView option : kValueOptions) {
+            if (isOption && argument == option) {
+                if (i + 1 == arguments.size())
+                    return u"после %1 нужно значение"_s.arg(option);
+                ++i;
+                valued = true;
+            } else if (isOption && argument.startsWith(option % u'=')) {
+                valued = true;
+            }
+        }
+        if (valued)
+            continue;
+        if (isOption)
+            return u"неизвестный параметр «%1» (с --attempts, --items и --html)"_s.arg(argument);
+        if (haveDirectory)
+            return u"лишний аргумент «%1»: папка может быть только одна"_s.arg(argument);
+        haveDirectory = true;
+    }
+    return {};
+}
+
+Expected<ReportOptions> parseReportArguments(const QStringList &arguments)
+{
+    if (const QString fault = reportFault(arguments); !fault.isEmpty())
+        return Failure{fault};
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringList{u"h"_s, u"help"_s});
+    const QCommandLineOption attempts(u"attempts"_s);
+    const QCommandLineOption items(u"items"_s);
+    const QCommandLineOption csv(u"csv"_s);
+    const QCommandLineOption excel(u"excel"_s);
+    const QCommandLineOption journal(u"journal"_s, QString(), u"ПАПКА"_s);
+    const QCommandLineOption bank(u"bank-sha256"_s, QString(), u"HEX"_s);
+    const QCommandLineOption html(u"html"_s, QString(), u"ФАЙЛ"_s);
+    parser.addOptions({help, attempts, items, csv, excel, journal, bank, html});
+    if (!parser.parse(QStringList{kProgram.toString()} + arguments))
+        return Failure{u"параметры не разобраны"_s};
+    ReportOptions options;
+    options.help = parser.isSet(help);
+    options.attempts = parser.isSet(attempts);
+    options.items = parser.isSet(items);
+    options.excel = parser.isSet(excel);
+    options.csv = options.excel || parser.isSet(csv);
+    options.journal = parser.value(journal);
+    options.bankSha256 = parser.value(bank).toLower();
+    options.html = parser.value(html);
+    if (parser.isSet(html) && options.html.isEmpty())
+        return Failure{u"после --html нужно имя файла"_s};
+    if (!options.html.isEmpty() && (options.attempts || options.items || options.csv))
+        return Failure{u"--html не задаётся вместе с --attempts, --items, --csv или --excel"_s};
+    if (!parser.positionalArguments().isEmpty())
+        options.directory = parser.positionalArguments().constFirst();
+    if (options.attempts && options.items)
+        return Failure{u"--attempts и --items вместе не задаются"_s};
+    if (parser.isSet(bank) &&
+        (options.bankSha256.size() != 64 ||
+         !std::all_of(options.bankSha256.cbegin(), options.bankSha256.cend(), [](QChar c) {
+             return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+         })))
+        return Failure{u"после --bank-sha256 нужны 64 шестнадцатеричные цифры"_s};
+    return options;
+}
+
+void writeText(QIODevice &device, const QString &text)
+{
+    device.write(text.toUtf8());
+}
+
+void reportLeftOut(QIODevice &err, const QList<LeftOutFile> &leftOut)
+{
+    for (const LeftOutFile &file : leftOut) {
+        writeText(err, kProgram % u": пропущен «" % forDisplay(shownPath(file.path)) % u"»: " %
+                           forDisplay(file.reason) % u".\n");
+    }
+}
+
+// Over kProgressFrom files, and only when err is a terminal: "Журнал:
+// прочитано N из M" on one line, rewritten in place, at most every 100
+// files, and cleared at the end. Never in a pipe or a file.
+std::function<void(qsizetype, qsizetype)> progressOn(QIODevice &err)
+{
+    auto *file = qobject_cast<QFile *>(&err);
+    if (!file || file->handle() < 0 || ::isatty(file->handle()) != 1)
+        return {};
+    return [file](qsizetype done, qsizetype all) {
+        if (all <= kProgressFrom || (done % 100 != 0 && done != all))
+            return;
+        if (done == all)
+            writeText(*file, u"\r\x1b[K"_s);
+        else
+            writeText(*file, u"\rЖурнал: прочитано %1 из %2"_s.arg(done).arg(all));
+        file->flush();
+    };
+}
+
+} // namespace
+
+bool wantsJournalReport(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (argument == u"--")
+            return false;
+        if (argument == u"--attempts" || argument == u"--items" || argument == u"--html" ||
+            argument.startsWith(u"--html="))
+            return true;
+    }
+    return false;
+}
+
+int runJournalReport(const QStringList &arguments, QIODevice &out, QIODevice &err,
+                     const std::function<QString()> &defaultResultsDirectory,
+                     const std::function<QString()> &defaultJournalDirectory, const QDateTime &now)
+{
+    const auto fail = [&err](const QString &message) {
+        writeText(err, kProgram % u": " % forDisplay(message) % u".\n");
+        return 2;
+    };
+    const Expected<ReportOptions> parsed = parseReportArguments(arguments);
+    if (!parsed)
+        return fail(parsed.error() % u" (справка: --help)");
+    ReportOptions options = parsed.value();
+    if (options.help) {
+        writeText(out, collectorHelp());
+        return 0;
+    }
+    QString results = options.directory;
+    QString journal = options.journal;
+    if (results.isEmpty()) {
+        if (defaultResultsDirectory)
+            results = defaultResultsDirectory();
+        if (journal.isEmpty() && defaultJournalDirectory)
+            journal = defaultJournalDirectory();
+    }
+    if (results.isEmpty())
+        return fail(u"не указана папка с файлами результатов (справка: --help)"_s);
+    if (journal.isEmpty())
+        journal = zant::defaultJournalDirectory(results);
+
+    Expected<JournalCollection> journals = collectJournals(journal, progressOn(err));
+    if (!journals)
+        return fail(u"журнал: "_s % journals.error());
+    checkAgainstBank(journals.value(), builtInBank());
+    reportLeftOut(err, journals.value().leftOut);
+    bool anyLeftOut = !journals.value().leftOut.isEmpty();
+    const CsvDialect dialect = options.excel ? CsvDialect::Excel : CsvDialect::Plain;
+
+    if (!options.html.isEmpty()) {
+        Expected<Collection> collected = collectResults(results);
+        if (!collected)
+            return fail(collected.error());
+        reportLeftOut(err, collected.value().leftOut);
+        anyLeftOut = anyLeftOut || !collected.value().leftOut.isEmpty();
+        sortBySurname(collected.value().results);
+        HtmlReportInputs inputs;
+        inputs.results = collected.value().results;
+        inputs.attempts = attemptRows(journals.value().attempts, inputs.results, now);
+        for (const Attempt &attempt : journals.value().attempts) {
+            if (attempt.status == JournalStatus::Finished && attempt.questionCount > 0) {
+                inputs.scorePercents.append(100.0 * attempt.score.value_or(0) /
+                                            attempt.questionCount);
+            }
+        }
+        const QString sha256 = options.bankSha256.isEmpty() ? newestBank(journals.value().attempts)
+                                                            : options.bankSha256;
+        const KnownBank &builtIn = builtInBank();
+        inputs.items = analyseItems(journals.value().attempts, sha256,
+                                    sha256 == builtIn.sha256 ? &builtIn : nullptr);
+        inputs.generatedAt = now;
+        const QFileInfo target(options.html);
+        const Expected<> written = writeFileWhole(target.absolutePath(), target.fileName(),
+                                                  formatHtmlReport(inputs), kJournalFileMode);
+        if (!written)
+            return fail(
+                u"отчёт «%1» не записан: %2"_s.arg(shownPath(options.html), written.error()));
+    } else if (options.attempts) {
+        Expected<Collection> collected = collectResults(results);
+        if (!collected)
+            return fail(collected.error());
+        reportLeftOut(err, collected.value().leftOut);
+        anyLeftOut = anyLeftOut || !collected.value().leftOut.isEmpty();
+        const QList<AttemptRow> rows =
+            attemptRows(journals.value().attempts, collected.value().results, now);
+        if (options.csv)
+            out.write(formatAttemptsCsv(rows, dialect));
+        else
+            writeText(out, formatAttemptsTable(rows));
+    } else {
+        const QString sha256 = options.bankSha256.isEmpty() ? newestBank(journals.value().attempts)
+                                                            : options.bankSha256;
+        const KnownBank &builtIn = builtInBank();
+        const KnownBank *bank = sha256 == builtIn.sha256 ? &builtIn : nullptr;
+        if (!bank && !sha256.isEmpty()) {
+            writeText(err, kProgram % u": банк " % sha256 %
+                               u" программе неизвестен: ключи и тексты вопросов не показаны.\n");
+        }
+        const ItemAnalysis analysis = analyseItems(journals.value().attempts, sha256, bank);
+        if (options.csv)
+            out.write(formatItemsCsv(analysis, dialect));
+        else
+            writeText(out, formatItemsTable(analysis));
+    }
+    return anyLeftOut ? 1 : 0;
+}
+
+} // namespace zant

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "journal_reader.h"
+#include "question_bank.h"
+#include "results_collector.h"
+
+#include <QByteArray>
+#include <QChar>
+#include <QDateTime>
+#include <QIODevice>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace zant {
+
+// The teacher's report over the attempt journals: every attempt with its
+// flags (--attempts) and the item analysis of one bank (--items).
+
+// An in-progress attempt counts as abandoned once its time limit and this
+// much more have passed since its start.
+inline constexpr qint64 kAbandonedAfterSeconds = 600;
+
+inline constexpr QStringView kFlagRetake = u"повтор %1";
+inline constexpr QStringView kFlagUnfinished = u"не завершена";
+inline constexpr QStringView kFlagResultsDiffer = u"файл результатов расходится с журналом";
+inline constexpr QStringView kFlagNoJournal = u"нет в журнале";
+
+inline constexpr QStringView kFlagWrongKey = u"возможно, неверный ключ";
+inline constexpr QStringView kFlagTooEasy = u"слишком лёгкий";
+inline constexpr QStringView kFlagTooHard = u"слишком трудный";
+inline constexpr QStringView kFlagWeak = u"слабо различает";
+
+// One line of --attempts: an attempt from the journal, or a results file that
+// no journal names (no start, account, computer, count or status then).
+struct AttemptRow
+{
+    QDateTime started;
+    QString surname;
+    QString account;
+    QString computer;
+    std::optional<int> count;
+    std::optional<int> timeLimitSeconds;
+    std::optional<int> answered;
+    std::optional<int> score;
+    std::optional<int> grade;
+    QString status;
+    QStringList flags;
+};
+
+// The attempts by start (then file name), each flagged, followed by the
+// results files no journal names, in the order given. now decides whether
+// an in-progress attempt has been abandoned.
+QList<AttemptRow> attemptRows(const QList<Attempt> &attempts, const QList<CollectedResult> &results,
+                              const QDateTime &now);
+
+QString formatAttemptsTable(const QList<AttemptRow> &rows);
+// Header: started,surname,account,computer,count,time_limit,answered,score,
+// grade,status,flags.
+QByteArray formatAttemptsCsv(const QList<AttemptRow> &rows, CsvDialect dialect);
+
+// A bank the report knows by its sha256: its entries in index order.
+struct KnownBank
+{
+    QString sha256;
+    QList<BankEntry> entries;
+};
+
+// The compiled-in bank.
+const KnownBank &builtInBank();
+
+// Moves the attempts of that bank whose "right" disagrees with its key to
+// the left-out files: such a file was edited, or comes from another program.
+void checkAgainstBank(JournalCollection &journals, const KnownBank &bank);
+
+struct ItemFigures
+{
+    int entry = 0;
+    // Confirmed answers of this entry, and the right ones among them.
+    int asked = 0;
+    int right = 0;
+    double facility = 0;
+    std::optional<double> discrimination;
+    // How often A, B, C and D were chosen.
+    std::array<int, 4> chosen{};
+    // Empty when the bank is unknown.
+    std::optional<QChar> key;
+    QStringList flags;
+    QString question;
+};
+
+struct ItemAnalysis
+{
+    QString bankSha256;
+    // Whether the keys and texts are known.
+    bool bankKnown = false;
+    // The finished attempts of the bank.
+    int attempts = 0;
+    // The entries asked, by index.
+    QList<ItemFigures> items;
+};
+
+// The sha256 of the bank of the latest finished attempt; empty with none.
+QString newestBank(const QList<Attempt> &attempts);
+
+// The item analysis over the finished attempts of one bank; bank is null when
+// the report does not know that bank.
+ItemAnalysis analyseItems(const QList<Attempt> &attempts, const QString &bankSha256,
+                          const KnownBank *bank);
+
+QString formatItemsTable(const ItemAnalysis &analysis);
+// Header: entry,asked,right,facility,discrimination,A,B,C,D,key,flags,question.
+QByteArray formatItemsCsv(const ItemAnalysis &analysis, CsvDialect dialect);
+
+// Whether the arguments ask for the journal report rather than the results
+// table.
+bool wantsJournalReport(const QStringList &arguments);
+
+// The report as the command line asks for it; the exit status as
+// runCollector's.
+int runJournalReport(const QStringList &arguments, QIODevice &out, QIODevice &err,
+                     const std::function<QString()> &defaultResultsDirectory,
+                     const std::function<QString()> &defaultJournalDirectory, const QDateTime &now);
+
+} // namespace zant

@@ -1,0 +1,571 @@
+#include "installation.h"
+#include "journal.h"
+#include "journal_reader.h"
+#include "results_collector.h"
+#include "teacher_report.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+#include <cmath>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+using namespace zant;
+
+namespace {
+
+const QDateTime kMorning = QDateTime(QDate(2026, 12, 22), QTime(9, 0), QTimeZone(3 * 3600));
+const QString kOtherBank = QString(64, u'a');
+
+struct Planted
+{
+    QString surname;
+    QDateTime start;
+    // (entry, letter or '-' for none, right)
+    QList<JournalAnswer> answers;
+    JournalStatus status = JournalStatus::Finished;
+    int grade = 3;
+    QString bank = kOtherBank;
+    int bankEntries = 10;
+    int timeLimitSeconds = 900;
+};
+
+// One attempt written by the program's own journal writer.
+bool writeAttempt(const QString &dir, const Planted &planted)
+{
+    static int made = 0;
+    JournalStart start;
+    start.programName = u"zant-test"_s;
+    start.programVersion = u"1.0.0"_s;
+    start.bankName = kBuiltInBankName.toString();
+    start.bankSha256 = planted.bank;
+    start.bankEntries = planted.bankEntries;
+    start.computer = u"класс-3"_s;
+    start.account = u"student"_s;
+    start.surname = planted.surname;
+    start.questionCount = static_cast<int>(planted.answers.size());
+    start.timeLimitSeconds = planted.timeLimitSeconds;
+    start.startedAt = planted.start;
+    start.suffix = u"%1"_s.arg(++made, 6, 16, QChar(u'0'));
+    Journal journal(start);
+    int score = 0;
+    for (const JournalAnswer &answer : planted.answers) {
+        journal.appendAnswer(answer);
+        score += answer.right ? 1 : 0;
+    }
+    const QDateTime end = planted.start.addSecs(600);
+    if (planted.status == JournalStatus::Finished)
+        journal.finish(JournalEndReason::LastQuestion, score, planted.grade, end);
+    else if (planted.status == JournalStatus::Interrupted)
+        journal.interrupt(end);
+    return journal.writeTo(dir).hasValue();
+}
+
+JournalAnswer answer(int entry, char16_t letter, bool right)
+{
+    return {entry, QChar(letter), right, 100};
+}
+
+// The given 0/1 scores as answers to entries 0, 1, 2, ... (A right, B wrong).
+QList<JournalAnswer> scored(const QList<int> &rights)
+{
+    QList<JournalAnswer> answers;
+    for (qsizetype i = 0; i < rights.size(); ++i)
+        answers.append(answer(static_cast<int>(i), rights.at(i) ? u'A' : u'B', rights.at(i) != 0));
+    return answers;
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+struct Run
+{
+    int status = -1;
+    QByteArray bytes;
+    QString out;
+    QString err;
+};
+
+Run run(const QStringList &arguments)
+{
+    QBuffer out;
+    QBuffer err;
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    Run result;
+    result.status = runCollector(arguments, out, err);
+    result.bytes = out.data();
+    result.out = QString::fromUtf8(out.data());
+    result.err = QString::fromUtf8(err.data());
+    return result;
+}
+
+// The CSV rows after the header, fields unquoted (the fixtures hold no line
+// break in a field).
+QList<QStringList> csvRows(const QString &csv)
+{
+    QList<QStringList> rows;
+    const QStringList lines = csv.split(u"\r\n"_s, Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        QStringList fields{QString()};
+        bool quoted = false;
+        const QString &line = lines.at(i);
+        for (qsizetype c = 0; c < line.size(); ++c) {
+            if (line.at(c) == u'"' && quoted && c + 1 < line.size() && line.at(c + 1) == u'"')
+                fields.last() += line.at(++c);
+            else if (line.at(c) == u'"')
+                quoted = !quoted;
+            else if (line.at(c) == u',' && !quoted)
+                fields.append(QString());
+            else
+                fields.last() += line.at(c);
+        }
+        rows.append(fields);
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestTeacherReport final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refusesBadJournals_data();
+    void refusesBadJournals();
+    void badFileIsNamedAndLeftOut();
+    void attemptFlags();
+    void facilityAndDiscrimination_data();
+    void facilityAndDiscrimination();
+    void wrongKeyFlagged();
+    void otherBanksStayApart();
+    void defaultFolders();
+    void htmlPage();
+    void progressOnlyOnATerminal();
+};
+
+void TestTeacherReport::refusesBadJournals_data()
+{
+    // A valid journal, then one change that makes it bad.
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not JSON") << QByteArray("{") << QByteArray("{{") << u"не JSON"_s;
+    QTest::newRow("other version")
+        << QByteArray("zant-test-journal/1") << QByteArray("zant-test-journal/2") << u"формат"_s;
+    QTest::newRow("score is not the right answers")
+        << QByteArray("\"score\": 1,") << QByteArray("\"score\": 2,") << u"счёт 2"_s;
+    QTest::newRow("entry outside the bank")
+        << QByteArray("\"entry\": 3,") << QByteArray("\"entry\": 10,") << u"вне банка"_s;
+    QTest::newRow("entry twice") << QByteArray("\"entry\": 3,") << QByteArray("\"entry\": 4,")
+                                 << u"дважды"_s;
+    QTest::newRow("grade outside 2 to 5")
+        << QByteArray("\"grade\": 3,") << QByteArray("\"grade\": 6,") << u"grade"_s;
+    QTest::newRow("right without a letter")
+        << QByteArray("\"chosen\": \"B\"") << QByteArray("\"chosen\": null") << u"без выбранной"_s;
+}
+
+void TestTeacherReport::refusesBadJournals()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // Entry 3 right with B (the planted bank is unknown, so any letter may be
+    // the key), entry 4 wrong.
+    QVERIFY(writeAttempt(dir.path(),
+                         {u"Иванов"_s, kMorning, {answer(3, u'B', true), answer(4, u'C', false)}}));
+    const QStringList names = QDir(dir.path()).entryList(QDir::Files);
+    QCOMPARE(names.size(), 1);
+    QFile file(dir.filePath(names.constFirst()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    QVERIFY2(parseJournal(good).hasValue(), qPrintable(parseJournal(good).error()));
+    QVERIFY(good.contains(from));
+    QByteArray bad = good;
+    bad.replace(bad.indexOf(from), from.size(), to);
+    const Expected<Attempt> parsed = parseJournal(bad);
+    QVERIFY(!parsed);
+    QVERIFY2(parsed.error().contains(reason), qPrintable(parsed.error()));
+}
+
+void TestTeacherReport::badFileIsNamedAndLeftOut()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString journal = dir.filePath(u"Журнал"_s);
+    QVERIFY(QDir().mkdir(journal));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(writeAttempt(journal, {u"Ученик%1"_s.arg(i), kMorning.addSecs(i), scored({1, 0})}));
+    QVERIFY(writeBytes(journal + u"/20261222T070000Z-000000 Испорченный.json"_s,
+                       "{\"format\": \"zant-test-journal/1\", \"answers\": ["));
+
+    Run items = run({u"--items"_s, u"--csv"_s, dir.path()});
+    QCOMPARE(items.status, 1);
+    QVERIFY2(items.err.contains(u"Испорченный.json» не JSON"_s) ||
+                 items.err.contains(u"Испорченный.json»: не JSON"_s),
+             qPrintable(items.err));
+    // Entry 0 right in all five good attempts: the bad one is in no figure.
+    QCOMPARE(csvRows(items.out).at(0).mid(0, 4), (QStringList{u"0"_s, u"5"_s, u"5"_s, u"1.000"_s}));
+
+    Run attempts = run({u"--attempts"_s, u"--csv"_s, dir.path()});
+    QCOMPARE(attempts.status, 1);
+    QCOMPARE(csvRows(attempts.out).size(), 5);
+
+    QVERIFY(QFile::remove(journal + u"/20261222T070000Z-000000 Испорченный.json"_s));
+    QCOMPARE(run({u"--attempts"_s, dir.path()}).status, 0);
+
+    // A named pipe would make a plain open wait, a link may point anywhere:
+    // both are named and left out, and nothing waits.
+    const QString pipe = journal + u"/20261222T070001Z-000000 Канал.json"_s;
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const QStringList good = QDir(journal).entryList({u"*Ученик0.json"_s}, QDir::Files);
+    QCOMPARE(good.size(), 1);
+    QVERIFY(QFile::link(journal + u'/' + good.constFirst(),
+                        journal + u"/20261222T070002Z-000000 Ссылка.json"_s));
+    const Run odd = run({u"--items"_s, u"--csv"_s, dir.path()});
+    QCOMPARE(odd.status, 1);
+    QVERIFY2(odd.err.contains(u"Канал.json»: именованный канал"_s), qPrintable(odd.err));
+    QVERIFY2(odd.err.contains(u"Ссылка.json»: символьная ссылка"_s), qPrintable(odd.err));
+    QCOMPARE(csvRows(odd.out).at(0).at(1), u"5"_s);
+}
+
+void TestTeacherReport::attemptFlags()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString journal = dir.filePath(u"Журнал"_s);
+    QVERIFY(QDir().mkdir(journal));
+    const QDateTime now = QDateTime::currentDateTime();
+    // Two finished attempts of Иванов; his results file is later edited to a 5.
+    QVERIFY(writeAttempt(journal,
+                         {u"Иванов"_s, kMorning, scored({1, 0, 0}), JournalStatus::Finished, 2}));
+    QVERIFY(writeAttempt(journal, {u"Иванов"_s, kMorning.addSecs(3600), scored({1, 1, 0}),
+                                   JournalStatus::Finished, 3}));
+    QVERIFY(writeResultsFile(dir.path(), u"Иванов"_s, u"3"_s, u"5"_s).hasValue());
+    // Петров's results file shows what his journal does.
+    QVERIFY(writeAttempt(journal, {u"Петров"_s, kMorning.addSecs(60), scored({1, 1, 1}),
+                                   JournalStatus::Finished, 5}));
+    QVERIFY(writeResultsFile(dir.path(), u"Петров"_s, u"3"_s, u"5"_s).hasValue());
+    // Ended by the program's end; killed long ago; still running now.
+    QVERIFY(writeAttempt(
+        journal, {u"Сидоров"_s, kMorning.addSecs(120), scored({1}), JournalStatus::Interrupted}));
+    QVERIFY(writeAttempt(
+        journal, {u"Кузнецов"_s, kMorning.addSecs(180), scored({0}), JournalStatus::InProgress}));
+    QVERIFY(writeAttempt(journal,
+                         {u"Попов"_s, now.addSecs(-60), scored({0}), JournalStatus::InProgress}));
+    // A results file no journal knows.
+    QVERIFY(writeResultsFile(dir.path(), u"Смирнов"_s, u"9"_s, u"4"_s).hasValue());
+
+    const Run csv = run({u"--attempts"_s, u"--csv"_s, dir.path()});
+    QCOMPARE(csv.status, 0);
+    QVERIFY(csv.out.startsWith(
+        u"started,surname,account,computer,count,time_limit,answered,score,grade,status,flags\r\n"_s));
+    QStringList got;
+    for (const QStringList &row : csvRows(csv.out))
+        got.append(row.mid(1).join(u'|'));
+    QCOMPARE(got, (QStringList{
+                      u"Иванов|student|класс-3|3|900|3|1|2|завершена|"_s,
+                      u"Петров|student|класс-3|3|900|3|3|5|завершена|"_s,
+                      u"Сидоров|student|класс-3|1|900|1|||прервана|не завершена"_s,
+                      u"Кузнецов|student|класс-3|1|900|1|||идёт|не завершена"_s,
+                      u"Иванов|student|класс-3|3|900|3|2|3|завершена|повтор 2; "
+                      u"файл результатов расходится с журналом"_s,
+                      u"Попов|student|класс-3|1|900|1|||идёт|"_s,
+                      u"Смирнов||||||9|4||нет в журнале"_s,
+                  }));
+    // The start in local time, to the second.
+    QCOMPARE(csvRows(csv.out).at(0).at(0),
+             kMorning.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+
+    const Run table = run({u"--attempts"_s, dir.path()});
+    QCOMPARE(table.status, 0);
+    QVERIFY(table.out.contains(u"повтор 2; файл результатов расходится с журналом\n"_s));
+    const Run excel = run({u"--attempts"_s, u"--excel"_s, dir.path()});
+    QVERIFY(excel.bytes.startsWith("\xEF\xBB\xBFstarted;surname;"));
+}
+
+void TestTeacherReport::facilityAndDiscrimination_data()
+{
+    QTest::addColumn<int>("attempts");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("facility");
+    // NaN: no discrimination.
+    QTest::addColumn<double>("discrimination");
+    // Six attempts over entries 0-3 (1 right, 0 wrong):
+    //   1 1 1 1 / 1 1 0 1 / 1 0 0 0 / 0 1 0 1 / 0 0 1 0 / 1 1 1 0
+    // Entry 1: x = 1 1 0 1 0 1, the rest y = 1 2/3 0 1/3 1/3 2/3; mean x 2/3,
+    // mean y 1/2; sum dx dy = 2/3, sum dx^2 = 4/3, sum dy^2 = 5/6:
+    // r = (2/3) / sqrt(4/3 * 5/6) = 2/sqrt(10). The others alike.
+    QTest::newRow("entry 0") << 6 << 0 << u"0.667"_s << 1.0 / 8.0;
+    QTest::newRow("entry 1") << 6 << 1 << u"0.667"_s << 2.0 / std::sqrt(10.0);
+    QTest::newRow("entry 2") << 6 << 2 << u"0.500"_s << -1.0 / std::sqrt(41.0);
+    QTest::newRow("entry 3") << 6 << 3 << u"0.500"_s << 1.0 / std::sqrt(29.0);
+    // Four attempts: too few for a discrimination.
+    QTest::newRow("four attempts") << 4 << 1 << u"0.750"_s << qQNaN();
+    // Entry 0 right in the first three, but the rest of those is 1, 2/3, 0
+    // against 2/3 for the fourth: with five attempts x has variance, so the
+    // interesting empty case is a constant x: entry 0 over attempts 1-3 only.
+    QTest::newRow("three attempts") << 3 << 0 << u"1.000"_s << qQNaN();
+}
+
+void TestTeacherReport::facilityAndDiscrimination()
+{
+    QFETCH(int, attempts);
+    QFETCH(int, entry);
+    QFETCH(QString, facility);
+    QFETCH(double, discrimination);
+    const QList<QList<int>> planted = {{1, 1, 1, 1}, {1, 1, 0, 1}, {1, 0, 0, 0},
+                                       {0, 1, 0, 1}, {0, 0, 1, 0}, {1, 1, 1, 0}};
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString journal = dir.filePath(u"Журнал"_s);
+    QVERIFY(QDir().mkdir(journal));
+    for (int i = 0; i < attempts; ++i) {
+        QVERIFY(writeAttempt(journal,
+                             {u"Ученик%1"_s.arg(i), kMorning.addSecs(i), scored(planted.at(i))}));
+    }
+    // Neither an interrupted attempt nor one in progress counts.
+    QVERIFY(writeAttempt(journal, {u"Прерванный"_s, kMorning.addSecs(100), scored({0, 0, 0, 0}),
+                                   JournalStatus::Interrupted}));
+    QVERIFY(writeAttempt(journal, {u"Идущий"_s, kMorning.addSecs(101), scored({0, 0, 0, 0}),
+                                   JournalStatus::InProgress}));
+
+    const Run csv = run({u"--items"_s, u"--csv"_s, dir.path()});
+    QCOMPARE(csv.status, 0);
+    QVERIFY(csv.out.startsWith(
+        u"entry,asked,right,facility,discrimination,A,B,C,D,key,flags,question\r\n"_s));
+    QVERIFY2(csv.err.contains(u"неизвестен"_s), qPrintable(csv.err));
+    const QList<QStringList> rows = csvRows(csv.out);
+    QCOMPARE(rows.size(), 4);
+    const QStringList &row = rows.at(entry);
+    QCOMPARE(row.at(0), QString::number(entry));
+    QCOMPARE(row.at(1), QString::number(attempts));
+    QCOMPARE(row.at(3), facility);
+    if (std::isnan(discrimination))
+        QCOMPARE(row.at(4), QString());
+    else
+        QCOMPARE(row.at(4), QString::number(discrimination, 'f', 3));
+    // The unknown bank gives no key and no text.
+    QCOMPARE(row.at(9), QString());
+    QCOMPARE(row.at(11), QString());
+
+    const Run excel = run({u"--items"_s, u"--excel"_s, dir.path()});
+    QVERIFY(excel.out.contains(u";" % facility.replace(u'.', u',') % u";"));
+}
+
+void TestTeacherReport::wrongKeyFlagged()
+{
+    const KnownBank &bank = builtInBank();
+    QVERIFY(bank.entries.size() >= 6);
+    const auto keyOf = [&bank](int entry) {
+        const BankEntry &e = bank.entries.at(entry);
+        return e.answer == e.optionA   ? u'A'
+               : e.answer == e.optionB ? u'B'
+               : e.answer == e.optionC ? u'C'
+                                       : u'D';
+    };
+    const auto wrongOf = [&keyOf](int entry) { return keyOf(entry) == u'A' ? u'B' : u'A'; };
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString journal = dir.filePath(u"Журнал"_s);
+    QVERIFY(QDir().mkdir(journal));
+    // Twelve examinees; examinee i is right on i/3 of the entries 1-4 (so the
+    // strong ones are right on all). On entry 0 the strong half choose one
+    // wrong option, the weak half the key; on entry 5 everyone is right.
+    for (int i = 0; i < 12; ++i) {
+        QList<JournalAnswer> answers;
+        const bool strong = i >= 6;
+        answers.append(answer(0, strong ? wrongOf(0) : keyOf(0), !strong));
+        for (int entry = 1; entry <= 4; ++entry) {
+            const bool right = entry <= i / 3 + 1;
+            answers.append(answer(entry, right ? keyOf(entry) : wrongOf(entry), right));
+        }
+        answers.append(answer(5, keyOf(5), true));
+        QVERIFY(writeAttempt(journal, {u"Ученик%1"_s.arg(i), kMorning.addSecs(i), answers,
+                                       JournalStatus::Finished, 3, bank.sha256,
+                                       static_cast<int>(bank.entries.size())}));
+    }
+    const Run csv = run({u"--items"_s, u"--csv"_s, dir.path()});
+    QCOMPARE(csv.status, 0);
+    QCOMPARE(csv.err, QString());
+    const QList<QStringList> rows = csvRows(csv.out);
+    QCOMPARE(rows.size(), 6);
+    QCOMPARE(rows.at(0).at(9), QString(keyOf(0)));
+    QVERIFY2(rows.at(0).at(10).contains(u"возможно, неверный ключ"_s),
+             qPrintable(rows.at(0).join(u',')));
+    QVERIFY(rows.at(0).at(4).startsWith(u'-'));
+    QVERIFY2(!rows.at(1).at(10).contains(u"ключ"_s), qPrintable(rows.at(1).join(u',')));
+    QCOMPARE(rows.at(5).at(3), u"1.000"_s);
+    QCOMPARE(rows.at(5).at(10), u"слишком лёгкий"_s);
+    QVERIFY(rows.at(5).at(11).startsWith(bank.entries.at(5).question.left(10)));
+
+    // A journal of this bank that calls a wrong letter right is left out.
+    QVERIFY(writeAttempt(journal, {u"Подделка"_s,
+                                   kMorning.addSecs(100),
+                                   {answer(5, wrongOf(5), true)},
+                                   JournalStatus::Finished,
+                                   3,
+                                   bank.sha256,
+                                   static_cast<int>(bank.entries.size())}));
+    const Run edited = run({u"--items"_s, u"--csv"_s, dir.path()});
+    QCOMPARE(edited.status, 1);
+    QVERIFY2(edited.err.contains(u"Подделка.json»: ответ на вопрос 5 отмечен верным не по ключу"_s),
+             qPrintable(edited.err));
+    QCOMPARE(csvRows(edited.out).at(5).at(3), u"1.000"_s);
+}
+
+void TestTeacherReport::defaultFolders()
+{
+    // No folder named: the installation's results and journal folders, the
+    // journal folder not inside the results folder.
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    for (const QString &folder : {u"home"_s, u"config/zant-test"_s, u"xdg"_s, u"results"_s,
+                                  u"journals"_s, u"results/Журнал"_s})
+        QVERIFY(QDir(root.path()).mkpath(folder));
+    Installation values;
+    values.resultsDirectory = root.filePath(u"results"_s);
+    values.journalDirectory = root.filePath(u"journals"_s);
+    const Expected<> saved =
+        saveInstallation(values, root.filePath(u"config/zant-test/installation.ini"_s),
+                         QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY2(saved.hasValue(), qPrintable(saved.error()));
+    QVERIFY(writeAttempt(values.journalDirectory, {u"Назначенный"_s, kMorning, scored({1})}));
+    QVERIFY(
+        writeAttempt(root.filePath(u"results/Журнал"_s), {u"Соседний"_s, kMorning, scored({1})}));
+    QVERIFY(
+        writeResultsFile(values.resultsDirectory, u"Безжурнальный"_s, u"1"_s, u"2"_s).hasValue());
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"HOME"_s, root.filePath(u"home"_s));
+    environment.insert(u"XDG_CONFIG_HOME"_s, root.filePath(u"config"_s));
+    environment.insert(u"XDG_CONFIG_DIRS"_s, root.filePath(u"xdg"_s));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(ZANT_RESULTS_TOOL), {u"--attempts"_s});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    QVERIFY2(out.contains(u"Назначенный"_s) && !out.contains(u"Соседний"_s), qPrintable(out));
+    QVERIFY2(out.contains(u"Безжурнальный"_s), qPrintable(out));
+}
+
+void TestTeacherReport::otherBanksStayApart()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString journal = dir.filePath(u"Журнал"_s);
+    QVERIFY(QDir().mkdir(journal));
+    const QString older = QString(64, u'b');
+    QVERIFY(writeAttempt(journal,
+                         {u"А"_s, kMorning, scored({1, 1}), JournalStatus::Finished, 3, older}));
+    QVERIFY(writeAttempt(journal, {u"Б"_s, kMorning.addSecs(60), scored({0})}));
+    // The newest bank by default, another by its sha256.
+    QCOMPARE(csvRows(run({u"--items"_s, u"--csv"_s, dir.path()}).out).size(), 1);
+    const Run chosen = run({u"--items"_s, u"--csv"_s, u"--bank-sha256"_s, older, dir.path()});
+    QCOMPARE(csvRows(chosen.out).size(), 2);
+    QCOMPARE(run({u"--items"_s, u"--bank-sha256"_s, u"xyz"_s, dir.path()}).status, 2);
+}
+
+void TestTeacherReport::htmlPage()
+{
+    const KnownBank &bank = builtInBank();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString journal = dir.filePath(u"Журнал"_s);
+    QVERIFY(QDir().mkdir(journal));
+    // Ten examinees right on entry 0 (too easy, flagged), right on entries
+    // 1-3 by strength, one of them under a surname that tries to be markup.
+    for (int i = 0; i < 10; ++i) {
+        QList<JournalAnswer> answers;
+        for (int entry = 0; entry <= 3; ++entry) {
+            const BankEntry &e = bank.entries.at(entry);
+            const QChar key = e.answer == e.optionA   ? u'A'
+                              : e.answer == e.optionB ? u'B'
+                              : e.answer == e.optionC ? u'C'
+                                                      : u'D';
+            const bool right = entry == 0 || entry <= i / 3;
+            answers.append({entry, right ? key : QChar(key == u'A' ? u'B' : u'A'), right, 10});
+        }
+        const QString surname = i == 0 ? u"<script>alert(1)</script>"_s : u"Ученик%1"_s.arg(i);
+        QVERIFY(
+            writeAttempt(journal, {surname, kMorning.addSecs(i), answers, JournalStatus::Finished,
+                                   3, bank.sha256, static_cast<int>(bank.entries.size())}));
+    }
+    QVERIFY(writeResultsFile(dir.path(), u"Ученик1"_s, u"1"_s, u"5"_s).hasValue());
+    QVERIFY(writeResultsFile(dir.path(), u"Ученик2"_s, u"1"_s, u"3"_s).hasValue());
+
+    const QString page = dir.filePath(u"отчёт.html"_s);
+    const Run made = run({u"--html"_s, page, dir.path()});
+    QCOMPARE(made.status, 0);
+    QCOMPARE(made.err, QString());
+    QFile file(page);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    QVERIFY(html.contains(u"<li>Экзаменуемых: 2</li><li>Попыток: 10</li>"_s));
+    QVERIFY(html.contains(u"&lt;script&gt;alert(1)&lt;/script&gt;"_s));
+
+    QProcess facts;
+    facts.start(u"/usr/bin/python3"_s,
+                {QStringLiteral(ZANT_SOURCE_DIR) + u"/tests/records/report_html_facts.py"_s, page});
+    QVERIFY(facts.waitForFinished(30000));
+    QCOMPARE(facts.exitCode(), 0);
+    // Ученик1's results file shows a 5 his journal does not: flagged, like
+    // entry 0 (too easy); four grade bars and ten score bins drawn, the three
+    // entries with a discrimination drawn as points, entry 0 (no variance)
+    // not.
+    QCOMPARE(
+        QString::fromUtf8(facts.readAllStandardOutput()).trimmed(),
+        uR"({"doctype": true, "external": [], "marks": {"circle.point": 2, "circle.point flagged": 1, "rect.bar": 14}, "svgs": 3, "tables": {"attempts": {"flagged": 1, "rows": 10}, "items": {"flagged": 2, "rows": 4}, "results": {"flagged": 0, "rows": 2}}})"_s);
+
+    QCOMPARE(run({u"--html"_s, dir.filePath(u"нет/отчёт.html"_s), dir.path()}).status, 2);
+}
+
+void TestTeacherReport::progressOnlyOnATerminal()
+{
+    // 1,001 journals: one by the writer, the rest copies of it under names of
+    // their own.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString journal = dir.filePath(u"Журнал"_s);
+    QVERIFY(QDir().mkdir(journal));
+    QVERIFY(writeAttempt(journal, {u"Иванов"_s, kMorning, scored({1, 0})}));
+    const QString first = journal + u'/' + QDir(journal).entryList(QDir::Files).constFirst();
+    for (int i = 1; i <= 1000; ++i)
+        QVERIFY(QFile::copy(
+            first, journal + u"/20261222T070000Z-%1 Копия.json"_s.arg(i, 6, 10, QChar(u'0'))));
+    const QString tool = QStringLiteral(ZANT_RESULTS_TOOL);
+
+    QProcess piped;
+    piped.start(tool, {u"--items"_s, dir.path()});
+    QVERIFY(piped.waitForFinished(60000));
+    QCOMPARE(piped.exitCode(), 0);
+    const QString pipedErr = QString::fromUtf8(piped.readAllStandardError());
+    QVERIFY2(!pipedErr.contains(u"прочитано"_s) && !pipedErr.contains(u'\r'), qPrintable(pipedErr));
+
+    // script(1) gives the tool a terminal as standard error.
+    QProcess onTerminal;
+    onTerminal.start(
+        u"script"_s,
+        {u"-qfec"_s, u"'%1' --items '%2' >/dev/null"_s.arg(tool, dir.path()), u"/dev/null"_s});
+    QVERIFY(onTerminal.waitForFinished(60000));
+    QCOMPARE(onTerminal.exitCode(), 0);
+    const QString shown = QString::fromUtf8(onTerminal.readAllStandardOutput());
+    QVERIFY2(shown.contains(u"\rЖурнал: прочитано 1000 из 1001"_s), qPrintable(shown));
+    // Cleared once all are read.
+    QVERIFY(shown.lastIndexOf(u"\r\x1b[K"_s) > shown.lastIndexOf(u"прочитано"_s));
+}
+
+QTEST_GUILESS_MAIN(TestTeacherReport)
+#include "tst_teacher_report.moc"
