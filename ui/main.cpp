@@ -1,9 +1,9 @@
 #include "app_identity.h"
 #include "installation.h"
 #include "look.h"
+#include "platform_choice.h"
 #include "process_guard.h"
 #include "termination.h"
-#include "platform_choice.h"
 #include "window_set.h"
 
 #include <QApplication>

@@ -5,9 +5,9 @@
 
 #include "app_identity.h"
 #include "identification_window.h"
+#include "installation.h"
 #include "journal_check.h"
 #include "journal_keeper.h"
-#include "installation.h"
 #include "look.h"
 #include "off_thread.h"
 #include "password_record.h"
