@@ -34,7 +34,7 @@ inline constexpr qsizetype kFewestBankEntries = 2;
 inline constexpr qsizetype kMostBankEntries = 10'000;
 // Far above 10,000 entries of the longest texts; a larger file is refused
 // before it is read.
-inline constexpr qint64 kLargestBankFile = 64 * 1024 * 1024;
+inline constexpr qint64 kLargestBankFile = qint64{64} * 1024 * 1024;
 
 // One fault: the 1-based line it is on and what is wrong there, in Russian.
 struct BankFault

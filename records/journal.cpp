@@ -87,7 +87,7 @@ public:
         if (!first)
             bytes += ',';
         bytes += '\n';
-        bytes += QByteArray(4 * depth, ' ');
+        bytes += QByteArray(qsizetype{4} * depth, ' ');
         bytes += '"';
         bytes += name;
         bytes += "\": ";
@@ -95,7 +95,7 @@ public:
     void close(int depth, char bracket)
     {
         bytes += '\n';
-        bytes += QByteArray(4 * depth, ' ');
+        bytes += QByteArray(qsizetype{4} * depth, ' ');
         bytes += bracket;
     }
 };

@@ -19,7 +19,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -209,8 +209,8 @@ void TestSaveFile::anotherAccountsNameKeepsTheResult()
     QVERIFY2(examinee.ran, qPrintable(examinee.output));
     const QStringList lines = examinee.output.split(u'\n');
     QVERIFY2(lines.size() == 2, qPrintable(examinee.output));
-    const QString writtenPath = lines.at(0);
-    const QString notice = lines.at(1);
+    const QString &writtenPath = lines.at(0);
+    const QString &notice = lines.at(1);
 
     // The result is in the same folder under a name of Petrov's own, and he
     // is told where.

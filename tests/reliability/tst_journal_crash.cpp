@@ -90,7 +90,7 @@ private:
     QByteArray m_out;
 };
 
-QJsonObject ReadJson(const QString &path)
+QJsonObject readJson(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -125,7 +125,7 @@ void TestJournalCrash::killedAtRandomMoments()
         QVERIFY(calibration.process().waitForFinished(10000));
         QCOMPARE(calibration.journals().size(), 1);
         // The 19 answers and the question on screen.
-        QCOMPARE(ReadJson(calibration.journals().first()).value(u"answers"_s).toArray().size(),
+        QCOMPARE(readJson(calibration.journals().first()).value(u"answers"_s).toArray().size(),
                  kLastConfirmed + 1);
     }
     qInfo("19 presses take %lld us", span);
@@ -161,7 +161,7 @@ void TestJournalCrash::killedAtRandomMoments()
         const int confirmed = driver.confirmed();
         const QStringList journals = driver.journals();
         QCOMPARE(journals.size(), 1);
-        const QJsonObject journal = ReadJson(journals.first());
+        const QJsonObject journal = readJson(journals.first());
         QVERIFY2(!journal.isEmpty(), qPrintable(journals.first()));
         QCOMPARE(journal.value(u"status"_s).toString(), u"in-progress"_s);
         const auto listed = journal.value(u"answers"_s).toArray().size();
@@ -202,7 +202,7 @@ void TestJournalCrash::terminatedDuringTheTest()
         const int confirmed = driver.confirmed();
         const QStringList journals = driver.journals();
         QCOMPARE(journals.size(), 1);
-        const QJsonObject journal = ReadJson(journals.first());
+        const QJsonObject journal = readJson(journals.first());
         QCOMPARE(journal.value(u"status"_s).toString(), u"interrupted"_s);
         QVERIFY(journal.value(u"endReason"_s).isNull());
         QVERIFY(!journal.value(u"endedAt"_s).isNull());

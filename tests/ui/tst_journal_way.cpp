@@ -49,7 +49,7 @@ QByteArray readAll(const QString &path)
 }
 
 // The bank index of the entry whose question text the window shows.
-int ShownEntry(QWidget *question)
+int shownEntry(QWidget *question)
 {
     static const QuestionBank bank = [] {
         QuestionBank full;
@@ -177,7 +177,7 @@ QList<Asked> TestJournalWay::answerAll(QuestionWindow &question, int count,
         const int key = rightOption(&question);
         const int chosen = right(n) ? key : (key + 1) % 4;
         optionButton(&question, chosen)->setChecked(true);
-        asked.append({ShownEntry(&question), QChar(u'A' + chosen), right(n)});
+        asked.append({shownEntry(&question), QChar(u'A' + chosen), right(n)});
     }
     QTest::keyClick(ok, Qt::Key_Space);
     return asked;
@@ -225,7 +225,7 @@ void TestJournalWay::twoAttemptsUnderOneSurname()
     QCOMPARE(afterFirst.size(), 1);
     const auto results = parseResultsFile(readAll(resultsFile));
     QVERIFY2(results.hasValue(), qPrintable(results.error()));
-    const ResultsRecord record = results.value();
+    const ResultsRecord &record = results.value();
     QCOMPARE(record.score, 2);
 
     const QByteArray firstBytes = readAll(afterFirst.first());
@@ -267,7 +267,7 @@ void TestJournalWay::twoAttemptsUnderOneSurname()
     QVERIFY(afterSecond.contains(afterFirst.first()));
     // The first journal is left as it was.
     QCOMPARE(readAll(afterFirst.first()), firstBytes);
-    const QString second = afterSecond.at(afterSecond.indexOf(afterFirst.first()) == 0 ? 1 : 0);
+    const QString &second = afterSecond.at(afterSecond.indexOf(afterFirst.first()) == 0 ? 1 : 0);
     const QJsonObject secondJournal = QJsonDocument::fromJson(readAll(second)).object();
     const auto replaced = parseResultsFile(readAll(resultsFile));
     QVERIFY2(replaced.hasValue(), qPrintable(replaced.error()));
@@ -284,12 +284,12 @@ void TestJournalWay::endByTheClock()
     QuestionWindow &question = toQuestions(windows, u"Сидоров"_s, 3, 3);
     auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
     ok->click();
-    const int firstEntry = ShownEntry(&question);
+    const int firstEntry = shownEntry(&question);
     const int firstChosen = rightOption(&question);
     optionButton(&question, firstChosen)->setChecked(true);
     question.tick();
     ok->click(); // confirmed, right, with 2 s left
-    const int secondEntry = ShownEntry(&question);
+    const int secondEntry = shownEntry(&question);
     // Marked right, never confirmed: it does not count.
     optionButton(&question, rightOption(&question))->setChecked(true);
     question.tick();
