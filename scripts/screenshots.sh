@@ -43,6 +43,7 @@ cat >"$work/fonts.conf" <<FONTS
 <?xml version="1.0"?>
 <fontconfig>
 <dir>/usr/share/fonts/truetype/liberation2</dir>
+<dir>/usr/share/fonts/truetype/liberation</dir>
 <cachedir>$work/font-cache</cachedir>
 <include ignore_missing="yes">/etc/fonts/conf.d</include>
 </fontconfig>

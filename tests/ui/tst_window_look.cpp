@@ -192,13 +192,15 @@ void TestWindowLook::resultsReadInDarkGrey()
 
 int main(int argc, char *argv[])
 {
-    // A fresh installation: fontconfig sees only the package's fonts.
+    // A fresh installation: fontconfig sees only the package's fonts (the
+    // folder of fonts-liberation2 on Debian 12, of fonts-liberation 2 on 13).
     QTemporaryDir fonts;
     QFile config(fonts.filePath(u"fonts.conf"_s));
     if (!config.open(QIODevice::WriteOnly))
         qFatal("no font configuration");
     config.write("<?xml version=\"1.0\"?>\n<fontconfig>\n"
                  "<dir>/usr/share/fonts/truetype/liberation2</dir>\n"
+                 "<dir>/usr/share/fonts/truetype/liberation</dir>\n"
                  "<cachedir>" +
                  QFile::encodeName(fonts.filePath(u"cache"_s)) +
                  "</cachedir>\n"
