@@ -219,15 +219,10 @@ Expected<Attempt> parseJournal(const QByteArray &bytes)
 Expected<JournalCollection>
 collectJournals(const QString &directory, const std::function<void(qsizetype, qsizetype)> &progress)
 {
-    if (std::optional<QString> problem = folderProblem(directory))
-        return Failure{*problem};
-    const QFileInfo folder(directory);
-    if (!folder.isReadable() || !folder.isExecutable())
-        return Failure{u"папку «%1» нельзя прочитать"_s.arg(shownPath(directory))};
-    const int folderFd =
-        ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0)
-        return Failure{u"папку «%1» нельзя прочитать"_s.arg(shownPath(directory))};
+    const Expected<int> opened = openCollectedFolder(directory);
+    if (!opened)
+        return Failure{opened.error()};
+    const int folderFd = opened.value();
     const auto closeFolder = qScopeGuard([folderFd] { ::close(folderFd); });
 
     // Every kind of entry is listed, so that a link, a pipe or a device under

@@ -69,6 +69,20 @@ QDateTime modifiedOf(const struct stat &status)
 
 // Opened without following a link and without waiting (O_NONBLOCK), and
 // read only when what was opened is a regular file.
+Expected<int> openCollectedFolder(const QString &directory)
+{
+    if (std::optional<QString> problem = folderProblem(directory))
+        return Failure{*problem};
+    const QFileInfo folder(directory);
+    const int folderFd =
+        folder.isReadable() && folder.isExecutable()
+            ? ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+            : -1;
+    if (folderFd < 0)
+        return Failure{u"папку «%1» нельзя прочитать"_s.arg(shownPath(directory))};
+    return folderFd;
+}
+
 Expected<QByteArray> readCollectedFile(int folderFd, const QByteArray &name)
 {
     const int fd =
@@ -149,16 +163,10 @@ void writeText(QIODevice &device, const QString &text)
 
 Expected<Collection> collectResults(const QString &directory, std::optional<QDate> since)
 {
-    if (std::optional<QString> problem = folderProblem(directory))
-        return Failure{*problem};
-    const QFileInfo folder(directory);
-    if (!folder.isReadable() || !folder.isExecutable())
-        return Failure{u"папку «%1» нельзя прочитать"_s.arg(shownPath(directory))};
-
-    const int folderFd =
-        ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0)
-        return Failure{u"папку «%1» нельзя прочитать"_s.arg(shownPath(directory))};
+    const Expected<int> opened = openCollectedFolder(directory);
+    if (!opened)
+        return Failure{opened.error()};
+    const int folderFd = opened.value();
     const auto closeFolder = qScopeGuard([folderFd] { ::close(folderFd); });
 
     // Every kind of entry is listed, so that a link, a pipe or a device under

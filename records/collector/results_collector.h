@@ -43,6 +43,11 @@ struct Collection
 // Files larger than this are not results files and are not read in full.
 inline constexpr qint64 kMaxResultsFileBytes = 1 << 20;
 
+// A folder to collect from, opened for reading: its descriptor, which the
+// caller closes, or why it cannot be read (missing, not a folder, no
+// permission).
+Expected<int> openCollectedFolder(const QString &directory);
+
 // One entry of an open folder (its descriptor), read whole: opened with
 // O_NOFOLLOW | O_NONBLOCK, read only when it is a regular file of at most
 // kMaxResultsFileBytes, else a Russian phrase saying why not.
