@@ -5,7 +5,7 @@
 include(GNUInstallDirs)
 
 set(ZANT_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
-set(ZANT_MAN_PAGES zant-test zant-test-setup zant-test-results zant-test-bank)
+set(ZANT_MAN_PAGES zant-test zant-test-setup zant-test-results zant-test-bank zant-test-report)
 
 # The changelog's latest entry and each manual page name the version; a
 # release that forgets one of them stops here rather than shipping it stale.
@@ -51,6 +51,7 @@ zant_gzip(${ZANT_PACKAGING_DIR}/changelog ${zant_packaging_out}/changelog.gz)
 add_custom_target(zant_packaging_files ALL DEPENDS ${zant_gzipped})
 
 install(FILES ${ZANT_PACKAGING_DIR}/zant-test.desktop
+    ${ZANT_PACKAGING_DIR}/zant-test-results.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # The same files the window shows, under the name the desktop entry asks for.
 foreach(size 16 32)
@@ -116,5 +117,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # comes with libqt6gui6, which dpkg-shlibdeps names.)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-translations-l10n, fonts-liberation (>= 1:2) | fonts-liberation2")
+# The teacher's menu entry opens its report with xdg-open; the test and the
+# other programs run without it, so it is recommended rather than required
+# (apt installs recommended packages unless told not to).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 
 include(CPack)

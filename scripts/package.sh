@@ -68,13 +68,16 @@ expected=(
     ./usr/bin/zant-test-setup
     ./usr/bin/zant-test-results
     ./usr/bin/zant-test-bank
+    ./usr/bin/zant-test-report
     ./usr/share/applications/zant-test.desktop
+    ./usr/share/applications/zant-test-results.desktop
     ./usr/share/icons/hicolor/16x16/apps/zant-test.png
     ./usr/share/icons/hicolor/32x32/apps/zant-test.png
     ./usr/share/man/man1/zant-test.1.gz
     ./usr/share/man/man1/zant-test-setup.1.gz
     ./usr/share/man/man1/zant-test-results.1.gz
     ./usr/share/man/man1/zant-test-bank.1.gz
+    ./usr/share/man/man1/zant-test-report.1.gz
     ./usr/share/doc/zant-test/copyright
 )
 for path in "${expected[@]}"; do
@@ -82,14 +85,15 @@ for path in "${expected[@]}"; do
 done
 # Nothing else in bin/ (no test or benchmark helper).
 bins=$(grep -c '^\./usr/bin/.' <<<"$paths" || true)
-[ "$bins" -eq 4 ] || fail "the package holds $bins files in /usr/bin, not 4"
+[ "$bins" -eq 5 ] || fail "the package holds $bins files in /usr/bin, not 5"
 
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 
 step "desktop-file-validate"
-desktop-file-validate "$unpacked/usr/share/applications/zant-test.desktop"
+desktop-file-validate "$unpacked/usr/share/applications/zant-test.desktop" \
+    "$unpacked/usr/share/applications/zant-test-results.desktop"
 echo "no errors"
 
 step "lintian"
@@ -133,6 +137,8 @@ step "/usr/bin/zant-test-setup --help"
 starts_with "Использование: zant-test-setup [ПАРАМЕТРЫ]" /usr/bin/zant-test-setup --help
 step "/usr/bin/zant-test-results --help"
 starts_with "Использование: zant-test-results [ПАРАМЕТРЫ] [ПАПКА]" /usr/bin/zant-test-results --help
+step "/usr/bin/zant-test-report --help"
+starts_with "Использование: zant-test-report" /usr/bin/zant-test-report --help
 step "/usr/bin/zant-test-bank --help"
 starts_with "Использование: zant-test-bank check ФАЙЛ" /usr/bin/zant-test-bank --help
 
@@ -146,7 +152,7 @@ rm -rf "$home"
 [ "$rc" -eq 124 ] || fail "/usr/bin/zant-test ended with $rc before 3 s"
 
 # The page is rendered in UTF-8 with groff's warnings on; any warning fails.
-for page in zant-test zant-test-setup zant-test-results zant-test-bank; do
+for page in zant-test zant-test-setup zant-test-results zant-test-bank zant-test-report; do
     file=/usr/share/man/man1/$page.1.gz
     step "man -l $file"
     warnings=$(mktemp)

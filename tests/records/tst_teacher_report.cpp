@@ -1,6 +1,9 @@
+#include "child_process.h"
+#include "file_mode.h"
 #include "installation.h"
 #include "journal.h"
 #include "journal_reader.h"
+#include "private_mounts.h"
 #include "results_collector.h"
 #include "teacher_report.h"
 
@@ -151,6 +154,8 @@ private slots:
     void defaultFolders();
     void htmlPage();
     void progressOnlyOnATerminal();
+    void menuLauncher_data();
+    void menuLauncher();
 };
 
 void TestTeacherReport::refusesBadJournals_data()
@@ -565,6 +570,116 @@ void TestTeacherReport::progressOnlyOnATerminal()
     QVERIFY2(shown.contains(u"\rЖурнал: прочитано 1000 из 1001"_s), qPrintable(shown));
     // Cleared once all are read.
     QVERIFY(shown.lastIndexOf(u"\r\x1b[K"_s) > shown.lastIndexOf(u"прочитано"_s));
+}
+
+void TestTeacherReport::menuLauncher_data()
+{
+    QTest::addColumn<bool>("runtimeFolder");
+    QTest::addColumn<bool>("resultsFolderThere");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("report in the runtime folder")
+        << true << true << 0 << u"<li>Экзаменуемых: 1</li><li>Попыток: 1</li>"_s;
+    // No runtime folder: TMPDIR, shared with everyone (1777) like /tmp.
+    QTest::newRow("report in a shared temporary folder")
+        << false << true << 0 << u"<li>Экзаменуемых: 1</li><li>Попыток: 1</li>"_s;
+    QTest::newRow("no results folder: a page says why")
+        << true << false << 2 << u"Отчёт о результатах теста ЗАНТ 2008 не составлен"_s;
+}
+
+void TestTeacherReport::menuLauncher()
+{
+    QFETCH(bool, runtimeFolder);
+    QFETCH(bool, resultsFolderThere);
+    QFETCH(int, status);
+    QFETCH(QString, shown);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    // Others may pass through, so that the attacker below meets the file's
+    // own mode, not this folder's.
+    QVERIFY(QFile::setPermissions(root.path(), QFile::permissions(root.path()) |
+                                                   QFileDevice::ExeOther | QFileDevice::ExeGroup));
+    for (const QString &folder : {u"home"_s, u"config/zant-test"_s, u"xdg"_s, u"bin"_s, u"run"_s,
+                                  u"shared"_s, u"results/Журнал"_s})
+        QVERIFY(QDir(root.path()).mkpath(folder));
+    QVERIFY(::chmod(QFile::encodeName(root.filePath(u"run"_s)).constData(), 0700) == 0);
+    QVERIFY(::chmod(QFile::encodeName(root.filePath(u"shared"_s)).constData(), 01777) == 0);
+    Installation values;
+    values.resultsDirectory = root.filePath(resultsFolderThere ? u"results"_s : u"<нет папки>"_s);
+    values.journalDirectory = root.filePath(u"results/Журнал"_s);
+    const Expected<> saved =
+        saveInstallation(values, root.filePath(u"config/zant-test/installation.ini"_s),
+                         QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY2(saved.hasValue(), qPrintable(saved.error()));
+    QVERIFY(writeAttempt(values.journalDirectory, {u"Иванов"_s, kMorning, scored({1, 0})}));
+    QVERIFY(writeResultsFile(root.filePath(u"results"_s), u"Иванов"_s, u"1"_s, u"3"_s).hasValue());
+
+    // The browser: a script earlier on PATH that writes down what it was given.
+    const QString opened = root.filePath(u"opened"_s);
+    const QString browser = root.filePath(u"bin/xdg-open"_s);
+    QVERIFY(writeBytes(browser, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" +
+                                    QFile::encodeName(opened) + "'\n"));
+    QVERIFY(::chmod(QFile::encodeName(browser).constData(), 0755) == 0);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"PATH"_s, root.filePath(u"bin"_s) + u':' + environment.value(u"PATH"_s));
+    environment.insert(u"HOME"_s, root.filePath(u"home"_s));
+    environment.insert(u"XDG_CONFIG_HOME"_s, root.filePath(u"config"_s));
+    environment.insert(u"XDG_CONFIG_DIRS"_s, root.filePath(u"xdg"_s));
+    environment.insert(u"TMPDIR"_s, root.filePath(u"shared"_s));
+    if (runtimeFolder)
+        environment.insert(u"XDG_RUNTIME_DIR"_s, root.filePath(u"run"_s));
+    else
+        environment.remove(u"XDG_RUNTIME_DIR"_s);
+    // As root, with an empty /etc/xdg of its own: a system-wide installation
+    // on this machine would win over the test's.
+    const test::Command command =
+        test::cannotRunAsOthers().isEmpty()
+            ? test::inPrivateMounts(QStringLiteral(ZANT_REPORT_LAUNCHER), {})
+            : test::Command{QStringLiteral(ZANT_REPORT_LAUNCHER), {}};
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(command.program, command.arguments);
+    QVERIFY(process.waitForFinished(30000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(process.exitCode() == status, qPrintable(err));
+
+    QFile record(opened);
+    QVERIFY2(record.open(QIODevice::ReadOnly), "xdg-open was not run");
+    const QStringList given = QString::fromUtf8(record.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(given.size(), 2);
+    QCOMPARE(given.at(0), u"1"_s);
+    const QString page = given.at(1);
+    const QFileInfo info(page);
+    QCOMPARE(info.absolutePath(), root.filePath(runtimeFolder ? u"run"_s : u"shared"_s));
+    QVERIFY2(info.fileName().startsWith(u"zant-test-report."_s) &&
+                 info.fileName().endsWith(u".html"_s),
+             qPrintable(page));
+    QCOMPARE(fileMode(page), 0600);
+    QFile file(page);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    QVERIFY(html.startsWith(u"<!DOCTYPE html>"_s));
+    QVERIFY2(html.contains(shown), qPrintable(html.left(2000)));
+    if (!resultsFolderThere) {
+        // The collector's reason, the folder named (as text, not markup), and
+        // on stderr as well.
+        QVERIFY2(html.contains(u"&lt;нет папки&gt;"_s) && !html.contains(u"<нет"_s),
+                 qPrintable(html));
+        QVERIFY2(err.contains(u"<нет папки>"_s), qPrintable(err));
+    }
+    // Only the page is left behind, no file of the collector's words.
+    QCOMPARE(QDir(info.absolutePath()).entryList(QDir::Files).size(), 1);
+
+    if (const QString why = test::cannotRunAsOthers(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    const test::ChildRun attacker = test::runAs(test::kAttackerUid, [page] {
+        QFile other(page);
+        return other.open(QIODevice::ReadOnly) ? u"read"_s : u"refused"_s;
+    });
+    QVERIFY2(attacker.ran, qPrintable(attacker.output));
+    QCOMPARE(attacker.output, u"refused"_s);
 }
 
 QTEST_GUILESS_MAIN(TestTeacherReport)
