@@ -264,7 +264,15 @@ printf "\n=== scripts/run.sh as %s (offscreen)\n" "$(id -un)"
 t=$SECONDS
 QT_QPA_PLATFORM=offscreen scripts/run.sh &
 pid=$!
-while [ "$(readlink /proc/$pid/exe || true)" != "$PWD/build/release/ui/zant-test" ]; do
+# run.sh builds, then becomes the program (exec). Its name is read from
+# /proc/PID/comm: the program makes itself non-dumpable at once, and then
+# /proc/PID/exe is readable by root alone.
+while [ "$(cat /proc/$pid/comm 2>/dev/null || true)" != zant-test ]; do
+    if [ $((SECONDS - t)) -gt 1800 ]; then
+        echo "scripts/run.sh: the program had not started after $(took $t)"
+        kill -TERM $pid 2>/dev/null || true
+        exit 1
+    fi
     if ! kill -0 $pid 2>/dev/null; then
         rc=0
         wait $pid || rc=$?
