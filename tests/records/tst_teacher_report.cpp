@@ -650,7 +650,7 @@ void TestTeacherReport::menuLauncher()
     const QStringList given = QString::fromUtf8(record.readAll()).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(given.size(), 2);
     QCOMPARE(given.at(0), u"1"_s);
-    const QString page = given.at(1);
+    const QString &page = given.at(1);
     const QFileInfo info(page);
     QCOMPARE(info.absolutePath(), root.filePath(runtimeFolder ? u"run"_s : u"shared"_s));
     QVERIFY2(info.fileName().startsWith(u"zant-test-report."_s) &&
