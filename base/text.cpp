@@ -1,8 +1,11 @@
 #include "text.h"
 
+#include <QByteArray>
 #include <QChar>
 #include <QDir>
+#include <QStringDecoder>
 #include <algorithm>
+#include <bitset>
 
 namespace zant {
 
@@ -18,6 +21,25 @@ bool hasControlCharacter(QStringView text)
 {
     return std::any_of(text.begin(), text.end(),
                        [](QChar c) { return isControlCharacter(c.unicode()); });
+}
+
+bool isInWindows1251(char32_t c)
+{
+    static const std::bitset<0x10000> held = [] {
+        std::bitset<0x10000> repertoire;
+        QByteArray everyByte(256, '\0');
+        for (int b = 0; b < 256; ++b)
+            everyByte[b] = static_cast<char>(b);
+        QStringDecoder decoder("windows-1251");
+        const QString decoded = decoder.decode(everyByte);
+        if (decoded.size() == everyByte.size() && !decoder.hasError()) {
+            for (const QChar character : decoded)
+                repertoire.set(character.unicode());
+        }
+        repertoire.reset(0x0098);
+        return repertoire;
+    }();
+    return c <= 0xFFFF && held.test(c);
 }
 
 QString shownPath(const QString &path)

@@ -22,6 +22,11 @@ constexpr bool isControlCharacter(char32_t c)
 }
 bool hasControlCharacter(QStringView text);
 
+// Whether Windows-1251 holds the character: the code page's repertoire, taken
+// from its decoder so that the table and the encoder cannot disagree. Byte
+// 0x98 is undefined there although ICU maps it to U+0098: not held.
+bool isInWindows1251(char32_t c);
+
 // A path as the programs show it in a message.
 QString shownPath(const QString &path);
 

@@ -5,7 +5,6 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <array>
-#include <bitset>
 #include <climits>
 
 namespace zant {
@@ -52,33 +51,11 @@ bool isAllowedInBank(char32_t c)
     }
 }
 
-// The characters Windows-1251 holds, taken from its decoder so that the table
-// and the code page cannot disagree; byte 0x98 is undefined there although
-// the decoder maps it to U+0098.
-const std::bitset<0x10000> &windows1251Repertoire()
-{
-    static const std::bitset<0x10000> repertoire = [] {
-        std::bitset<0x10000> held;
-        QByteArray everyByte(256, '\0');
-        for (int b = 0; b < 256; ++b)
-            everyByte[b] = static_cast<char>(b);
-        QStringDecoder decoder("windows-1251");
-        const QString decoded = decoder.decode(everyByte);
-        if (decoded.size() == everyByte.size() && !decoder.hasError()) {
-            for (const QChar c : decoded)
-                held.set(c.unicode());
-        }
-        held.reset(0x0098);
-        return held;
-    }();
-    return repertoire;
-}
-
 bool isAllowed(char32_t c, TextCharacters characters)
 {
     if (characters == TextCharacters::Bank)
         return isAllowedInBank(c);
-    return c <= 0xFFFF && !isControlCharacter(c) && windows1251Repertoire().test(c);
+    return !isControlCharacter(c) && isInWindows1251(c);
 }
 
 // The fault in one text, if any.

@@ -10,7 +10,6 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 #include <algorithm>
-#include <bitset>
 
 using namespace Qt::StringLiterals;
 
@@ -20,8 +19,7 @@ namespace {
 
 constexpr char kCodePage[] = "windows-1251";
 // Windows-1251 leaves this byte undefined; ICU maps it to U+0098 all the
-// same. Neither the writer nor the reader lets it through.
-constexpr char16_t kUndefinedByteChar = 0x0098;
+// same. Neither the writer (isInWindows1251) nor the reader lets it through.
 constexpr char kUndefinedByte = '\x98';
 
 bool refusedInName(char32_t c)
@@ -91,35 +89,13 @@ QString fitToBytes(const QString &text, qsizetype budget)
     return text.first(kept);
 }
 
-// The characters of the BMP that Windows-1251 holds, taken from the decoder
-// itself so that the table and the encoder cannot disagree.
-const std::bitset<0x10000> &codePageRepertoire()
-{
-    static const std::bitset<0x10000> repertoire = [] {
-        std::bitset<0x10000> held;
-        QByteArray everyByte(256, '\0');
-        for (int b = 0; b < 256; ++b)
-            everyByte[b] = static_cast<char>(b);
-        QStringDecoder decoder(kCodePage);
-        const QString decoded = decoder.decode(everyByte);
-        if (decoded.size() == everyByte.size() && !decoder.hasError()) {
-            for (const QChar c : decoded)
-                held.set(c.unicode());
-        }
-        held.reset(kUndefinedByteChar);
-        return held;
-    }();
-    return repertoire;
-}
-
 // One line's text with every character the code page lacks, and CR and LF,
 // turned into one "?" each.
 void appendLine(QString &lines, const QString &text)
 {
-    const std::bitset<0x10000> &held = codePageRepertoire();
     for (qsizetype i = 0; i < text.size();) {
         const CodePoint c = codePointAt(text, i);
-        if (c.size == 2 || c.value == U'\r' || c.value == U'\n' || !held.test(c.value))
+        if (c.size == 2 || c.value == U'\r' || c.value == U'\n' || !isInWindows1251(c.value))
             lines.append(kLineReplacement);
         else
             lines.append(QChar(static_cast<char16_t>(c.value)));
