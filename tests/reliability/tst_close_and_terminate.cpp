@@ -308,7 +308,13 @@ void TestCloseAndTerminate::terminationEndsARealProgram()
 
     QByteArray err;
     program.setReadChannel(QProcess::StandardError);
-    while (!err.contains("zant-test: ") && program.waitForReadyRead(10000))
+    // The program writes each line whole, but a pipe may hand it over in
+    // pieces: read until the line that names the program has ended.
+    const auto lineEnded = [&err] {
+        const qsizetype start = err.indexOf("zant-test: ");
+        return start >= 0 && err.indexOf('\n', start) >= 0;
+    };
+    while (!lineEnded() && program.waitForReadyRead(10000))
         err += program.readAllStandardError();
     QVERIFY2(err.contains("вход администратора закрыт"), err.constData());
     QCOMPARE(program.state(), QProcess::Running);
