@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bank_size.h"
 #include "expected.h"
 #include "question_bank.h"
 
@@ -31,7 +32,7 @@ enum class BankEncoding
 };
 
 inline constexpr qsizetype kFewestBankEntries = 2;
-inline constexpr qsizetype kMostBankEntries = 10'000;
+inline constexpr qsizetype kMostBankEntries = kMostBankFileEntries;
 // Far above 10,000 entries of the longest texts; a larger file is refused
 // before it is read.
 inline constexpr qint64 kLargestBankFile = qint64{64} * 1024 * 1024;

@@ -19,6 +19,7 @@ qint32 drawPosition(float u, qint16 drawCounter)
 TestRun::TestRun(QuestionBank &bank, UniformSource &source)
     : m_bank(bank)
     , m_source(source)
+    , m_drawCounter(static_cast<qint16>(bank.size() - 1))
 {}
 
 PressOutcome TestRun::press(const PressInput &input)

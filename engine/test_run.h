@@ -69,7 +69,8 @@ struct PressOutcome
 qint32 drawPosition(float u, qint16 drawCounter);
 
 // The one test of a program run, driven press by press. It does not own the
-// bank or the random source; the question window does.
+// bank or the random source; the question window does. The bank is full when
+// the run is made: the draw counter starts at its size - 1.
 class TestRun
 {
 public:
@@ -94,7 +95,9 @@ private:
     QuestionBank &m_bank;
     UniformSource &m_source;
 
-    qint16 m_drawCounter = kBankSize - 1;
+    // The last position the next draw may pick: the bank's size - 1 at the
+    // start, one fewer after each entry shown.
+    qint16 m_drawCounter;
     int m_questionNumber = 1;
     QString m_currentAnswer;
     std::optional<Letter> m_chosenAnswer;

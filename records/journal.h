@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bank_size.h"
 #include "expected.h"
 
 #include <QByteArray>
@@ -19,8 +20,6 @@ namespace zant {
 // later attempt: its name carries the start time and a random suffix.
 inline constexpr QStringView kJournalFormat = u"zant-test-journal/1";
 inline constexpr QStringView kJournalSuffix = u".json";
-// The name of the compiled-in bank in the journal.
-inline constexpr QStringView kBuiltInBankName = u"built-in";
 // The mode of a new journal file, the same as a results file's: the
 // examinee's account alone reads it; the teacher collects as root.
 inline constexpr QFileDevice::Permissions kJournalFileMode =
