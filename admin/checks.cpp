@@ -3,6 +3,7 @@
 #include "messages.h"
 #include "settings_readings.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zant {
@@ -16,23 +17,28 @@ Failure refused(QStringView message)
 
 } // namespace
 
-Expected<> settingsCheck(QStringView questionCount, QStringView timeLimit)
+Expected<> settingsCheck(QStringView questionCount, QStringView timeLimit, int largestCount)
 {
     const std::optional<double> count = readQuestionCount(questionCount);
     if (!count)
-        return refused(kQuestionCountNotWhole);
-    if (*count > kMaxQuestionCount)
-        return refused(kTooManyQuestions);
+        return refused(questionCountNotWhole(largestCount));
+    if (*count > largestCount)
+        return refused(tooManyQuestions(largestCount));
     // A negative count or one with a fraction is never reached, so the test
     // could end only by the clock. "-0" is zero and passes.
     if (*count < 0 || std::trunc(*count) != *count)
-        return refused(kQuestionCountNotWhole);
+        return refused(questionCountNotWhole(largestCount));
 
     const std::optional<qint32> limit = readTimeLimit(timeLimit);
     // A negative limit would keep most tests from ever ending by time.
     if (!limit || *limit < 0)
         return refused(kTimeLimitOutOfRange);
     return {};
+}
+
+int defaultQuestionCount(int largestCount)
+{
+    return std::min(kDefaultQuestionCount, largestCount);
 }
 
 Expected<> surnameCheck(QStringView surname)

@@ -13,8 +13,14 @@ namespace zant {
 // to show in a message box.
 
 // The settings window's OK: the two texts exactly as typed. The count is
-// judged first; a time limit with a fraction is rounded, not refused.
-Expected<> settingsCheck(QStringView questionCount, QStringView timeLimit);
+// judged first, against the most the test's bank can carry (111 for the
+// compiled-in bank); a time limit with a fraction is rounded, not refused.
+Expected<> settingsCheck(QStringView questionCount, QStringView timeLimit,
+                         int largestCount = kMaxQuestionCount);
+
+// The question count the settings start with when nothing else is set: 20,
+// or the most the bank can carry when that is fewer.
+int defaultQuestionCount(int largestCount);
 
 // The identification window's OK: only the empty surname is refused; blanks
 // count as characters.

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -29,6 +30,8 @@ constexpr QStringView kResultsDirectoryKey = u"ResultsDirectory";
 constexpr QStringView kJournalDirectoryKey = u"JournalDirectory";
 constexpr QStringView kQuestionCountKey = u"QuestionCount";
 constexpr QStringView kTimeLimitKey = u"TimeLimit";
+constexpr QStringView kBankFileKey = u"BankFile";
+constexpr QStringView kBankSha256Key = u"BankSha256";
 
 const QString kSetupHint = u"zant-test-setup"_s;
 
@@ -92,7 +95,80 @@ QByteArray iniValue(const QString &text)
     return '"' + escaped.toUtf8() + '"';
 }
 
+bool isLowerHexDigest(QStringView text)
+{
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](QChar c) {
+               return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+           });
+}
+
+// The bank file the installation names, in its own folder. Only the name and
+// the digest are looked at here; the file is read at start.
+void readBank(const QSettings &settings, const QString &folder, const QString &where,
+              Installation &installation)
+{
+    const QString name = textValue(settings, kBankFileKey);
+    const QString sha256 = textValue(settings, kBankSha256Key);
+    if (name.isEmpty() && sha256.isEmpty())
+        return;
+    installation.bankFileName = name;
+    // Until the file is read, the count is judged against the most any bank
+    // file could carry.
+    installation.largestQuestionCount = kMostBankFileEntries - 1;
+    if (!isBankFileName(name)) {
+        installation.bankProblem =
+            u"в файле установки %1 запись %2 не имя файла в папке установки"_s.arg(where,
+                                                                                   kBankFileKey);
+        return;
+    }
+    if (!isLowerHexDigest(sha256)) {
+        installation.bankProblem =
+            u"в файле установки %1 нет исправной записи %2"_s.arg(where, kBankSha256Key);
+        return;
+    }
+    installation.bankFile = QDir(folder).filePath(name);
+    installation.bankSha256 = sha256;
+}
+
+// Under the system-wide installation the bank file must be root's as the
+// installation file is; a missing one is left to the reading, which says so.
+void trustBankFile(Installation &installation)
+{
+    if (installation.bankFile.isEmpty() || !installation.bankProblem.isEmpty())
+        return;
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(installation.bankFile).constData(), &status) != 0 &&
+        errno == ENOENT)
+        return;
+    if (const Expected<> trusted = checkRootOwned(installation.bankFile); !trusted)
+        installation.bankProblem = trusted.error();
+}
+
 } // namespace
+
+bool isBankFileName(QStringView name)
+{
+    return !name.isEmpty() && !name.contains(u'/') && !hasControlCharacter(name) && name != u"." &&
+           name != u".." && name != kInstallationFileName;
+}
+
+void fitSettingsToBank(Installation &installation, int largestCount)
+{
+    installation.largestQuestionCount = largestCount;
+    const QString fallback = QString::number(defaultQuestionCount(largestCount));
+    if (installation.questionCountRecorded) {
+        const Expected<> check =
+            settingsCheck(installation.questionCountText, installation.timeLimitText, largestCount);
+        if (check)
+            return;
+        installation.warnings << u"Число вопросов %1 из файла установки не принято (%2): окно "
+                                 u"настроек начнёт с %3. Запишите его заново командой %4"_s.arg(
+                                     installation.questionCountText, check.error(), fallback,
+                                     kSetupHint);
+        installation.questionCountRecorded = false;
+    }
+    installation.questionCountText = fallback;
+}
 
 QString defaultPasswordFilePath()
 {
@@ -132,7 +208,9 @@ Installation loadInstallation(const QString &systemFile)
                     shownPath(systemFile), trusted.error(), kSetupHint);
             return installation;
         }
-        return loadInstallationFrom(systemFile);
+        Installation installation = loadInstallationFrom(systemFile);
+        trustBankFile(installation);
+        return installation;
     }
 
     const QString userFile = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
@@ -201,15 +279,20 @@ Installation loadInstallationFrom(const QString &iniPath)
     installation.journalDirectory = readPath(
         settings, kJournalDirectoryKey, defaultJournalDirectory(installation.resultsDirectory));
 
+    readBank(settings, info.absolutePath(), where, installation);
+
     // The test's settings, judged as the settings window judges its texts.
     const QString count = textValue(settings, kQuestionCountKey);
     const QString time = textValue(settings, kTimeLimitKey);
     if (!count.isEmpty() || !time.isEmpty()) {
         const QString countText = count.isEmpty() ? installation.questionCountText : count;
         const QString timeText = time.isEmpty() ? installation.timeLimitText : time;
-        if (const Expected<> check = settingsCheck(countText, timeText); check) {
+        if (const Expected<> check =
+                settingsCheck(countText, timeText, installation.largestQuestionCount);
+            check) {
             installation.questionCountText = countText;
             installation.timeLimitText = timeText;
+            installation.questionCountRecorded = !count.isEmpty();
         } else {
             installation.warnings << u"Настройки теста в файле установки %1 не приняты (%2): "
                                      u"окно настроек начнёт с %3 и %4. Запишите их заново "
@@ -258,14 +341,21 @@ Expected<> saveInstallation(const Installation &values, const QString &iniPath,
         !addPath(kResultsDirectoryKey, values.resultsDirectory) ||
         !addPath(kJournalDirectoryKey, values.journalDirectory))
         return failed(u"путь должен быть полным и без управляющих символов"_s);
-    const QString defaultCount = QString::number(kDefaultQuestionCount);
+    if (!values.bankFileName.isEmpty() || !values.bankSha256.isEmpty()) {
+        if (!isBankFileName(values.bankFileName) || !isLowerHexDigest(values.bankSha256))
+            return failed(u"имя или SHA-256 файла банка не годятся"_s);
+        text += kBankFileKey.toUtf8() + '=' + iniValue(values.bankFileName) + '\n';
+        text += kBankSha256Key.toUtf8() + '=' + iniValue(values.bankSha256) + '\n';
+    }
+    const QString defaultCount = QString::number(defaultQuestionCount(values.largestQuestionCount));
     const QString defaultTime = QString::number(kDefaultTimeLimit);
     const bool ownCount =
         !values.questionCountText.isEmpty() && values.questionCountText != defaultCount;
     const bool ownTime = !values.timeLimitText.isEmpty() && values.timeLimitText != defaultTime;
     if (ownCount || ownTime) {
         const Expected<> check = settingsCheck(ownCount ? values.questionCountText : defaultCount,
-                                               ownTime ? values.timeLimitText : defaultTime);
+                                               ownTime ? values.timeLimitText : defaultTime,
+                                               values.largestQuestionCount);
         if (!check)
             return failed(u"настройки теста не приняты: "_s + check.error());
         if (ownCount)

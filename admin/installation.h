@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bank_size.h"
 #include "expected.h"
 
 #include <QByteArray>
@@ -41,6 +42,27 @@ struct Installation
     // pass the settings window's check, else "20" and "900".
     QString questionCountText;
     QString timeLimitText;
+    // Whether questionCountText is the installation's QuestionCount rather
+    // than the default.
+    bool questionCountRecorded = false;
+    // The most questions the settings accept: 111 for the compiled-in bank.
+    // With a bank file it is the most any bank file could carry until the
+    // file has been read, then what that bank carries (fitSettingsToBank).
+    int largestQuestionCount = kMaxQuestionCount;
+    // The question bank file the installation names (BankFile): a plain
+    // name, looked for in the installation file's own folder, and that full
+    // path (empty when the name is not well formed). Both empty for the
+    // compiled-in bank. bankSha256 is the SHA-256 recorded for the file
+    // (BankSha256), 64 lower-case hexadecimal digits.
+    QString bankFileName;
+    QString bankFile;
+    QString bankSha256;
+    // Why the named bank cannot be used, found without reading it: a name or
+    // a digest that is not well formed, or, under the system-wide
+    // installation, a bank file that anyone but root could have written or
+    // replaced. No test starts then.
+    QString bankProblem;
+    bool bankNamed() const { return !bankFileName.isEmpty() || !bankProblem.isEmpty(); }
     // Empty when the administrator's way is open; otherwise one line saying
     // what is wrong and how to mend it. The examinee's way works either way.
     QString problem;
@@ -71,11 +93,24 @@ Installation loadInstallation();
 // taken from the home folder.
 Installation loadInstallationFrom(const QString &iniPath);
 
+// A bank file's name as the installation may hold it: a plain name, without
+// "/" or control characters, neither "." nor ".." nor the installation
+// file's own name.
+bool isBankFileName(QStringView name);
+
+// The settings once the bank is known to carry at most largestCount
+// questions: the installation's QuestionCount is judged against it again
+// (one it cannot carry gives a warning and the default), and the default
+// count becomes 20 or largestCount when that is fewer.
+void fitSettingsToBank(Installation &installation, int largestCount);
+
 // Writes an installation file the reader accepts, atomically, with the given
 // mode. Empty records, paths and settings texts are left out (the reader
 // then uses its defaults); problem and warnings are not written. Refuses a
 // record that is not well formed, a path that is relative or holds control
-// characters, and settings texts the settings window would refuse.
+// characters, settings texts the settings window would refuse (the count
+// judged against values.largestQuestionCount), and a bank file's name or
+// digest that is not well formed.
 // The folder must exist. A failure is a Russian sentence with the reason.
 Expected<> saveInstallation(const Installation &values, const QString &iniPath,
                             QFileDevice::Permissions permissions);

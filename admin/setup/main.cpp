@@ -1,16 +1,20 @@
 // zant-test-setup: asks for the administrator's password, the confirmation
 // code and the fallback password, and writes the installation file with their
-// Argon2id records and the paths the program uses. No secret is ever shown,
-// printed or stored as text.
+// Argon2id records and the paths the program uses, and with --bank copies a
+// question bank file next to it and pins it by its SHA-256. No secret is ever
+// shown, printed or stored as text.
 
 #include "app_identity.h"
+#include "bank_files.h"
 #include "checks.h"
 #include "installation.h"
 #include "password_record.h"
+#include "save_file.h"
 #include "secret.h"
 #include "secret_input.h"
 #include "settings_readings.h"
 #include "shared_folder.h"
+#include "test_bank.h"
 #include "text.h"
 
 #include <QCommandLineParser>
@@ -95,10 +99,17 @@ QString usage()
            u"  --journal-dir ПАПКА   папка журнала попыток (по умолчанию папка «Журнал»\n"
            u"                        в папке результатов)\n"
            u"  --password-file ПУТЬ  файл пароля (по умолчанию %2)\n"
-           u"  --question-count N    число вопросов теста (как в окне настроек, 0–111)\n"
+           u"  --question-count N    число вопросов теста (как в окне настроек, 0–111;\n"
+           u"                        с --bank — до числа записей банка без одной)\n"
            u"  --time-limit С        время на весь тест в секундах (как в окне настроек)\n"
            u"                        С ними окно настроек открывается с этими числами\n"
            u"                        вместо 20 и 900, и тест экзаменуемого идёт по ним.\n"
+           u"  --bank ФАЙЛ           свой банк вопросов (TSV или Aiken, см. zant-test-bank):\n"
+           u"                        файл проверяется и копируется без изменений рядом\n"
+           u"                        с файлом установки, а его имя и SHA-256\n"
+           u"                        записываются в файл установки. Программа\n"
+           u"                        задаёт вопросы только из него и не начинает тест,\n"
+           u"                        если файл изменён. Без --bank — встроенный банк.\n"
            u"  --system              общий файл установки для всех пользователей,\n"
            u"                        %3, режим 0644; нужны права root.\n"
            u"                        Папка --results-dir создаётся или исправляется:\n"
@@ -122,6 +133,7 @@ struct Options
     QString passwordFile;
     QString questionCount;
     QString timeLimit;
+    QString bankFile;
     bool system = false;
     bool help = false;
 };
@@ -133,9 +145,10 @@ constexpr QStringView kPasswordFileOption = u"password-file";
 constexpr QStringView kSystemOption = u"system";
 constexpr QStringView kQuestionCountOption = u"question-count";
 constexpr QStringView kTimeLimitOption = u"time-limit";
-constexpr std::array<QStringView, 6> kPathOptions = {kConfigOption,        kResultsDirOption,
-                                                     kJournalDirOption,    kPasswordFileOption,
-                                                     kQuestionCountOption, kTimeLimitOption};
+constexpr QStringView kBankOption = u"bank";
+constexpr std::array<QStringView, 7> kPathOptions = {
+    kConfigOption,        kResultsDirOption, kJournalDirOption, kPasswordFileOption,
+    kQuestionCountOption, kTimeLimitOption,  kBankOption};
 
 // What is wrong with the arguments, worded by us rather than by
 // QCommandLineParser, for the first argument in order that is at fault: an
@@ -184,8 +197,9 @@ Expected<Options> parseArguments(const QStringList &arguments)
     const QCommandLineOption passwordFile(kPasswordFileOption.toString(), QString(), u"ПУТЬ"_s);
     const QCommandLineOption questionCount(kQuestionCountOption.toString(), QString(), u"N"_s);
     const QCommandLineOption timeLimit(kTimeLimitOption.toString(), QString(), u"С"_s);
-    parser.addOptions(
-        {help, system, config, resultsDir, journalDir, passwordFile, questionCount, timeLimit});
+    const QCommandLineOption bank(kBankOption.toString(), QString(), u"ФАЙЛ"_s);
+    parser.addOptions({help, system, config, resultsDir, journalDir, passwordFile, questionCount,
+                       timeLimit, bank});
     // The tool takes no other arguments. What the parser refuses the fault
     // finder names too; it also refuses what the parser lets through: an
     // empty path, and "-hh", which the parser reads as "-h -h".
@@ -203,6 +217,7 @@ Expected<Options> parseArguments(const QStringList &arguments)
     options.passwordFile = parser.value(passwordFile);
     options.questionCount = parser.value(questionCount);
     options.timeLimit = parser.value(timeLimit);
+    options.bankFile = parser.value(bank);
     return options;
 }
 
@@ -223,7 +238,46 @@ struct Plan
     // The settings texts the program will start with.
     QString questionCountText;
     QString timeLimitText;
+    // The bank file's bytes, copied unchanged next to the installation file,
+    // and how many entries it holds; nothing without --bank.
+    QByteArray bankBytes;
+    qsizetype bankEntries = 0;
 };
+
+// The bank file given with --bank, checked as zant-test-bank checks it: on a
+// fault its lines "FILE:LINE: reason" go to standard error and the plan is
+// refused. The name it will have next to the installation file must be free
+// of links.
+Expected<> planBank(const QString &given, Plan &plan)
+{
+    const Expected<QByteArray> bytes = readBankBytes(given);
+    if (!bytes)
+        return Failure{u"банк вопросов не принят: "_s + bytes.error()};
+    const BankFile bank = readBankFile(bytes.value());
+    if (!bank.faults.isEmpty()) {
+        QString lines;
+        for (const BankFault &fault : bank.faults)
+            lines += given + u':' + QString::number(fault.line) + u": "_s + fault.reason + u'\n';
+        print(stderr, lines);
+        return Failure{u"банк вопросов %1 не принят: ошибок в нём %2; проверьте его командой "
+                       u"zant-test-bank check"_s.arg(shownPath(given))
+                           .arg(bank.faults.size())};
+    }
+    const QString name = QFileInfo(given).fileName();
+    if (!isBankFileName(name))
+        return Failure{u"имя файла банка «%1» не годится: оно не должно совпадать с именем "
+                       u"файла установки или содержать управляющие символы"_s.arg(name)};
+    const QString target = QFileInfo(plan.configPath).dir().filePath(name);
+    if (QFileInfo(target).isSymLink())
+        return Failure{
+            u"«%1» — символьная ссылка: банк вопросов туда не копируется"_s.arg(shownPath(target))};
+    plan.bankBytes = bytes.value();
+    plan.bankEntries = bank.entries.size();
+    plan.values.bankFileName = name;
+    plan.values.bankSha256 = sha256Hex(plan.bankBytes);
+    plan.values.largestQuestionCount = static_cast<int>(bank.entries.size()) - 1;
+    return {};
+}
 
 Expected<Plan> planPaths(const Options &options)
 {
@@ -237,15 +291,22 @@ Expected<Plan> planPaths(const Options &options)
         plan.values.passwordFilePath = kSharedPasswordFile;
     plan.values.resultsDirectory = absolute(options.resultsDirectory);
     plan.values.journalDirectory = absolute(options.journalDirectory);
-    // The test's settings, judged as the settings window judges its boxes.
+    if (!options.bankFile.isEmpty()) {
+        if (const Expected<> bank = planBank(options.bankFile, plan); !bank)
+            return Failure{bank.error()};
+    }
+    // The test's settings, judged as the settings window judges its boxes,
+    // against what the bank can carry.
+    const int largest = plan.values.largestQuestionCount;
     plan.values.questionCountText = options.questionCount;
     plan.values.timeLimitText = options.timeLimit;
     plan.questionCountText = options.questionCount.isEmpty()
-                                 ? QString::number(kDefaultQuestionCount)
+                                 ? QString::number(defaultQuestionCount(largest))
                                  : options.questionCount;
     plan.timeLimitText =
         options.timeLimit.isEmpty() ? QString::number(kDefaultTimeLimit) : options.timeLimit;
-    if (const Expected<> check = settingsCheck(plan.questionCountText, plan.timeLimitText); !check)
+    if (const Expected<> check = settingsCheck(plan.questionCountText, plan.timeLimitText, largest);
+        !check)
         return Failure{u"настройки теста не приняты: "_s + check.error()};
     plan.passwordFile = plan.values.passwordFilePath.isEmpty() ? defaultPasswordFilePath()
                                                                : plan.values.passwordFilePath;
@@ -390,15 +451,43 @@ Expected<> makeRecords(const Secrets &secrets, Installation &values)
     return {};
 }
 
+QFileDevice::Permissions fileMode(bool system)
+{
+    // World-readable system-wide: the installation holds records only, and
+    // every user's program must read it and the bank.
+    return system ? QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther
+                  : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+}
+
+// The bank's bytes, unchanged, next to the installation file. An existing
+// file keeps its mode through the write, so the mode is set first: an old
+// one may be wider than wanted.
+Expected<> copyBank(const Plan &plan, bool system)
+{
+    if (plan.values.bankFileName.isEmpty())
+        return {};
+    const QString folder = QFileInfo(plan.configPath).absolutePath();
+    const QFileInfo target(QDir(folder).filePath(plan.values.bankFileName));
+    const auto failed = [&target](const QString &reason) {
+        return Failure{u"не удалось записать файл банка %1: %2"_s.arg(
+            shownPath(target.absoluteFilePath()), reason)};
+    };
+    if (target.isFile() && !target.isSymLink()) {
+        QFile existing(target.absoluteFilePath());
+        if (!existing.setPermissions(fileMode(system)))
+            return failed(existing.errorString());
+    }
+    if (const Expected<> written =
+            writeFileWhole(folder, plan.values.bankFileName, plan.bankBytes, fileMode(system));
+        !written)
+        return failed(written.error());
+    return {};
+}
+
 Expected<> save(const Plan &plan, bool system)
 {
-    // World-readable system-wide: it holds records only, and every user's
-    // program must read it.
-    const QFileDevice::Permissions permissions =
-        system ? QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                     QFileDevice::ReadOther
-               : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    return saveInstallation(plan.values, plan.configPath, permissions);
+    return saveInstallation(plan.values, plan.configPath, fileMode(system));
 }
 
 QString summary(const Plan &plan, bool system, const QString &sharedFolders)
@@ -417,6 +506,12 @@ QString summary(const Plan &plan, bool system, const QString &sharedFolders)
     if (!plan.values.questionCountText.isEmpty() || !plan.values.timeLimitText.isEmpty())
         text += u"Настройки теста: вопросов %1, время %2 с\n"_s.arg(plan.questionCountText,
                                                                     plan.timeLimitText);
+    if (!plan.values.bankFileName.isEmpty())
+        text +=
+            u"Банк вопросов: %1 (записей %2, SHA-256 %3)\n"_s
+                .arg(shownPath(QFileInfo(plan.configPath).dir().filePath(plan.values.bankFileName)))
+                .arg(plan.bankEntries)
+                .arg(plan.values.bankSha256);
     text += sharedFolders;
     if (system)
         text += u"Пока этот общий файл есть, файлы установки пользователей не читаются.\n"_s;
@@ -448,6 +543,8 @@ int run(const QStringList &arguments)
         return fail(ExitFailure, folders.error());
     if (const Expected<> made = makeRecords(secrets.value(), plan.value().values); !made)
         return fail(ExitFailure, made.error());
+    if (const Expected<> copied = copyBank(plan.value(), system); !copied)
+        return fail(ExitFailure, copied.error());
     if (const Expected<> saved = save(plan.value(), system); !saved)
         return fail(ExitFailure, saved.error());
     print(stdout, summary(plan.value(), system, folders.value()));

@@ -39,6 +39,8 @@ private slots:
     void systemFileComesBeforeUserFile_data();
     void systemFileComesBeforeUserFile();
     void systemFileGivenThroughTheCodeIsChecked();
+    void systemBankFileMustBeRoots_data();
+    void systemBankFileMustBeRoots();
 
 private:
     QString path(const QString &name) const { return m_root.filePath(name); }
@@ -492,6 +494,78 @@ void TestInstallation::systemFileGivenThroughTheCodeIsChecked()
     // Missing there: the user's file counts.
     QVERIFY(QFile::remove(system));
     QCOMPARE(loadInstallation(system).adminRecord, m_admin);
+}
+
+void TestInstallation::systemBankFileMustBeRoots_data()
+{
+    // The bank file beside root's installation file: "root" root's 0644;
+    // otherwise what an account could have done to it.
+    QTest::addColumn<QString>("bank");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("root's") << u"root"_s << QString();
+    QTest::newRow("file of an account") << u"file of an account"_s << u"принадлежит не root"_s;
+    QTest::newRow("group-writable") << u"group-writable"_s << u"для записи группе"_s;
+    // Refused for the first step of the way to the file an account can
+    // change; here the temporary folder the file lies in.
+    QTest::newRow("link to a user's file")
+        << u"link to a user's file"_s << u"«%1» доступна для записи"_s.arg(QDir::tempPath());
+    // Not there is not a trust problem: the reading at start says so.
+    QTest::newRow("missing") << u"missing"_s << QString();
+}
+
+void TestInstallation::systemBankFileMustBeRoots()
+{
+    QFETCH(QString, bank);
+    QFETCH(QString, problem);
+    if (const QString why = test::cannotRunAsOthers(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+
+    const QString users = path(u"users-bank.tsv"_s);
+    writeFile(users, "Вопрос?\tа\tб\tв\tг\tа\nДругой?\tа\tб\tв\tг\tб\n");
+    QVERIFY(::chown(QFile::encodeName(users).constData(), test::kAttackerUid, test::kAttackerUid) ==
+            0);
+    const test::ChildRun child = test::runWithPrivateEtcXdg([&]() -> QString {
+        const QString folder = u"/etc/xdg/zant-test"_s;
+        if (::mkdir(QFile::encodeName(folder).constData(), 0755) != 0)
+            return u"mkdir failed"_s;
+        QFile ini(folder + u"/installation.ini"_s);
+        if (!ini.open(QIODevice::WriteOnly) ||
+            ini.write("[General]\nAdminPassword=\"" + m_admin +
+                      "\"\nBankFile=\"bank.tsv\"\nBankSha256=\"" + QByteArray(64, 'a') + "\"\n") <=
+                0)
+            return u"cannot write the system file"_s;
+        ini.close();
+        const QByteArray file = QFile::encodeName(folder + u"/bank.tsv"_s);
+        if (bank == u"link to a user's file"_s) {
+            if (::symlink(QFile::encodeName(users).constData(), file.constData()) != 0)
+                return u"symlink failed"_s;
+        } else if (bank != u"missing"_s) {
+            QFile out(QFile::decodeName(file));
+            if (!out.open(QIODevice::WriteOnly) || out.write("x\n") != 2)
+                return u"cannot write the bank"_s;
+            out.close();
+            int changed = ::chmod(file.constData(), 0644);
+            if (bank == u"file of an account"_s)
+                changed |= ::chown(file.constData(), test::kAttackerUid, test::kAttackerUid);
+            else if (bank == u"group-writable"_s)
+                changed |= ::chmod(file.constData(), 0664);
+            if (changed != 0)
+                return u"cannot spoil the bank"_s;
+        }
+        const Installation installation = loadInstallation();
+        return installation.problem + u'\n' + installation.bankFile + u'\n' +
+               installation.bankProblem;
+    });
+    QVERIFY2(child.ran, qPrintable(child.output));
+    const QStringList lines = child.output.split(u'\n');
+    QCOMPARE(lines.size(), 3);
+    // The administrator's way stays open either way; only the bank is refused.
+    QCOMPARE(lines[0], QString());
+    QCOMPARE(lines[1], u"/etc/xdg/zant-test/bank.tsv"_s);
+    if (problem.isEmpty())
+        QCOMPARE(lines[2], QString());
+    else
+        QVERIFY2(lines[2].contains(problem), qPrintable(lines[2]));
 }
 
 QTEST_GUILESS_MAIN(TestInstallation)

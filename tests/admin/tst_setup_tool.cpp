@@ -7,7 +7,9 @@
 #include "private_mounts.h"
 #include "record_cost.h"
 #include "results_file.h"
+#include "test_bank.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -39,6 +41,9 @@ private slots:
     void badInputWritesNothing();
     void helpTellsTheOptions();
     void systemFileIsReadableByAll();
+    void bankIsCheckedCopiedAndPinned();
+    void badBankWritesNothing_data();
+    void badBankWritesNothing();
     void systemResultsFolderIsShared_data();
     void systemResultsFolderIsShared();
     void terminalInputIsNotEchoed_data();
@@ -71,6 +76,18 @@ namespace {
 const QString kPassword = QStringLiteral("Ключ-тест");
 const QByteArray kGoodInput = QStringLiteral("Ключ-тест\n0097531\n86420\n").toUtf8();
 // Each secret as typed and as stored: none may show up anywhere.
+// A teacher's bank of five entries, one line each.
+QByteArray fiveEntryBank()
+{
+    QByteArray text;
+    for (int i = 1; i <= 5; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "Вопрос " + n + "?\tверно " + n + "\tневерно " + n + "а\tневерно " + n +
+                "б\tневерно " + n + "в\tверно " + n + "\n";
+    }
+    return text;
+}
+
 const QList<QByteArray> kSecrets = {kPassword.toUtf8(), "0097531", "97531", "86420"};
 
 void verifyNoSecretIn(const QByteArray &bytes, const char *what)
@@ -280,7 +297,7 @@ void TestSetupTool::helpTellsTheOptions()
     QCOMPARE(result.exitCode, 0);
     const QString out = QString::fromUtf8(result.out);
     for (const QString &option : {u"--config"_s, u"--results-dir"_s, u"--journal-dir"_s,
-                                  u"--password-file"_s, u"--system"_s, u"--help"_s})
+                                  u"--password-file"_s, u"--bank"_s, u"--system"_s, u"--help"_s})
         QVERIFY2(out.contains(option), qPrintable(option));
     QVERIFY(out.contains(userFile()));
     QVERIFY(!QFileInfo::exists(userFile()));
@@ -295,11 +312,21 @@ void TestSetupTool::systemFileIsReadableByAll()
         QVERIFY(!QFileInfo::exists(config));
         return;
     }
+    // With a bank of its own, which every account's program reads too.
+    const QString bank = m_root->filePath(u"банк.tsv"_s);
+    QFile bankFile(bank);
+    QVERIFY(bankFile.open(QIODevice::WriteOnly) && bankFile.write(fiveEntryBank()) > 0);
+    bankFile.close();
+    QVERIFY(bankFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     // The shared password folder goes to /var/lib, kept private to the run.
-    const Run result = run({u"--system"_s, u"--config"_s, config}, kGoodInput, QString(), true,
-                           u"stat -c 'shared: %a %U:%G' /var/lib/zant-test >&2"_s);
+    const Run result = run({u"--system"_s, u"--config"_s, config, u"--bank"_s, bank}, kGoodInput,
+                           QString(), true, u"stat -c 'shared: %a %U:%G' /var/lib/zant-test >&2"_s);
     QVERIFY2(result.exitCode == 0, result.err.constData());
     QCOMPARE(fileMode(config), 0644);
+    const QString bankCopy = QFileInfo(config).dir().filePath(u"банк.tsv"_s);
+    QCOMPARE(fileMode(bankCopy), 0644);
+    QCOMPARE(QFileInfo(bankCopy).ownerId(), 0u);
+    QCOMPARE(contents(bankCopy), fiveEntryBank());
     // The records, and one password file that works for every account; the
     // results go to each user's home.
     const QByteArray text = contents(config);
@@ -314,6 +341,105 @@ void TestSetupTool::systemFileIsReadableByAll()
     QCOMPARE(AccessGate(installation.adminRecord).judge(kPassword), GateOutcome::Administrator);
     QVERIFY(!QFileInfo::exists(m_data + u"/zant-test"_s));
     QVERIFY(!QFileInfo::exists(m_home + u"/Журнал"_s));
+}
+
+void TestSetupTool::bankIsCheckedCopiedAndPinned()
+{
+    const QByteArray bank = fiveEntryBank();
+    const QString given = m_root->filePath(u"учитель/Мой банк.tsv"_s);
+    QVERIFY(QDir().mkpath(QFileInfo(given).absolutePath()));
+    QFile file(given);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bank) == bank.size());
+    file.close();
+
+    // Four questions is the most five entries carry.
+    const Run result = run({u"--bank"_s, given, u"--question-count"_s, u"4"_s}, kGoodInput);
+    QVERIFY2(result.exitCode == 0, result.err.constData());
+    const QString copy = m_config + u"/zant-test/Мой банк.tsv"_s;
+    QCOMPARE(contents(copy), bank);
+    QCOMPARE(fileMode(copy), 0600);
+    const QString sha256 =
+        QString::fromLatin1(QCryptographicHash::hash(bank, QCryptographicHash::Sha256).toHex());
+    const QByteArray text = contents(userFile());
+    QVERIFY2(text.contains(u"BankFile=\"Мой банк.tsv\""_s.toUtf8()), text.constData());
+    QVERIFY2(text.contains(QByteArray("BankSha256=\"" + sha256.toLatin1() + '"')),
+             text.constData());
+    QVERIFY2(result.out.contains(sha256.toLatin1()), result.out.constData());
+
+    // The program reads the pinned copy, not the teacher's file.
+    const Installation installation = loadInstallation();
+    QCOMPARE(installation.problem, QString());
+    QCOMPARE(installation.bankFile, copy);
+    QVERIFY(QFile::remove(given));
+    const Expected<TestBank> loaded = loadTestBank(installation.bankFile, installation.bankSha256);
+    QVERIFY2(loaded.hasValue(), qPrintable(loaded.error()));
+    QCOMPARE(loaded.value().identity,
+             (BankIdentity{u"Мой банк.tsv"_s, sha256, static_cast<int>(5)}));
+}
+
+void TestSetupTool::badBankWritesNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bank");
+    QTest::addColumn<QStringList>("more");
+    // What standard error must hold; FILE stands for the given path.
+    QTest::addColumn<QString>("said");
+
+    const QByteArray good = fiveEntryBank();
+    QByteArray noAnswer = good;
+    noAnswer.replace("\tверно 3\n", "\tнет такого\n");
+    QByteArray emptyQuestion = good;
+    emptyQuestion.replace("Вопрос 5?", "");
+    QTest::newRow("answer matching no option")
+        << u"банк.tsv"_s << noAnswer << QStringList() << u"FILE:3: "_s;
+    QTest::newRow("empty question on the last line")
+        << u"банк.tsv"_s << emptyQuestion << QStringList() << u"FILE:5: "_s;
+    QTest::newRow("one entry") << u"банк.tsv"_s << good.left(good.indexOf('\n') + 1)
+                               << QStringList() << u"FILE:"_s;
+    QTest::newRow("a count five entries cannot carry")
+        << u"банк.tsv"_s << good << QStringList{u"--question-count"_s, u"5"_s}
+        << u"Количество вопросов не может быть больше 4"_s;
+    QTest::newRow("named as the installation file")
+        << u"installation.ini"_s << good << QStringList() << u"installation.ini"_s;
+    QTest::newRow("no such file") << QString() << QByteArray() << QStringList() << u"FILE"_s;
+    QTest::newRow("a link where the copy goes")
+        << u"банк.tsv"_s << good << QStringList{u"link"_s} << u"символьная ссылка"_s;
+}
+
+void TestSetupTool::badBankWritesNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bank);
+    QFETCH(QStringList, more);
+    QFETCH(QString, said);
+
+    const QString given = m_root->filePath(name.isEmpty() ? u"нет.tsv"_s : u"учитель/"_s + name);
+    if (!name.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(given).absolutePath()));
+        QFile file(given);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bank) == bank.size());
+    }
+    // A link planted where the copy would go, to a file of the examinee's.
+    const QString planted = m_config + u"/zant-test/"_s + name;
+    const QString victim = m_root->filePath(u"чужой файл"_s);
+    const QByteArray kVictim = u"своё\n"_s.toUtf8();
+    if (more.removeAll(u"link"_s) > 0) {
+        QVERIFY(QDir().mkpath(m_config + u"/zant-test"_s));
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kVictim) == kVictim.size());
+        QVERIFY(QFile::link(victim, planted));
+    }
+
+    const Run result = run(QStringList{u"--bank"_s, given} + more, kGoodInput);
+    QVERIFY(result.exitCode > 0);
+    const QString err = QString::fromUtf8(result.err);
+    QVERIFY2(err.contains(QString(said).replace(u"FILE"_s, given)), qPrintable(err));
+    QVERIFY2(err.contains(u"zant-test-setup: "_s), qPrintable(err));
+    QVERIFY(!QFileInfo::exists(userFile()));
+    if (QFileInfo(planted).isSymLink())
+        QCOMPARE(contents(victim), kVictim);
+    else
+        QVERIFY(!QFileInfo::exists(planted) || name == u"installation.ini"_s);
 }
 
 void TestSetupTool::systemResultsFolderIsShared_data()
