@@ -42,6 +42,9 @@ void IdentificationWindow::pressOk()
         showMessage(this, check.error());
         return;
     }
+    // A bank file that cannot be used starts no test, on no bank.
+    if (m_windows.refuseTestIfBankUnusable(this))
+        return;
     // Showing the question window constructs it first.
     m_windows.question().show();
     hide();

@@ -1,8 +1,6 @@
 #include "journal_keeper.h"
 
 #include "app_identity.h"
-#include "bank_content.h"
-#include "bank_size.h"
 #include "look.h"
 
 #include <QDateTime>
@@ -38,8 +36,9 @@ std::optional<int> gradeOf(const QString &text)
 
 } // namespace
 
-JournalKeeper::JournalKeeper(QString folder)
+JournalKeeper::JournalKeeper(QString folder, BankIdentity bank)
     : m_folder(std::move(folder))
+    , m_bank(std::move(bank))
 {
     m_soon.setSingleShot(true);
     m_soon.setInterval(0);
@@ -73,9 +72,11 @@ void JournalKeeper::start(const QString &surname, int questionCount, int timeLim
     JournalStart start;
     start.programName = kApplicationName.toString();
     start.programVersion = QStringLiteral(ZANT_VERSION);
-    start.bankName = kBuiltInBankName.toString();
-    start.bankSha256 = builtInBankSha256();
-    start.bankEntries = kBankSize;
+    if (m_bank.name.isEmpty())
+        m_bank = builtInTestBank().identity;
+    start.bankName = m_bank.name;
+    start.bankSha256 = m_bank.sha256;
+    start.bankEntries = m_bank.entries;
     start.computer = QSysInfo::machineHostName();
     start.account = loginName();
     start.surname = surname;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "journal.h"
+#include "test_bank.h"
 #include "test_run.h"
 
 #include <QString>
@@ -24,7 +25,9 @@ namespace zant::ui {
 class JournalKeeper
 {
 public:
-    explicit JournalKeeper(QString folder);
+    // The journal names the bank the test runs on; nothing given, the
+    // compiled-in one.
+    explicit JournalKeeper(QString folder, BankIdentity bank = {});
     ~JournalKeeper();
     JournalKeeper(const JournalKeeper &) = delete;
     JournalKeeper &operator=(const JournalKeeper &) = delete;
@@ -70,6 +73,7 @@ private:
     void write();
 
     QString m_folder;
+    BankIdentity m_bank;
     QTimer m_soon;
     std::optional<Journal> m_journal;
     QString m_problem;

@@ -1,7 +1,6 @@
 #include "question_window.h"
 
 #include "accessibility.h"
-#include "bank_content.h"
 #include "controls.h"
 #include "geometry.h"
 #include "identification_window.h"
@@ -144,15 +143,18 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
     setTabOrder(m_options[0], m_options[1]);
     m_ok->setFocus();
 
-    // The run, the clock from the time limit, the full bank. The
-    // settings were checked before the test could start; a limit that does
-    // not read still gets the default rather than no clock at all.
+    // The full bank, then the run on it, and the clock from the time limit.
+    // The settings were checked before the test could start; a limit that
+    // does not read still gets the default rather than no clock at all. A
+    // bank file that cannot be used leaves the pool empty (the window is not
+    // opened then): never the compiled-in bank instead.
+    if (const TestBank *bank = m_windows.testBank())
+        bank->fill(m_bank);
     m_run = std::make_unique<TestRun>(m_bank, *m_source);
     const SettingsWindow &settings = m_windows.settings();
     m_clock = std::make_unique<CountdownClock>(
         readTimeLimit(settings.timeLimitText()).value_or(kDefaultTimeLimit),
         m_windows.timeSource());
-    buildQuestionBank(m_bank);
 
     // Never early: the clock counts the time itself, a tick only shows it.
     m_timer.setTimerType(Qt::PreciseTimer);

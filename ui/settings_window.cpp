@@ -60,7 +60,9 @@ QString SettingsWindow::timeLimitText() const
 
 bool SettingsWindow::settingsAccepted()
 {
-    const Expected<> check = settingsCheck(m_count->text(), m_time->text());
+    // Against what the test's bank can carry.
+    const Expected<> check = settingsCheck(m_count->text(), m_time->text(),
+                                           m_windows.installation().largestQuestionCount);
     if (!check)
         showMessage(this, check.error());
     return check.hasValue();

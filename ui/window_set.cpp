@@ -3,6 +3,8 @@
 #include "confirmation_window.h"
 #include "identification_window.h"
 #include "journal_keeper.h"
+#include "look.h"
+#include "messages.h"
 #include "new_password_window.h"
 #include "password_window.h"
 #include "question_window.h"
@@ -13,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 namespace zant::ui {
 
@@ -51,6 +54,16 @@ WindowSet::~WindowSet()
 void WindowSet::start()
 {
     password().show();
+    // A bank file that cannot be used is said at once, on standard error and
+    // in a box over the first window, and again at every press that would
+    // start a test. The administrator's way stays open.
+    if (!bankProblem().isEmpty()) {
+        sayOnStandardError(m_bankProblem);
+        QTimer::singleShot(0, m_password.get(), [this] {
+            if (!m_ended)
+                showMessage(m_password.get(), m_bankProblem);
+        });
+    }
 }
 
 PasswordWindow &WindowSet::password()
@@ -97,15 +110,63 @@ const TimeSource &WindowSet::timeSource() const
 
 const Installation &WindowSet::installation()
 {
-    if (!m_installation)
+    if (!m_installation) {
         m_installation = std::make_unique<Installation>(loadInstallation());
+        // Without a bank file nothing more is read.
+        if (m_installation->bankNamed())
+            chooseBank();
+    }
     return *m_installation;
+}
+
+void WindowSet::chooseBank()
+{
+    Installation &installation = *m_installation;
+    QString reason = installation.bankProblem;
+    if (reason.isEmpty()) {
+        Expected<TestBank> loaded = loadTestBank(installation.bankFile, installation.bankSha256);
+        if (loaded) {
+            fitSettingsToBank(installation, loaded.value().largestQuestionCount());
+            m_bank = std::move(loaded).value();
+            return;
+        }
+        reason = loaded.error();
+    }
+    // Never the compiled-in bank instead: no test starts.
+    m_bankProblem = bankUnusable(installation.bankFileName, reason);
+}
+
+const TestBank *WindowSet::testBank()
+{
+    installation();
+    if (!m_bankProblem.isEmpty())
+        return nullptr;
+    if (!m_bank)
+        m_bank = builtInTestBank();
+    return &*m_bank;
+}
+
+const QString &WindowSet::bankProblem()
+{
+    installation();
+    return m_bankProblem;
+}
+
+bool WindowSet::refuseTestIfBankUnusable(QWidget *over)
+{
+    if (bankProblem().isEmpty())
+        return false;
+    showMessage(over, m_bankProblem);
+    return true;
 }
 
 JournalKeeper &WindowSet::journal()
 {
-    if (!m_journal)
-        m_journal = std::make_unique<JournalKeeper>(installation().journalDirectory);
+    if (!m_journal) {
+        const TestBank *bank = testBank();
+        m_journal = std::make_unique<JournalKeeper>(installation().journalDirectory,
+                                                    bank ? bank->identity : BankIdentity{});
+    }
     return *m_journal;
 }
 

@@ -1,9 +1,14 @@
 #pragma once
 
 #include "installation.h"
+#include "test_bank.h"
 
+#include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+
+class QWidget;
 
 namespace zant {
 class TimeSource;
@@ -59,8 +64,19 @@ public:
     const TimeSource &timeSource() const;
 
     // The installation settings, read the first time they are needed (by the
-    // password window's constructor).
+    // password window's constructor). When they name a bank file, that file
+    // is read and checked then too, and the settings follow its size.
     const Installation &installation();
+
+    // The bank the test runs on; null when the installation names a bank
+    // file that cannot be used, and then no test starts on any bank.
+    const TestBank *testBank();
+    // The examinee's message about that bank file; empty when it can be used
+    // (and always without a bank file).
+    const QString &bankProblem();
+    // Shows that message over the given window, when there is one; gives
+    // whether there was.
+    bool refuseTestIfBankUnusable(QWidget *over);
 
     // The attempt journal of the one test, in the installation's journal
     // folder; made the first time it is asked for.
@@ -84,7 +100,11 @@ public:
 private:
     SourceFactory m_sourceFactory;
     const TimeSource *m_time = nullptr;
+    void chooseBank();
+
     std::unique_ptr<Installation> m_installation;
+    std::optional<TestBank> m_bank;
+    QString m_bankProblem;
     std::unique_ptr<JournalKeeper> m_journal;
     std::unique_ptr<PasswordWindow> m_password;
     std::unique_ptr<SettingsWindow> m_settings;
