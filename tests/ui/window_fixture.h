@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <functional>
 
@@ -72,12 +73,18 @@ struct SeenBox
 
 // Answers the next modal box with the button whose role is given (or with
 // Return for the default button when role is Invalid) and records it.
-inline void answerNextBox(SeenBox &seen, QMessageBox::StandardButton answer)
+inline void answerNextBox(SeenBox &seen, QMessageBox::StandardButton answer, int afterMs = 0)
 {
-    QTimer::singleShot(0, [&seen, answer] {
+    QTimer::singleShot(afterMs, [&seen, answer] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
+        if (!box) {
+            // A press that waits for a hash off the window thread runs an
+            // event loop of its own when the hash takes long (a loaded
+            // machine): the box comes after it, so look again then.
+            if (QThread::currentThread()->loopLevel() > 0)
+                answerNextBox(seen, answer, 5);
             return;
+        }
         seen.seen = true;
         seen.title = box->windowTitle();
         seen.text = box->text();
