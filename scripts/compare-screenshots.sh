@@ -45,8 +45,10 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/zant-shots.XXXXXX")
 cleanup() {
     # The window manager first: its dbus-run-session then ends its own bus.
-    [ -s "$work/wm.pid" ] && kill "$(cat "$work/wm.pid")" 2>/dev/null
+    # A failed kill (a process already gone) must not stop the cleanup.
+    [ -s "$work/wm.pid" ] && kill "$(cat "$work/wm.pid")" 2>/dev/null || true
     sleep 0.3
+    # shellcheck disable=SC2046
     kill $(jobs -p) 2>/dev/null || true
     rm -rf "$work"
 }
@@ -91,7 +93,8 @@ g++ -std=c++20 -O1 -shared -fPIC -o "$work/shot_hooks.so" "$here/scripts/shot_ho
 # --- One display and one window manager for both ----------------------------
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")"
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 NO_AT_BRIDGE=1 dbus-run-session -- sh -c 'echo $$ >"$1"; exec xfwm4 --compositor=off' sh \
     "$work/wm.pid" >"$work/xfwm4.log" 2>&1 &
@@ -110,7 +113,9 @@ done
 # --- Pixel for pixel ---------------------------------------------------------
 status=0
 mkdir -p "$work/shots/diff"
-mapfile -t names < <(cd "$work/shots" && ls base other | grep '\.png$' | sort -u)
+mapfile -t names < <(cd "$work/shots" && for f in base/*.png other/*.png; do
+    [ -f "$f" ] && basename "$f"
+done | sort -u)
 for name in "${names[@]}"; do
     a=$work/shots/base/$name
     b=$work/shots/other/$name

@@ -33,7 +33,7 @@ mkdir -p "$out"
 
 work=$(mktemp -d)
 # The window manager goes first: its dbus-run-session then ends its own bus.
-trap '[ -s "$work/wm.pid" ] && kill "$(cat "$work/wm.pid")" 2>/dev/null; sleep 0.3
+trap '[ -s "$work/wm.pid" ] && kill "$(cat "$work/wm.pid")" 2>/dev/null || true; sleep 0.3
       kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 export XDG_RUNTIME_DIR="$work/run" LANG=ru_RU.UTF-8
