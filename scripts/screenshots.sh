@@ -34,7 +34,7 @@ mkdir -p "$out"
 work=$(mktemp -d)
 # The window manager goes first: its dbus-run-session then ends its own bus.
 trap '[ -s "$work/wm.pid" ] && kill "$(cat "$work/wm.pid")" 2>/dev/null || true; sleep 0.3
-      kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+      kill $(jobs -p) 2>/dev/null || true; wait; rm -rf "$work"' EXIT
 export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 export XDG_RUNTIME_DIR="$work/run" LANG=ru_RU.UTF-8
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -71,30 +71,63 @@ FONTS
 FONTCONFIG_FILE="$work/fonts.conf" LD_PRELOAD="$hooks" "$build/ui/zant-test" &
 program=$!
 
-# Waits until the active window carries the given object's caption, then
-# takes a picture of it with its frame.
-shot() {
-    local name=$1
-    sleep 0.7
-    local id=""
-    for _ in $(seq 50); do
-        id=$(xdotool getactivewindow 2>/dev/null) && break
+# The active window. When the window manager has not given a new window the
+# focus within a second (xfwm4 now and then holds it back), the program's one
+# visible window is activated, as a click on it would: the keys that follow
+# go to it, and its frame is drawn as the active one's.
+active_window() {
+    local id i shown
+    for i in $(seq 50); do
+        id=$(xdotool getactivewindow 2>/dev/null) && { echo "$id"; return 0; }
+        if [ $((i % 10)) -eq 0 ]; then
+            mapfile -t shown < <(xdotool search --onlyvisible --pid "$program" 2>/dev/null)
+            if [ "${#shown[@]}" -eq 1 ]; then
+                echo "screenshots.sh: no window has the focus; activating ${shown[0]}" >&2
+                xdotool windowactivate "${shown[0]}" 2>/dev/null || true
+            fi
+        fi
         sleep 0.1
     done
-    import -frame -window "$id" "$out/$name.png"
-    # Steady: once drawn, a window looks the same from grab to grab; a grab
-    # that differs from the one before was taken while it was still drawn.
+    echo "screenshots.sh: no window is active" >&2
+    return 1
+}
+# Takes a picture of the active window with its frame.
+shot() {
+    local name=$1 id
+    sleep 0.7
     if [ -n "$hooks" ]; then
-        local tries=0
-        while [ "$tries" -lt 20 ]; do
-            sleep 0.3
-            import -frame -window "$id" "$work/again.png"
-            [ "$(compare -metric AE "$out/$name.png" "$work/again.png" null: 2>&1 || true)" = 0 ] && break
-            mv "$work/again.png" "$out/$name.png"
-            tries=$((tries + 1))
-        done
+        steady_shot "$name"
+        return
     fi
+    id=$(active_window)
+    import -frame -window "$id" "$out/$name.png"
     echo "$out/$name.png"
+}
+# Steady: once drawn, the active window looks the same from grab to grab. A
+# grab that differs from the one before, or of another window, was taken
+# while the window was still drawn or before the window manager had moved
+# the activation on; a grab that fails caught a window as it went away.
+steady_shot() {
+    local name=$1 id previous="" differ seen=""
+    for _ in $(seq 40); do
+        if id=$(active_window) && import -frame -window "$id" "$work/grab.png" 2>/dev/null; then
+            differ=new
+            [ "$id" = "$previous" ] &&
+                differ=$(compare -metric AE "$out/$name.png" "$work/grab.png" null: 2>&1 || true)
+            if [ "$differ" = 0 ]; then
+                echo "$out/$name.png"
+                return 0
+            fi
+            mv "$work/grab.png" "$out/$name.png"
+            previous=$id
+            seen+=" $id:$differ"
+        else
+            seen+=" ${id:-none}:failed"
+        fi
+        sleep 0.3
+    done
+    echo "screenshots.sh: the $name window never held still (window:pixels differing from the grab before:$seen)" >&2
+    return 1
 }
 keys() { xdotool key --delay 60 "$@"; }
 text() { xdotool type --delay 60 "$1"; }
