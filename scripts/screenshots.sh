@@ -9,7 +9,8 @@
 #                   scripts/compare-screenshots.sh) into the program, so that
 #                   two runs draw the same pixels: no cursor blink, the same
 #                   questions, the clock standing at the time limit; each
-#                   picture is then taken once two grabs in a row agree
+#                   picture is then taken once two grabs in a row agree, and
+#                   the second question's is taken too
 #   --on-display    uses the X display in DISPLAY, which already runs a
 #                   window manager, instead of starting Xvfb and xfwm4
 #
@@ -152,7 +153,10 @@ shot question-start
 keys space
 sleep 1.2
 shot question
-keys space; sleep 0.5; keys space
+keys space
+# Steady: the second question too, the boxes refilled by a press.
+if [ -n "$hooks" ]; then shot question-second; else sleep 0.5; fi
+keys space
 shot results
 keys space
 shot exit-prompt
