@@ -2,7 +2,9 @@
 # Installs the Debian packages that building and running need; with --tests
 # (scripts/test.sh) also what the test suite starts (a virtual X server, a
 # headless Wayland compositor and Qt's Wayland platform) and the style
-# check's tools.
+# check's tools; with --shots also what the screenshots and their comparison
+# take (scripts/screenshots.sh, scripts/compare-screenshots.sh). Both
+# options may be given together.
 # Run as root or with sudo; it only uses apt-get.
 set -euo pipefail
 
@@ -20,7 +22,16 @@ if [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then
 else
     packages+=(fonts-liberation)
 fi
-if [ "${1:-}" = "--tests" ]; then
+tests=0
+shots=0
+for option in "$@"; do
+    case $option in
+    --tests) tests=1 ;;
+    --shots) shots=1 ;;
+    *) echo "usage: scripts/install-deps.sh [--tests] [--shots]" >&2; exit 2 ;;
+    esac
+done
+if [ "$tests" -eq 1 ]; then
     # What the suite starts and reads: python3 for the bank's cue check and
     # the journal's schema; a virtual X server, a window manager, xdotool and
     # xprop; the accessibility bus and its reader; a headless Wayland
@@ -34,6 +45,12 @@ if [ "${1:-}" = "--tests" ]; then
     if [ -r /etc/os-release ] && [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then
         packages+=(clang-format-14 clang-tidy-14)
     fi
+fi
+if [ "$shots" -eq 1 ]; then
+    # A virtual X server, the window manager the pictures are taken under,
+    # xdotool to drive the windows, ImageMagick to grab and compare them, and
+    # a session bus for the window manager.
+    packages+=(xvfb xfwm4 xdotool x11-utils imagemagick dbus)
 fi
 
 sudo=""
