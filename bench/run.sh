@@ -332,6 +332,8 @@ rows = [
     ("press in the question window: handler / repaint (offscreen)",
      f"{$(window_us press_handler_us):.0f} / {$(window_us press_repaint_us):.0f} µs", "",
      "median of 3 runs' medians of 20", ""),
+    ("  then the journal's write, left after the repaint (own thread)",
+     f"{$(window_us press_journal_us):.0f} µs", "", "waited for before the next press", ""),
     ("tick in the question window: handler / repaint (offscreen)",
      f"{$(window_us tick_handler_us):.1f} / {$(window_us tick_repaint_us):.1f} µs", "",
      "median of 3 runs' medians of 20", ""),
