@@ -142,8 +142,12 @@ void walk(WindowSet &windows, bool timed, Timings &t)
     const QString options[4] = {u"OptionA"_s, u"OptionB"_s, u"OptionC"_s, u"OptionD"_s};
     QElapsedTimer clock;
     for (int press = 1; press <= 21; ++press) {
-        if (press > 1)
+        if (press > 1) {
             find<QRadioButton>(question, options[press % 4])->setChecked(true);
+            // The examinee's click on the option is drawn before OK is
+            // pressed, not by the press.
+            repaint();
+        }
         clock.start();
         QTest::keyClick(ok, Qt::Key_Space);
         const qint64 handler = clock.nsecsElapsed();
