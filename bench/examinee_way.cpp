@@ -117,6 +117,29 @@ double medianMicroseconds(std::vector<qint64> ns)
     return middle / 1000.0;
 }
 
+struct PressTimes
+{
+    qint64 handler;
+    qint64 painted;
+};
+
+// OK pressed and the window repainted, timed from the clock's start. A
+// function of its own, never inlined, so that callgrind counts the presses
+// in the middle of the test apart (bench/run.sh); the first press, which
+// starts the test, and the last, which ends it, go through the one below.
+[[gnu::noinline]] PressTimes pressAndRepaint(QPushButton *ok, QElapsedTimer &clock)
+{
+    QTest::keyClick(ok, Qt::Key_Space);
+    const qint64 handler = clock.nsecsElapsed();
+    repaint();
+    return {handler, clock.nsecsElapsed()};
+}
+
+[[gnu::noinline]] PressTimes pressAndRepaintAtAnEnd(QPushButton *ok, QElapsedTimer &clock)
+{
+    return pressAndRepaint(ok, clock);
+}
+
 struct Timings
 {
     std::vector<qint64> pressHandler, pressRepaint, pressJournal, tickHandler, tickRepaint;
@@ -149,10 +172,9 @@ void walk(WindowSet &windows, bool timed, Timings &t)
             repaint();
         }
         clock.start();
-        QTest::keyClick(ok, Qt::Key_Space);
-        const qint64 handler = clock.nsecsElapsed();
-        repaint();
-        const qint64 painted = clock.nsecsElapsed();
+        const auto [handler, painted] = press == 1 || press == 21
+                                            ? pressAndRepaintAtAnEnd(ok, clock)
+                                            : pressAndRepaint(ok, clock);
         // The examinee's next press comes long after the answer is on disk.
         windows.journal().flush();
         const qint64 written = clock.nsecsElapsed();
