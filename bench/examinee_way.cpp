@@ -9,7 +9,10 @@
 //                            the way once, nothing timed
 //   zant-bench-way --time    also prints the median wall time of a press and
 //                            of a tick in the question window, the handler
-//                            and the repaint that follows it apart
+//                            and the repaint that follows it apart, and of
+//                            what is left of the press's journal write (on
+//                            the journal's own thread) once the repaint is
+//                            done, waited for before the next press
 //
 // The home, the installation and the results folder come from the
 // environment (HOME, XDG_CONFIG_HOME, ...), set up by bench/run.sh. Exits 0
@@ -17,6 +20,7 @@
 
 #include "app_identity.h"
 #include "identification_window.h"
+#include "journal_keeper.h"
 #include "look.h"
 #include "password_window.h"
 #include "question_window.h"
@@ -113,9 +117,32 @@ double medianMicroseconds(std::vector<qint64> ns)
     return middle / 1000.0;
 }
 
+struct PressTimes
+{
+    qint64 handler;
+    qint64 painted;
+};
+
+// OK pressed and the window repainted, timed from the clock's start. A
+// function of its own, never inlined, so that callgrind counts the presses
+// in the middle of the test apart (bench/run.sh); the first press, which
+// starts the test, and the last, which ends it, go through the one below.
+[[gnu::noinline]] PressTimes pressAndRepaint(QPushButton *ok, QElapsedTimer &clock)
+{
+    QTest::keyClick(ok, Qt::Key_Space);
+    const qint64 handler = clock.nsecsElapsed();
+    repaint();
+    return {handler, clock.nsecsElapsed()};
+}
+
+[[gnu::noinline]] PressTimes pressAndRepaintAtAnEnd(QPushButton *ok, QElapsedTimer &clock)
+{
+    return pressAndRepaint(ok, clock);
+}
+
 struct Timings
 {
-    std::vector<qint64> pressHandler, pressRepaint, tickHandler, tickRepaint;
+    std::vector<qint64> pressHandler, pressRepaint, pressJournal, tickHandler, tickRepaint;
 };
 
 void walk(WindowSet &windows, bool timed, Timings &t)
@@ -138,13 +165,19 @@ void walk(WindowSet &windows, bool timed, Timings &t)
     const QString options[4] = {u"OptionA"_s, u"OptionB"_s, u"OptionC"_s, u"OptionD"_s};
     QElapsedTimer clock;
     for (int press = 1; press <= 21; ++press) {
-        if (press > 1)
+        if (press > 1) {
             find<QRadioButton>(question, options[press % 4])->setChecked(true);
+            // The examinee's click on the option is drawn before OK is
+            // pressed, not by the press.
+            repaint();
+        }
         clock.start();
-        QTest::keyClick(ok, Qt::Key_Space);
-        const qint64 handler = clock.nsecsElapsed();
-        repaint();
-        const qint64 painted = clock.nsecsElapsed();
+        const auto [handler, painted] = press == 1 || press == 21
+                                            ? pressAndRepaintAtAnEnd(ok, clock)
+                                            : pressAndRepaint(ok, clock);
+        // The examinee's next press comes long after the answer is on disk.
+        windows.journal().flush();
+        const qint64 written = clock.nsecsElapsed();
         if (press == 1) {
             // The ticks come from here, one after each press, so that every
             // run has the same number whatever the speed of the machine.
@@ -152,6 +185,7 @@ void walk(WindowSet &windows, bool timed, Timings &t)
         } else if (timed) {
             t.pressHandler.push_back(handler);
             t.pressRepaint.push_back(painted - handler);
+            t.pressJournal.push_back(written - painted);
         }
         if (press == 21)
             break;
@@ -203,9 +237,10 @@ int main(int argc, char *argv[])
     if (code != 0 || !QFileInfo(file).isFile())
         fail("no results file");
     if (timed) {
-        std::printf("press_handler_us %.1f\npress_repaint_us %.1f\n",
+        std::printf("press_handler_us %.1f\npress_repaint_us %.1f\npress_journal_us %.1f\n",
                     medianMicroseconds(timings.pressHandler),
-                    medianMicroseconds(timings.pressRepaint));
+                    medianMicroseconds(timings.pressRepaint),
+                    medianMicroseconds(timings.pressJournal));
         std::printf("tick_handler_us %.1f\ntick_repaint_us %.1f\n",
                     medianMicroseconds(timings.tickHandler),
                     medianMicroseconds(timings.tickRepaint));

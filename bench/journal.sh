@@ -8,7 +8,8 @@
 #     fdatasync (no new file, no rename);
 #   - a press in the question window (zant-bench-way --time, offscreen): the
 #     handler, and the handler with the repaint and everything else the event
-#     loop then does (the journal's write among it), median of RUNS runs'
+#     loop then does, up to the journal's write done (on its own thread,
+#     beside the repaint), median of RUNS runs'
 #     medians of 20 presses, with the journal written and with a journal
 #     folder that cannot exist (its parent is missing, so every write stops
 #     before any file is touched);
@@ -52,7 +53,7 @@ press_median() { # PROGRAM OUT: "handler whole", each a median of the runs' medi
         rm -rf "$results"/*
         "$1" --time 2>>"$work/programs.log" |
             awk '$1 == "press_handler_us" { h = $2 } $1 == "press_repaint_us" { r = $2 }
-                 END { print h, h + r }' >>"$2"
+                 $1 == "press_journal_us" { j = $2 } END { print h, h + r + j }' >>"$2"
     done
     echo "$(cut -d' ' -f1 "$2" | median) $(cut -d' ' -f2 "$2" | median)"
 }

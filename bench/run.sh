@@ -250,7 +250,10 @@ ir_way=$(total_ir "$work/cg.way")
 ir_of() { python3 bench/cg_inclusive.py "$1" "$2"; }
 read -r ir_pressok n_pressok <<<"$(ir_of "$work/cg.way" 'zant::ui::QuestionWindow::pressOk')"
 read -r ir_press n_press <<<"$(ir_of "$work/cg.way" 'zant::TestRun::press')"
-read -r ir_settext n_settext <<<"$(ir_of "$work/cg.way" 'zant::ui::QuestionWindow::pressOk>QTextEdit::setPlainText')"
+read -r ir_settext n_settext <<<"$(ir_of "$work/cg.way" 'zant::ui::QuestionWindow::pressOk>zant::ui::(anonymous namespace)::showText')"
+# The presses in the middle of the test, handler and repaint on the window
+# thread (the journal's own thread apart).
+read -r ir_whole n_whole <<<"$(ir_of "$work/cg.way" '(anonymous namespace)::walk>(anonymous namespace)::pressAndRepaint')"
 read -r ir_wtick n_wtick <<<"$(ir_of "$work/cg.way" 'zant::ui::QuestionWindow::tick')"
 read -r ir_tick n_tick <<<"$(ir_of "$work/cg.way" 'zant::CountdownClock::tick')"
 read -r ir_label n_label <<<"$(ir_of "$work/cg.way" 'zant::ui::QuestionWindow::tick>QLabel::setText')"
@@ -332,14 +335,18 @@ rows = [
     ("press in the question window: handler / repaint (offscreen)",
      f"{$(window_us press_handler_us):.0f} / {$(window_us press_repaint_us):.0f} µs", "",
      "median of 3 runs' medians of 20", ""),
+    ("  then the journal's write, left after the repaint (own thread)",
+     f"{$(window_us press_journal_us):.0f} µs", "", "waited for before the next press", ""),
     ("tick in the question window: handler / repaint (offscreen)",
      f"{$(window_us tick_handler_us):.1f} / {$(window_us tick_repaint_us):.1f} µs", "",
      "median of 3 runs' medians of 20", ""),
     ("Ir, whole examinee's way (callgrind, offscreen)", ir($ir_way), "", "", ""),
     ("Ir per press: QuestionWindow::pressOk / TestRun::press",
      f"{per($ir_pressok, $n_pressok)} / {per($ir_press, $n_press)}", "", f"{$n_pressok} / {$n_press} calls", ""),
-    ("  of which QTextEdit::setPlainText (5 a question shown)", per($ir_settext, $n_pressok), "",
+    ("  of which the five text boxes given their texts", per($ir_settext, $n_pressok), "",
      f"{$n_settext} calls", ""),
+    ("Ir per press with its repaint (window thread), presses 2 to 20", per($ir_whole, $n_whole), "",
+     f"{$n_whole} presses", ""),
     ("Ir per tick: QuestionWindow::tick / CountdownClock::tick",
      f"{per($ir_wtick, $n_wtick)} / {per($ir_tick, $n_tick)}", "", f"{$n_wtick} / {$n_tick} calls", ""),
     ("  of which QLabel::setText", per($ir_label, $n_label), "", f"{$n_label} calls", ""),

@@ -7,6 +7,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -34,7 +39,98 @@ std::optional<int> gradeOf(const QString &text)
     return grade;
 }
 
+// The journal made again and written whole. A folder that went missing
+// during the test comes back, as long as its parent is there: a stat per
+// write, nothing more.
+Expected<> writeJournal(const QString &folder, const Journal &journal)
+{
+    if (!QFileInfo::exists(folder) && QFileInfo(QFileInfo(folder).absolutePath()).isDir())
+        QDir().mkdir(folder);
+    return journal.writeTo(folder);
+}
+
 } // namespace
+
+// One write at a time on a thread of its own, of a copy of the journal: the
+// copy shares its texts and answers with the keeper's until the keeper
+// changes them. The keeper collects each outcome on its own thread.
+class JournalKeeper::Writer
+{
+public:
+    Writer(QString folder, QObject *context, std::function<void()> written)
+        : m_folder(std::move(folder))
+        , m_context(context)
+        , m_written(std::move(written))
+        , m_thread([this] { run(); })
+    {}
+
+    ~Writer()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        // A write under way is finished first.
+        m_thread.join();
+    }
+
+    Writer(const Writer &) = delete;
+    Writer &operator=(const Writer &) = delete;
+
+    // Only when idle() has been waited for.
+    void post(Journal journal)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_next.emplace(std::move(journal));
+        }
+        m_changed.notify_all();
+    }
+
+    // Waits until nothing is to be written or being written; the outcome of
+    // the latest write when it was not taken yet.
+    std::optional<Expected<>> idle()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_next && !m_writing; });
+        return std::exchange(m_outcome, std::nullopt);
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_stop || m_next; });
+            if (!m_next)
+                return;
+            const Journal journal = std::move(*m_next);
+            m_next.reset();
+            m_writing = true;
+            lock.unlock();
+            Expected<> written = writeJournal(m_folder, journal);
+            lock.lock();
+            m_writing = false;
+            m_outcome = std::move(written);
+            m_changed.notify_all();
+            // A failure is said at once, not only at the next press.
+            QMetaObject::invokeMethod(m_context, m_written, Qt::QueuedConnection);
+        }
+    }
+
+    const QString m_folder;
+    // Lives on the keeper's thread; the outcome is collected there.
+    QObject *const m_context;
+    const std::function<void()> m_written;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<Journal> m_next;
+    std::optional<Expected<>> m_outcome;
+    bool m_writing = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
 
 JournalKeeper::JournalKeeper(QString folder, BankIdentity bank)
     : m_folder(std::move(folder))
@@ -52,10 +148,30 @@ JournalKeeper::~JournalKeeper()
 
 void JournalKeeper::flush()
 {
+    collect();
     if (m_soon.isActive()) {
         m_soon.stop();
         write();
     }
+}
+
+void JournalKeeper::collect()
+{
+    if (!m_writer)
+        return;
+    if (const std::optional<Expected<>> written = m_writer->idle())
+        settle(*written);
+}
+
+void JournalKeeper::writeAside()
+{
+    if (m_folder.isEmpty()) {
+        write();
+        return;
+    }
+    if (!m_writer)
+        m_writer = std::make_unique<Writer>(m_folder, &m_soon, [this] { collect(); });
+    m_writer->post(*m_journal);
 }
 
 void JournalKeeper::writeSoon()
@@ -99,7 +215,7 @@ void JournalKeeper::confirm(const ConfirmedAnswer &answer, int secondsLeft)
         return;
     flush();
     m_journal->appendAnswer({answer.entry, letterOf(answer.chosen), answer.right, secondsLeft});
-    writeSoon();
+    writeAside();
 }
 
 void JournalKeeper::finishByLastQuestion(const std::optional<ConfirmedAnswer> &last,
@@ -137,6 +253,7 @@ void JournalKeeper::interrupt(std::optional<int> shownEntry, int secondsLeft)
     if (shownEntry)
         m_journal->appendAnswer({*shownEntry, std::nullopt, false, secondsLeft});
     m_journal->interrupt(QDateTime::currentDateTime());
+    collect();
     m_soon.stop();
     write();
 }
@@ -146,6 +263,7 @@ void JournalKeeper::recordResultsFile(const QString &fileName, bool written)
     if (!m_journal)
         return;
     m_journal->setResultsFile(fileName, written);
+    collect();
     m_soon.stop();
     write();
 }
@@ -157,20 +275,21 @@ QString JournalKeeper::path() const
 
 void JournalKeeper::write()
 {
-    // A folder that went missing during the test comes back, as long as its
-    // parent is there: a stat per write, nothing more.
-    if (!m_folder.isEmpty() && !QFileInfo::exists(m_folder) &&
-        QFileInfo(QFileInfo(m_folder).absolutePath()).isDir())
-        QDir().mkdir(m_folder);
-    if (m_folder.isEmpty()) {
-        m_problem = u"Журнал попытки не записан: папка журнала не задана."_s;
-    } else if (const Expected<> written = m_journal->writeTo(m_folder); !written) {
-        m_problem = u"Журнал попытки «%1» не записан: %2."_s.arg(QDir::toNativeSeparators(path()),
-                                                                 written.error());
-    } else {
+    if (m_folder.isEmpty())
+        settle(Failure{u"Журнал попытки не записан: папка журнала не задана."_s});
+    else
+        settle(writeJournal(m_folder, *m_journal));
+}
+
+void JournalKeeper::settle(const Expected<> &written)
+{
+    if (written) {
         m_problem.clear();
         return;
     }
+    m_problem = m_folder.isEmpty() ? written.error()
+                                   : u"Журнал попытки «%1» не записан: %2."_s.arg(
+                                         QDir::toNativeSeparators(path()), written.error());
     if (!m_reported) {
         m_reported = true;
         sayOnStandardError(m_problem);

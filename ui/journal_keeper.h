@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QTimer>
+#include <memory>
 #include <optional>
 
 namespace zant::ui {
@@ -15,13 +16,14 @@ namespace zant::ui {
 // end. Its failures never reach the test: the first one is said on standard
 // error, and problem() lets the results window name it beside its own.
 //
-// A press only updates the journal in memory; the file is written from the
-// event loop as soon as the press's handler has returned, beside the repaint,
-// so that the handler does not wait for the disk. A press that finds that
-// write still to do does it first, so a kill at any moment finds in the file
-// the answers confirmed before it, or all but the last. The start, the end of
-// the program, the results file's record and the keeper's own end write at
-// once.
+// A confirmed answer only updates the journal in memory; a copy of it is
+// written on a thread of the keeper's own, so that neither the press nor the
+// repaint after it waits for the disk. A press that finds the write before it
+// still under way waits for it first, so a kill at any moment finds in the
+// file the answers confirmed before it, or all but the last. The end of the
+// test is written from the event loop as soon as the press or tick that ended
+// it has returned. The start, the end of the program, the results file's
+// record and the keeper's own end write at once, after the write under way.
 class JournalKeeper
 {
 public:
@@ -65,12 +67,18 @@ public:
     // well or there was none.
     const QString &problem() const { return m_problem; }
 
-    // Writes now what is still to be written; nothing when all is.
+    // Writes now what is still to be written, and waits for the write under
+    // way; nothing when all is on disk.
     void flush();
 
 private:
+    class Writer;
+
     void writeSoon();
+    void writeAside();
     void write();
+    void collect();
+    void settle(const Expected<> &written);
 
     QString m_folder;
     BankIdentity m_bank;
@@ -78,6 +86,8 @@ private:
     std::optional<Journal> m_journal;
     QString m_problem;
     bool m_reported = false;
+    // Last, so that its thread has ended before anything above is gone.
+    std::unique_ptr<Writer> m_writer;
 };
 
 } // namespace zant::ui

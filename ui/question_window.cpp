@@ -16,7 +16,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -38,9 +42,30 @@ QTextEdit *makeTextBox(QWidget *window, const Place &place, qreal pointSize,
     box->setLineWrapMode(QTextEdit::WidgetWidth);
     box->setFocusPolicy(Qt::NoFocus);
     box->document()->setDefaultTextOption(QTextOption(alignment));
+    // Nothing is ever undone in a box the examinee cannot type into.
+    box->setUndoRedoEnabled(false);
     // Disabled, yet the examinee reads every word of it.
     useReadableDisabledText(box);
     return box;
+}
+
+// Puts a new text in a box, laid out once. QTextEdit::setPlainText rebuilds
+// the whole document and then shapes the text a second time to find where
+// its caret is, for a caret nobody sees; replacing the content in place gives
+// the same blocks and formats. The glyphs the layout shaped are kept for the
+// paint that follows, which would otherwise shape the text once more.
+void showText(QTextEdit *box, const QString &text)
+{
+    if (box->toPlainText() == text)
+        return;
+    QTextCursor cursor(box->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
+    // The layout runs here, once.
+    cursor.endEditBlock();
 }
 
 struct OptionRow
@@ -222,11 +247,11 @@ void QuestionWindow::pressOk()
         journal.confirm(*outcome.confirmed, secondsLeft());
 
     if (outcome.shown) {
-        m_question->setPlainText(outcome.shown->question);
-        m_optionTexts[0]->setPlainText(outcome.shown->optionA);
-        m_optionTexts[1]->setPlainText(outcome.shown->optionB);
-        m_optionTexts[2]->setPlainText(outcome.shown->optionC);
-        m_optionTexts[3]->setPlainText(outcome.shown->optionD);
+        showText(m_question, outcome.shown->question);
+        showText(m_optionTexts[0], outcome.shown->optionA);
+        showText(m_optionTexts[1], outcome.shown->optionB);
+        showText(m_optionTexts[2], outcome.shown->optionC);
+        showText(m_optionTexts[3], outcome.shown->optionD);
         for (std::size_t i = 0; i < 4; ++i)
             m_options[i]->setAccessibleDescription(m_optionTexts[i]->toPlainText());
         describeQuestion(this, m_ok, outcome.shown->question);

@@ -122,6 +122,7 @@ private slots:
     void endByTheClock();
     void journalFolderThatCannotBeWritten_data();
     void journalFolderThatCannotBeWritten();
+    void answerThatCannotBeWrittenIsSaid();
 
 private:
     // The administrator sets the count and the time, the examinee types the
@@ -368,6 +369,38 @@ void TestJournalWay::journalFolderThatCannotBeWritten()
     QVERIFY(!QFileInfo(windows.journal().path()).isFile());
     if (faulty)
         QVERIFY(faulty->mend());
+}
+
+// The folder breaks after the start: the failed write of an answer is said
+// and named like any other, and the next answer after the mend is written
+// with all before it.
+void TestJournalWay::answerThatCannotBeWrittenIsSaid()
+{
+    FaultyFolder faulty(journalFolder());
+    QCOMPARE(faulty.prepare(Fault::FolderIsAFile), QString());
+    CapturedStandardError err;
+    WindowSet windows;
+    QuestionWindow &question = toQuestions(windows, u"Лебедев"_s, 5, 900);
+    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
+    ok->click();
+    QCOMPARE(windows.journal().problem(), QString());
+
+    QVERIFY(faulty.bringFaultIn());
+    optionButton(&question, 0)->setChecked(true);
+    ok->click();
+    windows.journal().flush();
+    QVERIFY(windows.journal().problem().contains(u"Журнал попытки «%1» не записан"_s.arg(
+        QDir::toNativeSeparators(windows.journal().path()))));
+    QCOMPARE(err.text().count(u"Журнал попытки"_s), 1);
+
+    QVERIFY(faulty.mend());
+    optionButton(&question, 1)->setChecked(true);
+    ok->click();
+    windows.journal().flush();
+    QCOMPARE(windows.journal().problem(), QString());
+    const QJsonObject journal = QJsonDocument::fromJson(readAll(windows.journal().path())).object();
+    QCOMPARE(journal.value(u"answers"_s).toArray().size(), 2);
+    QCOMPARE(journalFaults({windows.journal().path()}), QString());
 }
 
 int main(int argc, char *argv[])

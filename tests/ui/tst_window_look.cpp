@@ -89,6 +89,7 @@ private slots:
     void messageBoxesInTheWindowsFace_data();
     void messageBoxesInTheWindowsFace();
     void resultsReadInDarkGrey();
+    void laterQuestionsDrawAsIfAlone();
 
 private:
     std::unique_ptr<PrivateHome> m_home;
@@ -187,6 +188,32 @@ void TestWindowLook::resultsReadInDarkGrey()
         QVERIFY2(
             darkestInside(box) <= qGray(questionGrey.rgb()) + 8,
             qPrintable(u"%1 drawn no darker than grey %2"_s.arg(name).arg(darkestInside(box))));
+    }
+}
+
+// The five boxes get new texts at every press; however many they held
+// before, each draws exactly as a box of a new window given only its text.
+void TestWindowLook::laterQuestionsDrawAsIfAlone()
+{
+    m_windows->start();
+    QuestionWindow &question = startTest(*m_windows, u"Иванов"_s);
+    find<QPushButton>(&question, control::kQuestionOk)->click();
+    for (int n = 0; n < 12; ++n)
+        answer(question, n % 3 ? Answer::Right : Answer::Wrong);
+
+    WindowSet other;
+    QuestionWindow &alone = other.question();
+    alone.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&alone));
+    QStringList names = {control::kQuestionText};
+    for (const QString &option : control::kOptionTexts)
+        names << option;
+    for (const QString &name : names) {
+        auto *box = find<QTextEdit>(&question, name);
+        auto *fresh = find<QTextEdit>(&alone, name);
+        QVERIFY(!box->toPlainText().isEmpty());
+        fresh->setPlainText(box->toPlainText());
+        QVERIFY2(box->grab().toImage() == fresh->grab().toImage(), qPrintable(name));
     }
 }
 
