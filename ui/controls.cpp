@@ -2,6 +2,7 @@
 
 #include "look.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,9 +20,19 @@ QLabel *makeLabel(QWidget *window, const Place &place, const QString &text, Qt::
 
 QLineEdit *makeEntry(QWidget *window, const Place &place, Entry kind, const QString &text)
 {
-    auto *entry = new QLineEdit(text, window);
-    put(entry, place);
+    // A box lays its text out as soon as it is made, in the application's
+    // font, and again in the font it gets from its window, before any font
+    // of its own. Made without a window while the application's font is the
+    // controls' one, it is laid out only in the face and size it shows, and
+    // the toolkit's default size is not loaded for nothing (a whole face's
+    // loading, before the first window is shown).
+    const QFont applicationFont = QApplication::font();
+    QApplication::setFont(windowFont());
+    auto *entry = new QLineEdit(text);
     entry->setFont(windowFont());
+    QApplication::setFont(applicationFont);
+    entry->setParent(window);
+    put(entry, place);
     switch (kind) {
     case Entry::Masked:
         // One "*" a character (the style's mask), at most ten characters.
