@@ -13,7 +13,7 @@ QLabel *makeLabel(QWidget *window, const Place &place, const QString &text, Qt::
 {
     auto *label = new QLabel(text, window);
     put(label, place);
-    label->setFont(windowFont());
+    label->setFont(captionFont());
     label->setAlignment(alignment);
     return label;
 }
@@ -53,7 +53,7 @@ QPushButton *makeButton(QWidget *window, const Place &place, const QString &capt
 {
     auto *button = new QPushButton(caption, window);
     put(button, place);
-    button->setFont(windowFont());
+    button->setFont(captionFont());
     // A button that is not the default one must not become it when it takes
     // the focus either, or Enter in a text box would press it.
     button->setAutoDefault(isDefault == Default::Yes);

@@ -16,6 +16,12 @@ QString programTitle();
 // Cyrillic, and its Arial metrics keep every caption inside its control.
 QFont windowFont(qreal pointSize = 13.5);
 
+// The windows' font for the program's own captions (labels and buttons):
+// every character they hold is in the face, so Qt is told to look for no
+// fallback face for them, and does not ask fontconfig for the fallbacks of
+// their script (Cyrillic) or build a merged engine.
+QFont captionFont();
+
 // The font of everything a window gives no font of its own (the question
 // window's OK, the message boxes): the windows' face at the toolkit's
 // default 8 pt. Without it Qt takes fontconfig's sans-serif, which is a
