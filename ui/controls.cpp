@@ -13,7 +13,7 @@ QLabel *makeLabel(QWidget *window, const Place &place, const QString &text, Qt::
 {
     auto *label = new QLabel(text, window);
     put(label, place);
-    label->setFont(captionFont());
+    label->setFont(fixedTextFont());
     label->setAlignment(alignment);
     return label;
 }
@@ -25,11 +25,13 @@ QLineEdit *makeEntry(QWidget *window, const Place &place, Entry kind, const QStr
     // of its own. Made without a window while the application's font is the
     // controls' one, it is laid out only in the face and size it shows, and
     // the toolkit's default size is not loaded for nothing (a whole face's
-    // loading, before the first window is shown).
+    // loading, before the first window is shown). A masked box shows
+    // nothing but its masks.
+    const QFont font = kind == Entry::Masked ? fixedTextFont() : windowFont();
     const QFont applicationFont = QApplication::font();
-    QApplication::setFont(windowFont());
+    QApplication::setFont(font);
     auto *entry = new QLineEdit(text);
-    entry->setFont(windowFont());
+    entry->setFont(font);
     QApplication::setFont(applicationFont);
     entry->setParent(window);
     put(entry, place);
@@ -53,7 +55,7 @@ QPushButton *makeButton(QWidget *window, const Place &place, const QString &capt
 {
     auto *button = new QPushButton(caption, window);
     put(button, place);
-    button->setFont(captionFont());
+    button->setFont(fixedTextFont());
     // A button that is not the default one must not become it when it takes
     // the focus either, or Enter in a text box would press it.
     button->setAutoDefault(isDefault == Default::Yes);

@@ -60,7 +60,7 @@ QFont windowFont(qreal pointSize)
     return font;
 }
 
-QFont captionFont()
+QFont fixedTextFont()
 {
     QFont font = windowFont();
     font.setStyleStrategy(QFont::NoFontMerging);

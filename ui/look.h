@@ -16,11 +16,12 @@ QString programTitle();
 // Cyrillic, and its Arial metrics keep every caption inside its control.
 QFont windowFont(qreal pointSize = 13.5);
 
-// The windows' font for the program's own captions (labels and buttons):
-// every character they hold is in the face, so Qt is told to look for no
-// fallback face for them, and does not ask fontconfig for the fallbacks of
-// their script (Cyrillic) or build a merged engine.
-QFont captionFont();
+// The windows' font for text the program alone decides: the captions of
+// labels and buttons, and the masks of a password box. Every character of
+// it is in the face, so Qt is told to look for no fallback face for it, and
+// neither asks fontconfig for the fallbacks of each script nor builds a
+// merged engine. Text an examinee types and sees keeps windowFont().
+QFont fixedTextFont();
 
 // The font of everything a window gives no font of its own (the question
 // window's OK, the message boxes): the windows' face at the toolkit's

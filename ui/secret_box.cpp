@@ -26,8 +26,10 @@ void refill(QLineEdit *box)
     const QLineEdit::EchoMode echo = box->echoMode();
     box->setEchoMode(QLineEdit::NoEcho);
     box->insert(QString(kHistoryRoom, u'*'));
-    // setText clears the history's entries but keeps its storage.
+    // setText clears the history's entries but keeps its storage. The box is
+    // emptied before its mode comes back, so no mask is laid out either.
     box->setMaxLength(longest);
+    box->setText(QString());
     box->setEchoMode(echo);
     QString room;
     room.reserve(kTextRoom);
