@@ -1,9 +1,6 @@
 #include "password_record.h"
 
-#include <QRegularExpression>
 #include <sodium.h>
-
-using namespace Qt::StringLiterals;
 
 namespace zant {
 
@@ -17,12 +14,68 @@ namespace {
 // The shape crypto_pwhash_str writes: a 16-byte salt and a 32-byte hash in
 // unpadded Base64. libsodium alone would also take a record cut short by a
 // few characters (a shorter hash is valid Argon2), which then matches
-// nothing; such a record is damaged, and is told as damaged.
-const QRegularExpression &recordShape()
+// nothing; such a record is damaged, and is told as damaged. Read by hand
+// rather than by a regular expression, which would compile (and page in)
+// PCRE2's JIT at every start for one line of fixed shape.
+struct RecordShape
 {
-    static const QRegularExpression shape(
-        uR"(\A\$argon2id\$v=19\$m=([0-9]{1,10}),t=([0-9]{1,10}),p=([0-9]{1,3})\$[A-Za-z0-9+/]{22}\$[A-Za-z0-9+/]{43}\z)"_s);
-    return shape;
+    quint64 memoryKiB = 0;
+    quint64 passes = 0;
+    quint64 lanes = 0;
+};
+
+bool takeText(QByteArrayView &rest, QByteArrayView text)
+{
+    if (!rest.startsWith(text))
+        return false;
+    rest = rest.sliced(text.size());
+    return true;
+}
+
+// One to mostDigits decimal digits.
+std::optional<quint64> takeNumber(QByteArrayView &rest, qsizetype mostDigits)
+{
+    quint64 value = 0;
+    qsizetype digits = 0;
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') {
+        if (++digits > mostDigits)
+            return std::nullopt;
+        value = value * 10 + static_cast<quint64>(rest[digits - 1] - '0');
+    }
+    if (digits == 0)
+        return std::nullopt;
+    rest = rest.sliced(digits);
+    return value;
+}
+
+// Exactly count characters of Base64's alphabet, without padding.
+bool takeBase64(QByteArrayView &rest, qsizetype count)
+{
+    if (rest.size() < count)
+        return false;
+    for (const char c : rest.first(count)) {
+        const bool inAlphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                (c >= '0' && c <= '9') || c == '+' || c == '/';
+        if (!inAlphabet)
+            return false;
+    }
+    rest = rest.sliced(count);
+    return true;
+}
+
+std::optional<RecordShape> shapeOf(QByteArrayView record)
+{
+    // At most ten digits each: no overflow in 64 bits.
+    QByteArrayView rest = record;
+    std::optional<quint64> memoryKiB;
+    std::optional<quint64> passes;
+    std::optional<quint64> lanes;
+    if (!takeText(rest, "$argon2id$v=19$m=") || !(memoryKiB = takeNumber(rest, 10)) ||
+        !takeText(rest, ",t=") || !(passes = takeNumber(rest, 10)) || !takeText(rest, ",p=") ||
+        !(lanes = takeNumber(rest, 3)) || !takeText(rest, "$") || !takeBase64(rest, 22) ||
+        !takeText(rest, "$") || !takeBase64(rest, 43) || !rest.isEmpty())
+        return std::nullopt;
+    return RecordShape{*memoryKiB, *passes, *lanes};
 }
 
 // libsodium wants a pointer even for no bytes.
@@ -68,13 +121,10 @@ bool isPasswordRecord(const QByteArray &record)
         return false;
     if (!record.startsWith(crypto_pwhash_argon2id_STRPREFIX))
         return false;
-    const QRegularExpressionMatch match = recordShape().match(QString::fromLatin1(record));
-    if (!match.hasMatch())
+    const std::optional<RecordShape> shape = shapeOf(record);
+    if (!shape)
         return false;
-    // At most ten digits each: no overflow in 64 bits.
-    const quint64 memoryKiB = match.capturedView(1).toULongLong();
-    const quint64 passes = match.capturedView(2).toULongLong();
-    const quint64 lanes = match.capturedView(3).toULongLong();
+    const auto [memoryKiB, passes, lanes] = *shape;
     if (passes < 1 || passes > kMostPasses || lanes < 1 || lanes > kMostLanes ||
         memoryKiB < 8 * lanes || memoryKiB > kMostMemoryKiB)
         return false;

@@ -60,6 +60,13 @@ QFont windowFont(qreal pointSize)
     return font;
 }
 
+QFont fixedTextFont()
+{
+    QFont font = windowFont();
+    font.setStyleStrategy(QFont::NoFontMerging);
+    return font;
+}
+
 QFont defaultFont()
 {
     return windowFont(8.0);

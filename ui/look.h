@@ -16,6 +16,13 @@ QString programTitle();
 // Cyrillic, and its Arial metrics keep every caption inside its control.
 QFont windowFont(qreal pointSize = 13.5);
 
+// The windows' font for text the program alone decides: the captions of
+// labels and buttons, and the masks of a password box. Every character of
+// it is in the face, so Qt is told to look for no fallback face for it, and
+// neither asks fontconfig for the fallbacks of each script nor builds a
+// merged engine. Text an examinee types and sees keeps windowFont().
+QFont fixedTextFont();
+
 // The font of everything a window gives no font of its own (the question
 // window's OK, the message boxes): the windows' face at the toolkit's
 // default 8 pt. Without it Qt takes fontconfig's sans-serif, which is a

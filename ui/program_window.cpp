@@ -3,6 +3,7 @@
 #include "geometry.h"
 #include "window_manager.h"
 
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QWindow>
 
@@ -43,6 +44,14 @@ void ProgramWindow::setVisible(bool visible)
         }
     }
     QDialog::setVisible(visible);
+    if (!visible) {
+        // A hidden window gives back its pixel buffer (the question
+        // window's alone is 1.3 MiB of shared memory with the X server); Qt
+        // makes it again at the window's size and repaints every control
+        // into it when the window is shown again.
+        if (QBackingStore *pixels = backingStore())
+            pixels->resize(QSize(1, 1));
+    }
 }
 
 void ProgramWindow::closeEvent(QCloseEvent *event)

@@ -21,9 +21,16 @@ void refill(QLineEdit *box)
     const int longest = box->maxLength();
     box->setMaxLength(kHistoryRoom);
     box->setText(QString());
+    // Nothing of the filler is shown, so none of it is laid out either. Only
+    // now, with the text gone: the change of mode may copy the text.
+    const QLineEdit::EchoMode echo = box->echoMode();
+    box->setEchoMode(QLineEdit::NoEcho);
     box->insert(QString(kHistoryRoom, u'*'));
-    // setText clears the history's entries but keeps its storage.
+    // setText clears the history's entries but keeps its storage. The box is
+    // emptied before its mode comes back, so no mask is laid out either.
     box->setMaxLength(longest);
+    box->setText(QString());
+    box->setEchoMode(echo);
     QString room;
     room.reserve(kTextRoom);
     box->setText(room);

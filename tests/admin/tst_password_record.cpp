@@ -102,6 +102,14 @@ void TestPasswordRecord::damagedRecordsMatchNothing_data()
     QTest::newRow("parameter not a number") << wrongParameter;
     QTest::newRow("no lanes") << noLanes;
     QTest::newRow("zero byte inside") << good.left(40) + '\0' + good.mid(41);
+    // The salt a character short and the hash one long: the same length.
+    const qsizetype hashStart = good.lastIndexOf('$') + 1;
+    QByteArray saltShort = good;
+    std::swap(saltShort[hashStart - 2], saltShort[hashStart - 1]);
+    QTest::newRow("salt short, hash long") << saltShort;
+    QTest::newRow("hash not Base64") << good.chopped(1) + '-';
+    QTest::newRow("salt byte beyond ASCII")
+        << good.left(hashStart - 2) + '\xc1' + good.mid(hashStart - 1);
 
     // Costs beyond the limits: a typo in the installation, not a cost to pay.
     const auto withCost = [&good](const char *cost) {
@@ -116,6 +124,9 @@ void TestPasswordRecord::damagedRecordsMatchNothing_data()
     QTest::newRow("m=4294967295") << withCost("m=4294967295,t=1,p=1");
     QTest::newRow("p=5") << withCost("m=64,t=1,p=5");
     QTest::newRow("m below 8 KiB a lane") << withCost("m=31,t=1,p=4");
+    QTest::newRow("m of eleven digits") << withCost("m=00000000008,t=1,p=1");
+    QTest::newRow("m empty") << withCost("m=,t=1,p=1");
+    QTest::newRow("p of four digits") << withCost("m=64,t=1,p=0001");
 }
 
 void TestPasswordRecord::damagedRecordsMatchNothing()

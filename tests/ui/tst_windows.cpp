@@ -62,6 +62,7 @@ private slots:
     void controlPlaces_data();
     void controlPlaces();
     void captionsFitTheirControls();
+    void textBoxesInTheWindowsFace();
     void maskedBoxesTakeTenCharacters();
     void focusAndTabOrder_data();
     void focusAndTabOrder();
@@ -233,6 +234,22 @@ void TestWindows::captionsFitTheirControls()
     QuestionWindow &question = m_windows->question();
     for (const char16_t *box : {u"txtA", u"txtB", u"txtC", u"txtD"})
         QCOMPARE(find<QTextEdit>(&question, QString::fromUtf16(box))->font().pointSizeF(), 12.0);
+}
+
+void TestWindows::textBoxesInTheWindowsFace()
+{
+    // Every text box, typed into or only shown, in the windows' face and
+    // size, and inside its window.
+    for (const auto &[name, get] : windowsByName()) {
+        QWidget &window = get(*m_windows);
+        for (auto *entry : window.findChildren<QLineEdit *>()) {
+            const QString where = name + u' ' + entry->objectName();
+            QVERIFY2(entry->window() == &window, qPrintable(where));
+            QCOMPARE(entry->font().family(), u"MS Sans Serif"_s);
+            QCOMPARE(entry->font().pointSizeF(), 13.5);
+            QCOMPARE(QFontInfo(entry->font()).family(), u"Liberation Sans"_s);
+        }
+    }
 }
 
 void TestWindows::maskedBoxesTakeTenCharacters()
