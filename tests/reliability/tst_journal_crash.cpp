@@ -67,14 +67,9 @@ public:
     void collect() { m_out += m_process.readAllStandardOutput(); }
 
     // The number of the last answer whose press returned.
-    int confirmed() const
-    {
-        int last = 0;
-        const QRegularExpression line(u"^confirmed (\\d+)$"_s, QRegularExpression::MultilineOption);
-        for (auto it = line.globalMatch(QString::fromUtf8(m_out)); it.hasNext();)
-            last = it.next().captured(1).toInt();
-        return last;
-    }
+    int confirmed() const { return lastNumber(u"confirmed"_s); }
+    // The number of the last answer whose press began.
+    int pressed() const { return lastNumber(u"pressing"_s); }
     QStringList journals() const
     {
         const QDir folder(m_home + u"/Журнал"_s);
@@ -85,6 +80,16 @@ public:
     }
 
 private:
+    int lastNumber(const QString &word) const
+    {
+        int last = 0;
+        const QRegularExpression line(u"^%1 (\\d+)$"_s.arg(word),
+                                      QRegularExpression::MultilineOption);
+        for (auto it = line.globalMatch(QString::fromUtf8(m_out)); it.hasNext();)
+            last = it.next().captured(1).toInt();
+        return last;
+    }
+
     QString m_home;
     QProcess m_process;
     QByteArray m_out;
@@ -166,9 +171,15 @@ void TestJournalCrash::killedAtRandomMoments()
         QCOMPARE(journal.value(u"status"_s).toString(), u"in-progress"_s);
         const auto listed = journal.value(u"answers"_s).toArray().size();
         // Every answer whose press returned is there, or all but the last,
-        // whose write waits for the event loop to be idle.
-        QVERIFY2(listed == confirmed || listed == confirmed - 1,
-                 qPrintable(u"%1 answers listed, %2 confirmed"_s.arg(listed).arg(confirmed)));
+        // whose write may still be under way; an answer is written on a
+        // thread of its own while its press goes on, so the answer of a
+        // press that had begun may be there too, but never one not pressed.
+        const int pressed = driver.pressed();
+        QVERIFY2(
+            listed >= confirmed - 1 && listed <= pressed,
+            qPrintable(
+                u"%1 answers listed, %2 confirmed, %3 pressed"_s.arg(listed).arg(confirmed).arg(
+                    pressed)));
         midTest += confirmed < kLastConfirmed ? 1 : 0;
         oneFewer += listed == confirmed - 1 ? 1 : 0;
 
