@@ -483,6 +483,14 @@ QString bankFormatName(BankFormat format)
     return {};
 }
 
+QString faultLines(const QString &path, const BankFile &bank)
+{
+    QString lines;
+    for (const BankFault &fault : bank.faults)
+        lines += path % u':' % QString::number(fault.line) % u": " % fault.reason % u'\n';
+    return lines;
+}
+
 QString bankEncodingName(BankEncoding encoding)
 {
     switch (encoding) {

@@ -80,6 +80,9 @@ std::optional<BankFormat> bankFormatFromName(const QString &name);
 QString bankFormatName(BankFormat format);
 QString bankEncodingName(BankEncoding encoding);
 
+// Every fault as the tools report it, a line each: "PATH:LINE: reason".
+QString faultLines(const QString &path, const BankFile &bank);
+
 // The 0-based option (0 for A) whose text is the answer; -1 when none is.
 qsizetype rightOption(const BankEntry &entry);
 

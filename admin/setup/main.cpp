@@ -255,10 +255,7 @@ Expected<> planBank(const QString &given, Plan &plan)
         return Failure{u"банк вопросов не принят: "_s + bytes.error()};
     const BankFile bank = readBankFile(bytes.value());
     if (!bank.faults.isEmpty()) {
-        QString lines;
-        for (const BankFault &fault : bank.faults)
-            lines += given + u':' + QString::number(fault.line) + u": "_s + fault.reason + u'\n';
-        print(stderr, lines);
+        print(stderr, faultLines(given, bank));
         return Failure{u"банк вопросов %1 не принят: ошибок в нём %2; проверьте его командой "
                        u"zant-test-bank check"_s.arg(shownPath(given))
                            .arg(bank.faults.size())};

@@ -145,8 +145,7 @@ QString cueReport(const QList<BankEntry> &entries, int &warnings)
 
 void writeFaults(const QString &path, const BankFile &bank, QIODevice &err)
 {
-    for (const BankFault &fault : bank.faults)
-        writeText(err, path % u':' % QString::number(fault.line) % u": " % fault.reason % u'\n');
+    writeText(err, faultLines(path, bank));
 }
 
 int check(const QString &path, QIODevice &out, QIODevice &err)
