@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
-#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -95,13 +94,6 @@ QByteArray iniValue(const QString &text)
     return '"' + escaped.toUtf8() + '"';
 }
 
-bool isLowerHexDigest(QStringView text)
-{
-    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](QChar c) {
-               return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
-           });
-}
-
 // The bank file the installation names, in its own folder. Only the name and
 // the digest are looked at here; the file is read at start.
 void readBank(const QSettings &settings, const QString &folder, const QString &where,
@@ -121,7 +113,7 @@ void readBank(const QSettings &settings, const QString &folder, const QString &w
                                                                                    kBankFileKey);
         return;
     }
-    if (!isLowerHexDigest(sha256)) {
+    if (!isSha256Hex(sha256)) {
         installation.bankProblem =
             u"в файле установки %1 нет исправной записи %2"_s.arg(where, kBankSha256Key);
         return;
@@ -342,7 +334,7 @@ Expected<> saveInstallation(const Installation &values, const QString &iniPath,
         !addPath(kJournalDirectoryKey, values.journalDirectory))
         return failed(u"путь должен быть полным и без управляющих символов"_s);
     if (!values.bankFileName.isEmpty() || !values.bankSha256.isEmpty()) {
-        if (!isBankFileName(values.bankFileName) || !isLowerHexDigest(values.bankSha256))
+        if (!isBankFileName(values.bankFileName) || !isSha256Hex(values.bankSha256))
             return failed(u"имя или SHA-256 файла банка не годятся"_s);
         text += kBankFileKey.toUtf8() + '=' + iniValue(values.bankFileName) + '\n';
         text += kBankSha256Key.toUtf8() + '=' + iniValue(values.bankSha256) + '\n';

@@ -47,4 +47,11 @@ QString shownPath(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+bool isSha256Hex(QStringView text)
+{
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](QChar c) {
+               return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+           });
+}
+
 } // namespace zant

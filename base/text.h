@@ -30,4 +30,8 @@ bool isInWindows1251(char32_t c);
 // A path as the programs show it in a message.
 QString shownPath(const QString &path);
 
+// Whether the text is a SHA-256 as the files hold it: 64 lower-case
+// hexadecimal digits.
+bool isSha256Hex(QStringView text);
+
 } // namespace zant

@@ -57,15 +57,6 @@ Expected<QDateTime> moment(const QJsonObject &object, const QString &key)
     return parsed;
 }
 
-bool isLowerHex(const QString &text)
-{
-    for (const QChar c : text) {
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
-            return false;
-    }
-    return true;
-}
-
 Expected<QList<AttemptAnswer>> answersOf(const QJsonValue &value, int bankEntries)
 {
     if (!value.isArray())
@@ -147,7 +138,7 @@ Expected<Attempt> parseJournal(const QByteArray &bytes)
     Attempt attempt;
     const QJsonObject bank = root.value(u"bank"_s).toObject();
     attempt.bankSha256 = bank.value(u"sha256"_s).toString();
-    if (attempt.bankSha256.size() != 64 || !isLowerHex(attempt.bankSha256))
+    if (!isSha256Hex(attempt.bankSha256))
         return Failure{u"«bank.sha256» не 64 шестнадцатеричные цифры"_s};
     const Expected<int> entries = wholeAtLeast(bank, u"entries"_s, 1);
     if (!entries)

@@ -24,7 +24,6 @@ namespace zant {
 
 namespace {
 
-constexpr QStringView kProgram = u"zant-test-results";
 constexpr QStringView kTimeFormat = u"yyyy-MM-dd HH:mm";
 constexpr QStringView kDateFormat = u"yyyy-MM-dd";
 
@@ -154,12 +153,26 @@ Expected<ResultsRecord> readOne(int folderFd, const QByteArray &name)
     return parseResultsFile(bytes.value());
 }
 
+} // namespace
+
 void writeText(QIODevice &device, const QString &text)
 {
     device.write(text.toUtf8());
 }
 
-} // namespace
+int refuseRun(QIODevice &err, const QString &message)
+{
+    writeText(err, kCollectorProgram % u": " % forDisplay(message) % u".\n");
+    return 2;
+}
+
+void reportLeftOut(QIODevice &err, const QList<LeftOutFile> &leftOut)
+{
+    for (const LeftOutFile &file : leftOut) {
+        writeText(err, kCollectorProgram % u": пропущен «" % forDisplay(shownPath(file.path)) %
+                           u"»: " % forDisplay(file.reason) % u".\n");
+    }
+}
 
 Expected<Collection> collectResults(const QString &directory, std::optional<QDate> since)
 {
@@ -341,7 +354,7 @@ Expected<CollectorOptions> parseCollectorArguments(const QStringList &arguments)
     // The parser takes the program's name first. What it refuses the fault
     // finder names too; it also refuses what the parser lets through ("-hh",
     // which the parser reads as "-h -h", and a date that is none).
-    const bool parsed = parser.parse(QStringList{kProgram.toString()} + arguments);
+    const bool parsed = parser.parse(QStringList{kCollectorProgram.toString()} + arguments);
     const QString fault = argumentFault(arguments);
     if (!parsed || parser.positionalArguments().size() > 1 || !fault.isEmpty())
         return Failure{fault};
@@ -403,13 +416,9 @@ int runCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
         return runJournalReport(arguments, out, err, defaultDirectory, defaultJournalDirectory,
                                 QDateTime::currentDateTime());
     }
-    const auto fail = [&err](const QString &message) {
-        writeText(err, kProgram % u": " % forDisplay(message) % u".\n");
-        return 2;
-    };
     const Expected<CollectorOptions> parsed = parseCollectorArguments(arguments);
     if (!parsed)
-        return fail(parsed.error() % u" (справка: --help)");
+        return refuseRun(err, parsed.error() % u" (справка: --help)");
     CollectorOptions options = parsed.value();
     if (options.help) {
         writeText(out, collectorHelp());
@@ -418,17 +427,14 @@ int runCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
     if (options.directory.isEmpty() && defaultDirectory)
         options.directory = defaultDirectory();
     if (options.directory.isEmpty())
-        return fail(u"не указана папка с файлами результатов (справка: --help)"_s);
+        return refuseRun(err, u"не указана папка с файлами результатов (справка: --help)"_s);
 
     Expected<Collection> collected = collectResults(options.directory, options.since);
     if (!collected)
-        return fail(collected.error());
+        return refuseRun(err, collected.error());
     Collection &collection = collected.value();
 
-    for (const LeftOutFile &file : collection.leftOut) {
-        writeText(err, kProgram % u": пропущен «" % forDisplay(shownPath(file.path)) % u"»: " %
-                           forDisplay(file.reason) % u".\n");
-    }
+    reportLeftOut(err, collection.leftOut);
     sortBySurname(collection.results);
     if (options.csv)
         out.write(

@@ -120,6 +120,19 @@ Expected<CollectorOptions> parseCollectorArguments(const QStringList &arguments)
 
 QString collectorHelp();
 
+// The tool's own name, which begins every line it writes to standard error.
+inline constexpr QStringView kCollectorProgram = u"zant-test-results";
+
+// Writes the text to the device as UTF-8.
+void writeText(QIODevice &device, const QString &text);
+
+// Says on standard error why the run cannot go on ("zant-test-results:
+// MESSAGE.", control characters shown as "?"); gives the exit status, 2.
+int refuseRun(QIODevice &err, const QString &message);
+
+// Says on standard error which files were left out and why, a line each.
+void reportLeftOut(QIODevice &err, const QList<LeftOutFile> &leftOut);
+
 // The whole program: 0 when every results file was read, 1 when some were
 // left out (each named on err with its reason), 2 for a usage error or a
 // folder that cannot be read. defaultDirectory is asked only when the

@@ -23,7 +23,6 @@ namespace zant {
 
 namespace {
 
-constexpr QStringView kProgram = u"zant-test-results";
 constexpr QStringView kStartFormat = u"yyyy-MM-dd HH:mm:ss";
 // Questions longer than this are cut in the table (whole in CSV).
 constexpr qsizetype kShownQuestion = 60;
@@ -535,7 +534,7 @@ Expected<ReportOptions> parseReportArguments(const QStringList &arguments)
     const QCommandLineOption bank(u"bank-sha256"_s, QString(), u"HEX"_s);
     const QCommandLineOption html(u"html"_s, QString(), u"ФАЙЛ"_s);
     parser.addOptions({help, attempts, items, csv, excel, journal, bank, html});
-    if (!parser.parse(QStringList{kProgram.toString()} + arguments))
+    if (!parser.parse(QStringList{kCollectorProgram.toString()} + arguments))
         return Failure{u"параметры не разобраны"_s};
     ReportOptions options;
     options.help = parser.isSet(help);
@@ -554,26 +553,9 @@ Expected<ReportOptions> parseReportArguments(const QStringList &arguments)
         options.directory = parser.positionalArguments().constFirst();
     if (options.attempts && options.items)
         return Failure{u"--attempts и --items вместе не задаются"_s};
-    if (parser.isSet(bank) &&
-        (options.bankSha256.size() != 64 ||
-         !std::all_of(options.bankSha256.cbegin(), options.bankSha256.cend(), [](QChar c) {
-             return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
-         })))
+    if (parser.isSet(bank) && !isSha256Hex(options.bankSha256))
         return Failure{u"после --bank-sha256 нужны 64 шестнадцатеричные цифры"_s};
     return options;
-}
-
-void writeText(QIODevice &device, const QString &text)
-{
-    device.write(text.toUtf8());
-}
-
-void reportLeftOut(QIODevice &err, const QList<LeftOutFile> &leftOut)
-{
-    for (const LeftOutFile &file : leftOut) {
-        writeText(err, kProgram % u": пропущен «" % forDisplay(shownPath(file.path)) % u"»: " %
-                           forDisplay(file.reason) % u".\n");
-    }
 }
 
 // Over kProgressFrom files, and only when err is a terminal: "Журнал:
@@ -613,13 +595,9 @@ int runJournalReport(const QStringList &arguments, QIODevice &out, QIODevice &er
                      const std::function<QString()> &defaultResultsDirectory,
                      const std::function<QString()> &defaultJournalDirectory, const QDateTime &now)
 {
-    const auto fail = [&err](const QString &message) {
-        writeText(err, kProgram % u": " % forDisplay(message) % u".\n");
-        return 2;
-    };
     const Expected<ReportOptions> parsed = parseReportArguments(arguments);
     if (!parsed)
-        return fail(parsed.error() % u" (справка: --help)");
+        return refuseRun(err, parsed.error() % u" (справка: --help)");
     ReportOptions options = parsed.value();
     if (options.help) {
         writeText(out, collectorHelp());
@@ -634,13 +612,13 @@ int runJournalReport(const QStringList &arguments, QIODevice &out, QIODevice &er
             journal = defaultJournalDirectory();
     }
     if (results.isEmpty())
-        return fail(u"не указана папка с файлами результатов (справка: --help)"_s);
+        return refuseRun(err, u"не указана папка с файлами результатов (справка: --help)"_s);
     if (journal.isEmpty())
         journal = zant::defaultJournalDirectory(results);
 
     Expected<JournalCollection> journals = collectJournals(journal, progressOn(err));
     if (!journals)
-        return fail(u"журнал: "_s % journals.error());
+        return refuseRun(err, u"журнал: "_s % journals.error());
     checkAgainstBank(journals.value(), builtInBank());
     reportLeftOut(err, journals.value().leftOut);
     bool anyLeftOut = !journals.value().leftOut.isEmpty();
@@ -649,7 +627,7 @@ int runJournalReport(const QStringList &arguments, QIODevice &out, QIODevice &er
     if (!options.html.isEmpty()) {
         Expected<Collection> collected = collectResults(results);
         if (!collected)
-            return fail(collected.error());
+            return refuseRun(err, collected.error());
         reportLeftOut(err, collected.value().leftOut);
         anyLeftOut = anyLeftOut || !collected.value().leftOut.isEmpty();
         sortBySurname(collected.value().results);
@@ -672,12 +650,12 @@ int runJournalReport(const QStringList &arguments, QIODevice &out, QIODevice &er
         const Expected<> written = writeFileWhole(target.absolutePath(), target.fileName(),
                                                   formatHtmlReport(inputs), kJournalFileMode);
         if (!written)
-            return fail(
-                u"отчёт «%1» не записан: %2"_s.arg(shownPath(options.html), written.error()));
+            return refuseRun(
+                err, u"отчёт «%1» не записан: %2"_s.arg(shownPath(options.html), written.error()));
     } else if (options.attempts) {
         Expected<Collection> collected = collectResults(results);
         if (!collected)
-            return fail(collected.error());
+            return refuseRun(err, collected.error());
         reportLeftOut(err, collected.value().leftOut);
         anyLeftOut = anyLeftOut || !collected.value().leftOut.isEmpty();
         const QList<AttemptRow> rows =
@@ -692,7 +670,7 @@ int runJournalReport(const QStringList &arguments, QIODevice &out, QIODevice &er
         const KnownBank &builtIn = builtInBank();
         const KnownBank *bank = sha256 == builtIn.sha256 ? &builtIn : nullptr;
         if (!bank && !sha256.isEmpty()) {
-            writeText(err, kProgram % u": банк " % sha256 %
+            writeText(err, kCollectorProgram % u": банк " % sha256 %
                                u" программе неизвестен: ключи и тексты вопросов не показаны.\n");
         }
         const ItemAnalysis analysis = analyseItems(journals.value().attempts, sha256, bank);
