@@ -25,7 +25,12 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL ($scenario): $*" >&2; exit 1; }
+# What the program said goes with the failure, to tell why.
+fail() {
+    echo "FAIL ($scenario): $*" >&2
+    [ -s "$work/err" ] && sed 's/^/  zant-test: /' "$work/err" >&2
+    exit 1
+}
 
 export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 export XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8
@@ -35,10 +40,13 @@ printf '2468\n13579\n1111\n' | "$setup" --results-dir "$work/results" >/dev/null
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+# Up to 20 s: with the whole suite running at once the X server may be slow
+# to start, and the program must not be started before it is there.
+for _ in $(seq 400); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
 DISPLAY=":$(cat "$work/display")"
 export DISPLAY
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+for _ in $(seq 400); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 
 "$program" 2>"$work/err" &
 pid=$!
