@@ -28,6 +28,9 @@ IdentificationWindow::IdentificationWindow(WindowSet &windows)
     m_surname->setFocus();
 
     connect(ok, &QPushButton::clicked, this, &IdentificationWindow::pressOk);
+
+    // The test and its windows are still to come.
+    prepareMessageIcon();
 }
 
 QString IdentificationWindow::surnameText() const

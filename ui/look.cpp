@@ -8,9 +8,13 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QProxyStyle>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTranslator>
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -104,6 +108,21 @@ bool askToLeave(QWidget *parent)
     box.setObjectName(u"exitPrompt"_s);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+void prepareMessageIcon()
+{
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
+    // Qt keeps what it found (the theme's folders, the icon's files); the
+    // keys it read are freed at once, in the middle of the heap, where the
+    // allocator would keep them.
+    QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 void sayOnStandardError(const QString &line)

@@ -45,6 +45,14 @@ void showMessage(QWidget *parent, const QString &text);
 // The exit prompt: Yes and No, No the default. True for Yes.
 bool askToLeave(QWidget *parent);
 
+// Looks up the message boxes' exclamation icon ahead of the first box and
+// gives the memory the lookup used back to the system; once, later calls do
+// nothing. The lookup reads the icon theme's whole index (the hicolor
+// theme's 3,800 lines become about a megabyte of keys for a moment) and
+// loads the image plugins. Called while the program still holds little,
+// it spares the exit prompt, which comes when the program holds most.
+void prepareMessageIcon();
+
 // One line on standard error, "zant-test: " before it, in a single write: a
 // reader of the pipe gets it whole (glibc 2.41's fprintf to the unbuffered
 // stderr writes 128 bytes at a time).
