@@ -35,6 +35,8 @@ done
 [ -x /usr/bin/time ] || { echo "bench/run.sh: /usr/bin/time is missing (package time)" >&2; exit 2; }
 
 log() { echo "bench: $*" >&2; }
+# shellcheck source=bench/desktop.sh
+. bench/desktop.sh
 
 log "machine: $(nproc) CPUs, $(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 log "building the Release configuration in $build"
@@ -74,13 +76,7 @@ printf '2468\n13579\n1111\n' | "$setup" --results-dir "$results" >/dev/null
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) exit 1; print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# A free display number, chosen by Xvfb itself.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-log "Xvfb on $DISPLAY"
+start_display
 
 # --- Start to the window mapped, no window manager -----------------------
 # Two runs of each to warm the page cache, then RUNS of each, interleaved.
@@ -110,16 +106,7 @@ ir_start_floor=$(total_ir "$work/cg.start.floor")
 ir_start_zant=$(total_ir "$work/cg.start.zant")
 
 # --- A window manager from here on, as on a desktop ----------------------
-# Without the accessibility bridge, which would start buses of its own.
-NO_AT_BRIDGE=1 dbus-run-session -- sh -c 'echo $$ >"$1"; exec xfwm4 --compositor=off' sh \
-    "$work/wm.pid" >"$work/xfwm4.log" 2>&1 &
-session=$!
-for _ in $(seq 100); do [ -s "$work/wm.pid" ] && break; sleep 0.05; done
-wm=$(cat "$work/wm.pid")
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.05
-done
+start_window_manager
 
 # --- Peak memory with the window shown -----------------------------------
 # Left running 0.5 s after the map (drawn, idle), then killed.
@@ -134,52 +121,8 @@ rss_floor=$(median <"$work/rss.floor")
 rss_zant_start=$(median <"$work/rss.zant")
 
 # --- Peak memory of a whole examinee's way, driven with xdotool ----------
-# The visible windows of a process, one id a line.
-visible() { xdotool search --onlyvisible --pid "$1" 2>/dev/null || true; }
-# Waits until the process shows a window with this exact title (and, when
-# given, other than the window id in $3); prints its id.
-await_title() {
-    local pid=$1 title=$2 other=${3:-} id
-    for _ in $(seq 500); do
-        for id in $(visible "$pid"); do
-            [ "$id" != "$other" ] || continue
-            if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$title" ]; then
-                echo "$id"
-                return 0
-            fi
-        done
-        sleep 0.02
-    done
-    echo "bench/run.sh: no window \"$title\"" >&2
-    return 1
-}
-# Waits until the window has the keyboard focus. The window manager gives it
-# to a new window; when it holds it back, the window is activated as a click
-# on it would.
-await_focus() {
-    local i
-    for i in $(seq 500); do
-        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
-        if [ $((i % 50)) -eq 0 ]; then
-            log "window $1 ($(xdotool getwindowname "$1" 2>/dev/null)) has no focus; activating it"
-            xdotool windowactivate "$1" 2>/dev/null || true
-        fi
-        sleep 0.02
-    done
-    echo "bench/run.sh: window $1 ($(xdotool getwindowname "$1" 2>/dev/null)) never took the focus" >&2
-    return 1
-}
-await_name() {
-    for _ in $(seq 500); do
-        [ "$(xdotool getwindowname "$1" 2>/dev/null)" = "$2" ] && return 0
-        sleep 0.02
-    done
-    echo "bench/run.sh: window $1 never got the title \"$2\"" >&2
-    return 1
-}
-
 examinee_way() {
-    local out=$1 timer child id password question outcome prompt
+    local out=$1 timer child
     rm -rf "$results" && mkdir -p "$results"
     /usr/bin/time -f %M -o "$out" "$program" >>"$work/programs.log" 2>&1 &
     timer=$!
@@ -188,32 +131,7 @@ examinee_way() {
         [ -n "$child" ] && break
         sleep 0.01
     done
-    password=$(await_title "$child" "Тест ЗАНТ 2008")
-    await_focus "$password"
-    xdotool key Return                               # empty password: the examinee
-    id=$(await_title "$child" "Тест ЗАНТ 2008" "$password")
-    await_focus "$id"
-    xdotool type --delay 20 Ivanov
-    xdotool key Return
-    question=$(await_title "$child" "Вопрос")
-    await_focus "$question"
-    for n in $(seq 20); do
-        xdotool key space                            # press n shows question n
-        await_name "$question" "Вопрос № $n"
-    done
-    xdotool key space                                # the 21st ends the test
-    outcome=$(await_title "$child" "Результат теста")
-    await_focus "$outcome"
-    xdotool key space                                # OK: the file, then the prompt
-    prompt=$(await_title "$child" "Тест ЗАНТ 2008")
-    await_focus "$prompt"
-    xdotool key shift+Tab space                      # from No (the default) to Yes
-    for _ in $(seq 500); do kill -0 "$child" 2>/dev/null || break; sleep 0.02; done
-    if kill -0 "$child" 2>/dev/null; then
-        echo "bench/run.sh: the exit prompt did not end the program" >&2
-        kill "$child"
-        return 1
-    fi
+    drive_way "$child" || return 1
     wait "$timer"
     [ -f "$results/Тест ЗАНТ 2008 Ivanov.txt" ] \
         || { echo "bench/run.sh: the examinee's way wrote no results file" >&2; return 1; }
