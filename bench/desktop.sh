@@ -26,6 +26,27 @@ start_window_manager() {
     done
 }
 
+# Ends what the two above started: the window manager first, so that its
+# dbus-run-session then ends its own bus.
+stop_desktop() {
+    if [ -n "${wm:-}" ]; then kill "$wm" 2>/dev/null || true; fi
+    if [ -n "${session:-}" ]; then wait "$session" 2>/dev/null || true; fi
+    if [ -n "${xvfb:-}" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+}
+
+# A private home under $work with an installation of its own (password 2468,
+# code 13579, fallback 1111), made by the real setup tool $setup at its real
+# cost; the real home is never touched. Sets results, the results folder.
+make_home() {
+    export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
+    export XDG_CACHE_HOME=$work/home/cache XDG_CONFIG_DIRS=$work/home/etc-xdg
+    export XDG_RUNTIME_DIR=$work/run LANG=C.UTF-8
+    unset QT_QPA_PLATFORM
+    mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+    results=$work/home/results
+    printf '2468\n13579\n1111\n' | "$setup" --results-dir "$results" >/dev/null
+}
+
 # The visible windows of a process, one id a line.
 visible() { xdotool search --onlyvisible --pid "$1" 2>/dev/null || true; }
 # Waits until the process shows a window with this exact title (and, when

@@ -36,26 +36,15 @@ setup=$PWD/$build/admin/setup/zant-test-setup
 floor=$PWD/$build/bench/zant-bench-floor
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zant-memory.XXXXXX")
-xvfb=""
-wm=""
-session=""
 child=""
 cleanup() {
     if [ -n "$child" ]; then kill "$child" 2>/dev/null || true; fi
-    if [ -n "$wm" ]; then kill "$wm" 2>/dev/null || true; fi
-    if [ -n "$session" ]; then wait "$session" 2>/dev/null || true; fi
-    if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+    stop_desktop
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
-export XDG_CACHE_HOME=$work/home/cache XDG_CONFIG_DIRS=$work/home/etc-xdg
-export XDG_RUNTIME_DIR=$work/run LANG=C.UTF-8
-unset QT_QPA_PLATFORM
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/smaps" && chmod 700 "$XDG_RUNTIME_DIR"
-results=$work/home/results
-printf '2468\n13579\n1111\n' | "$setup" --results-dir "$results" >/dev/null
+make_home
+mkdir -p "$work/smaps"
 
 start_display
 start_window_manager

@@ -52,27 +52,12 @@ engine=$PWD/$build/bench/tst_bench_engine
 way=$PWD/$build/bench/zant-bench-way
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zant-bench.XXXXXX")
-xvfb=""
-wm=""
-session=""
 cleanup() {
-    # The window manager first: its dbus-run-session then ends its own bus.
-    if [ -n "$wm" ]; then kill "$wm" 2>/dev/null || true; fi
-    if [ -n "$session" ]; then wait "$session" 2>/dev/null || true; fi
-    if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+    stop_desktop
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-# A private home with an installation of its own (password 2468, code 13579,
-# fallback 1111), made by the real setup tool at its real cost.
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
-export XDG_CACHE_HOME=$work/home/cache XDG_CONFIG_DIRS=$work/home/etc-xdg
-export XDG_RUNTIME_DIR=$work/run LANG=C.UTF-8
-unset QT_QPA_PLATFORM
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-results=$work/home/results
-printf '2468\n13579\n1111\n' | "$setup" --results-dir "$results" >/dev/null
+make_home
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) exit 1; print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
