@@ -13,6 +13,10 @@
 //                            what is left of the press's journal write (on
 //                            the journal's own thread) once the repaint is
 //                            done, waited for before the next press
+//   ... --time --held        each Space on OK is pressed and drawn first, as
+//                            an examinee's key is held, and only its release
+//                            is timed: the click, the new question, its
+//                            repaint
 //
 // The home, the installation and the results folder come from the
 // environment (HOME, XDG_CONFIG_HOME, ...), set up by bench/run.sh. Exits 0
@@ -123,21 +127,27 @@ struct PressTimes
     qint64 painted;
 };
 
-// OK pressed and the window repainted, timed from the clock's start. A
-// function of its own, never inlined, so that callgrind counts the presses
-// in the middle of the test apart (bench/run.sh); the first press, which
-// starts the test, and the last, which ends it, go through the one below.
-[[gnu::noinline]] PressTimes pressAndRepaint(QPushButton *ok, QElapsedTimer &clock)
+// OK pressed and the window repainted, timed from the clock's start: Space
+// pressed and released at once, as a program sends keys, or, when the key is
+// held, only its release (OK was drawn down while it was held). A function
+// of its own, never inlined, so that callgrind counts the presses in the
+// middle of the test apart (bench/run.sh); the first press, which starts the
+// test, and the last, which ends it, go through the one below.
+[[gnu::noinline]] PressTimes pressAndRepaint(QPushButton *ok, QElapsedTimer &clock, bool held)
 {
-    QTest::keyClick(ok, Qt::Key_Space);
+    if (held)
+        QTest::keyRelease(ok, Qt::Key_Space);
+    else
+        QTest::keyClick(ok, Qt::Key_Space);
     const qint64 handler = clock.nsecsElapsed();
     repaint();
     return {handler, clock.nsecsElapsed()};
 }
 
-[[gnu::noinline]] PressTimes pressAndRepaintAtAnEnd(QPushButton *ok, QElapsedTimer &clock)
+[[gnu::noinline]] PressTimes pressAndRepaintAtAnEnd(QPushButton *ok, QElapsedTimer &clock,
+                                                    bool held)
 {
-    return pressAndRepaint(ok, clock);
+    return pressAndRepaint(ok, clock, held);
 }
 
 struct Timings
@@ -145,7 +155,7 @@ struct Timings
     std::vector<qint64> pressHandler, pressRepaint, pressJournal, tickHandler, tickRepaint;
 };
 
-void walk(WindowSet &windows, bool timed, Timings &t)
+void walk(WindowSet &windows, bool timed, bool held, Timings &t)
 {
     // The password window: Enter on the empty entry is the examinee's way.
     QTest::keyClick(find<QLineEdit>(windows.password(), u"Text1"_s), Qt::Key_Return);
@@ -171,10 +181,16 @@ void walk(WindowSet &windows, bool timed, Timings &t)
             // pressed, not by the press.
             repaint();
         }
+        if (held) {
+            // An examinee's Space is down for a tenth of a second or so: OK
+            // is drawn down before the key comes up.
+            QTest::keyPress(ok, Qt::Key_Space);
+            repaint();
+        }
         clock.start();
         const auto [handler, painted] = press == 1 || press == 21
-                                            ? pressAndRepaintAtAnEnd(ok, clock)
-                                            : pressAndRepaint(ok, clock);
+                                            ? pressAndRepaintAtAnEnd(ok, clock, held)
+                                            : pressAndRepaint(ok, clock, held);
         // The examinee's next press comes long after the answer is on disk.
         windows.journal().flush();
         const qint64 written = clock.nsecsElapsed();
@@ -225,11 +241,12 @@ int main(int argc, char *argv[])
     setApplicationIdentity();
     prepareApplication(app);
     const bool timed = QCoreApplication::arguments().contains(u"--time"_s);
+    const bool held = QCoreApplication::arguments().contains(u"--held"_s);
 
     WindowSet windows([] { return std::make_unique<CountedSource>(); });
     windows.start();
     Timings timings;
-    QTimer::singleShot(0, [&] { walk(windows, timed, timings); });
+    QTimer::singleShot(0, [&] { walk(windows, timed, held, timings); });
     const int code = QApplication::exec();
 
     const QString file =

@@ -137,10 +137,13 @@ QT_QPA_PLATFORM=offscreen "$engine" -median 5 -o "$work/engine.csv,csv" -o -,txt
 # --- A press and a tick in the question window (offscreen) ---------------
 log "press and tick in the question window"
 : >"$work/window.times"
+: >"$work/window.held"
 for _ in 1 2 3; do
     QT_QPA_PLATFORM=offscreen "$way" --time 2>>"$work/programs.log" >>"$work/window.times"
+    QT_QPA_PLATFORM=offscreen "$way" --time --held 2>>"$work/programs.log" >>"$work/window.held"
 done
-window_us() { awk -v k="$1" '$1 == k { print $2 }' "$work/window.times" | median; }
+window_us() { awk -v k="$1" '$1 == k { print $2 }' "${2:-$work/window.times}" | median; }
+held_us() { window_us "$1" "$work/window.held"; }
 
 # --- Instructions of the examinee's way (offscreen) ----------------------
 log "examinee's way under callgrind"
@@ -238,6 +241,9 @@ rows = [
     ("press in the question window: handler / repaint (offscreen)",
      f"{$(window_us press_handler_us):.0f} / {$(window_us press_repaint_us):.0f} µs", "",
      "median of 3 runs' medians of 20", ""),
+    ("  the key held: its release alone, handler / repaint",
+     f"{$(held_us press_handler_us):.0f} / {$(held_us press_repaint_us):.0f} µs", "",
+     "OK drawn down before the release", ""),
     ("  then the journal's write, left after the repaint (own thread)",
      f"{$(window_us press_journal_us):.0f} µs", "", "waited for before the next press", ""),
     ("tick in the question window: handler / repaint (offscreen)",
