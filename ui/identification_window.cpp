@@ -29,7 +29,8 @@ IdentificationWindow::IdentificationWindow(WindowSet &windows)
 
     connect(ok, &QPushButton::clicked, this, &IdentificationWindow::pressOk);
 
-    // The test and its windows are still to come.
+    // Now, before the question window and the code page are loaded, while
+    // the program holds little.
     prepareMessageIcon();
 }
 
