@@ -3,6 +3,7 @@
 #include "bank_content.h"
 #include "bank_files.h"
 #include "bank_size.h"
+#include "descriptor.h"
 #include "text.h"
 
 #include <QCryptographicHash>
@@ -18,26 +19,6 @@ using namespace Qt::StringLiterals;
 namespace zant {
 
 namespace {
-
-// Closes the descriptor whichever way the read ends.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 QString tooLarge(const QString &path)
 {

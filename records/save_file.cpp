@@ -1,5 +1,6 @@
 #include "save_file.h"
 
+#include "descriptor.h"
 #include "text.h"
 
 #include <QDir>
@@ -17,30 +18,6 @@ using namespace Qt::StringLiterals;
 namespace zant {
 
 namespace {
-
-// Closes a descriptor when it goes.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1)
-        : m_fd(fd)
-    {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int get() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
 
 QString systemReason(int error)
 {
