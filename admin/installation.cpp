@@ -356,17 +356,10 @@ Expected<> saveInstallation(const Installation &values, const QString &iniPath,
             text += kTimeLimitKey.toUtf8() + '=' + iniValue(values.timeLimitText) + '\n';
     }
 
-    // Also for a file that exists: its old mode may be wider than wanted. It
-    // is set before the write, so the new file, which keeps it, never has the
-    // old one.
+    // Also for a file that exists: its old mode may be wider than wanted.
     const QFileInfo info(iniPath);
-    if (info.isFile() && !info.isSymLink()) {
-        QFile existing(iniPath);
-        if (!existing.setPermissions(permissions))
-            return failed(existing.errorString());
-    }
     if (const Expected<> written =
-            writeFileWhole(info.absolutePath(), info.fileName(), text, permissions);
+            writeFileWholeInMode(info.absolutePath(), info.fileName(), text, permissions);
         !written)
         return failed(written.error());
     return {};

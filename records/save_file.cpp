@@ -255,6 +255,18 @@ Expected<> writeFileWhole(const QString &folder, const QString &fileName, QByteA
     return {};
 }
 
+Expected<> writeFileWholeInMode(const QString &folder, const QString &fileName,
+                                QByteArrayView bytes, QFileDevice::Permissions mode)
+{
+    const QFileInfo existing(QDir(folder).filePath(fileName));
+    if (existing.isFile() && !existing.isSymLink()) {
+        QFile file(existing.absoluteFilePath());
+        if (!file.setPermissions(mode))
+            return Failure{file.errorString()};
+    }
+    return writeFileWhole(folder, fileName, bytes, mode);
+}
+
 bool nameIsTaken(const QString &folder, const QString &fileName)
 {
     struct stat status = {};

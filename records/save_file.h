@@ -32,6 +32,13 @@ namespace zant {
 Expected<> writeFileWhole(const QString &folder, const QString &fileName, QByteArrayView bytes,
                           QFileDevice::Permissions newFileMode);
 
+// As writeFileWhole, and the file has exactly this mode afterwards even when
+// it existed: its old mode may be wider than wanted. The mode of an existing
+// regular file is set before the write, so the new file, which keeps it,
+// never has the old one.
+Expected<> writeFileWholeInMode(const QString &folder, const QString &fileName,
+                                QByteArrayView bytes, QFileDevice::Permissions mode);
+
 // Whether the name in the folder is held by something this account may not
 // replace: anything but a regular file (a link, a pipe, a device), or another
 // account's file (root may replace any). A folder of one's own at the name is

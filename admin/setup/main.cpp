@@ -457,28 +457,18 @@ QFileDevice::Permissions fileMode(bool system)
                   : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 }
 
-// The bank's bytes, unchanged, next to the installation file. An existing
-// file keeps its mode through the write, so the mode is set first: an old
-// one may be wider than wanted.
+// The bank's bytes, unchanged, next to the installation file, in the mode
+// the installation file has.
 Expected<> copyBank(const Plan &plan, bool system)
 {
     if (plan.values.bankFileName.isEmpty())
         return {};
     const QString folder = QFileInfo(plan.configPath).absolutePath();
-    const QFileInfo target(QDir(folder).filePath(plan.values.bankFileName));
-    const auto failed = [&target](const QString &reason) {
-        return Failure{u"не удалось записать файл банка %1: %2"_s.arg(
-            shownPath(target.absoluteFilePath()), reason)};
-    };
-    if (target.isFile() && !target.isSymLink()) {
-        QFile existing(target.absoluteFilePath());
-        if (!existing.setPermissions(fileMode(system)))
-            return failed(existing.errorString());
-    }
-    if (const Expected<> written =
-            writeFileWhole(folder, plan.values.bankFileName, plan.bankBytes, fileMode(system));
+    if (const Expected<> written = writeFileWholeInMode(folder, plan.values.bankFileName,
+                                                        plan.bankBytes, fileMode(system));
         !written)
-        return failed(written.error());
+        return Failure{u"не удалось записать файл банка %1: %2"_s.arg(
+            shownPath(QDir(folder).filePath(plan.values.bankFileName)), written.error())};
     return {};
 }
 
