@@ -72,10 +72,13 @@ Expected<> writeAll(int fd, QByteArrayView bytes)
 // A name for the new content just before it takes the file's place: the
 // file's name and a random ending, which is not the results files' pattern,
 // so the collector never takes a leftover for a result. A name too long for
-// that gets a short hidden one.
+// that gets a short hidden one. The ending comes from the system's source:
+// the shared generator's state is copied into a forked child, and children
+// of one parent would then try the same names, in the same order, as the
+// leftovers of killed siblings.
 QByteArray temporaryName(const QByteArray &name)
 {
-    const QByteArray ending = QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    const QByteArray ending = QByteArray::number(QRandomGenerator::system()->generate64(), 36);
     if (name.size() + 1 + ending.size() <= 255)
         return name + '.' + ending;
     return ".zant-" + ending;
