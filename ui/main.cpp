@@ -3,6 +3,7 @@
 #include "look.h"
 #include "platform_choice.h"
 #include "process_guard.h"
+#include "process_start.h"
 #include "termination.h"
 #include "window_set.h"
 
@@ -25,6 +26,7 @@ void reportInstallation(const zant::Installation &installation)
 
 int main(int argc, char *argv[])
 {
+    zant::prepareProcess();
     // Before the application object: it picks the platform.
     zant::ui::choosePlatform();
     // Before anything is typed or read: no core file, no /proc/PID/mem.

@@ -9,6 +9,7 @@
 #include "checks.h"
 #include "installation.h"
 #include "password_record.h"
+#include "process_start.h"
 #include "save_file.h"
 #include "secret.h"
 #include "secret_input.h"
@@ -542,6 +543,7 @@ int run(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
+    prepareProcess();
     setApplicationIdentity();
     const QCoreApplication application(argc, argv);
     return run(QCoreApplication::arguments());

@@ -1,10 +1,12 @@
 #include "bank_tool.h"
+#include "process_start.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
 int main(int argc, char *argv[])
 {
+    zant::prepareProcess();
     QCoreApplication app(argc, argv);
     QFile out;
     QFile err;

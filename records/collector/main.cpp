@@ -1,5 +1,6 @@
 #include "app_identity.h"
 #include "installation.h"
+#include "process_start.h"
 #include "results_collector.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 
 int main(int argc, char *argv[])
 {
+    zant::prepareProcess();
     // The same identity as the program, so that the installation file found
     // is the one the program reads.
     zant::setApplicationIdentity();
