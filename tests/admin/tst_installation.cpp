@@ -4,6 +4,7 @@
 #include "file_mode.h"
 #include "installation.h"
 #include "password_record.h"
+#include "system_folder.h"
 #include "system_installation.h"
 
 #include <QDir>
@@ -362,7 +363,7 @@ void TestInstallation::saveRefusesWhatCannotBeReadBack()
 
 void TestInstallation::systemFileComesBeforeUserFile_data()
 {
-    // The system-wide file's state in a private /etc/xdg: "" none; "root"
+    // The system-wide file's state in a private mount: "" none; "root"
     // root's 0644 in root's folders; otherwise what is wrong with it.
     QTest::addColumn<QString>("system");
     QTest::addColumn<bool>("userFile");
@@ -395,7 +396,7 @@ void TestInstallation::systemFileComesBeforeUserFile()
     QFETCH(bool, userFile);
     QFETCH(QString, configDirs);
     QFETCH(QString, counts);
-    if (const QString why = test::cannotRunAsOthers(); !why.isEmpty())
+    if (const QString why = test::cannotPlantSystemInstallation(); !why.isEmpty())
         QSKIP(qPrintable(why));
 
     // Three files with different records: the one read tells which counted.
@@ -406,11 +407,11 @@ void TestInstallation::systemFileComesBeforeUserFile()
     writeFile(own + u"/zant-test/installation.ini"_s,
               "[General]\nAdminPassword=\"" + m_fallback + "\"\n");
     const QString systemFile = systemInstallationFile();
-    QCOMPARE(systemFile, u"/etc/xdg/zant-test/installation.ini"_s);
 
-    // In a private mount namespace, with /etc/xdg a root-owned tmpfs.
+    // In a private mount namespace, with the folder above the system-wide
+    // one a root-owned tmpfs.
     const test::ChildRun child = test::runWithPrivateEtcXdg([&]() -> QString {
-        const QByteArray folder = "/etc/xdg/zant-test";
+        const QByteArray folder = QFile::encodeName(test::systemInstallationFolder());
         const QByteArray file = QFile::encodeName(systemFile);
         if (!system.isEmpty()) {
             if (::mkdir(folder.constData(), 0755) != 0)
@@ -517,7 +518,7 @@ void TestInstallation::systemBankFileMustBeRoots()
 {
     QFETCH(QString, bank);
     QFETCH(QString, problem);
-    if (const QString why = test::cannotRunAsOthers(); !why.isEmpty())
+    if (const QString why = test::cannotPlantSystemInstallation(); !why.isEmpty())
         QSKIP(qPrintable(why));
 
     const QString users = path(u"users-bank.tsv"_s);
@@ -525,7 +526,7 @@ void TestInstallation::systemBankFileMustBeRoots()
     QVERIFY(::chown(QFile::encodeName(users).constData(), test::kAttackerUid, test::kAttackerUid) ==
             0);
     const test::ChildRun child = test::runWithPrivateEtcXdg([&]() -> QString {
-        const QString folder = u"/etc/xdg/zant-test"_s;
+        const QString folder = test::systemInstallationFolder();
         if (::mkdir(QFile::encodeName(folder).constData(), 0755) != 0)
             return u"mkdir failed"_s;
         QFile ini(folder + u"/installation.ini"_s);
@@ -535,6 +536,9 @@ void TestInstallation::systemBankFileMustBeRoots()
                 0)
             return u"cannot write the system file"_s;
         ini.close();
+        // Whatever the umask: a group-writable file would be refused.
+        if (::chmod(QFile::encodeName(ini.fileName()).constData(), 0644) != 0)
+            return u"cannot set the system file's mode"_s;
         const QByteArray file = QFile::encodeName(folder + u"/bank.tsv"_s);
         if (bank == u"link to a user's file"_s) {
             if (::symlink(QFile::encodeName(users).constData(), file.constData()) != 0)
@@ -561,7 +565,7 @@ void TestInstallation::systemBankFileMustBeRoots()
     QCOMPARE(lines.size(), 3);
     // The administrator's way stays open either way; only the bank is refused.
     QCOMPARE(lines[0], QString());
-    QCOMPARE(lines[1], u"/etc/xdg/zant-test/bank.tsv"_s);
+    QCOMPARE(lines[1], test::systemInstallationFolder() + u"/bank.tsv"_s);
     if (problem.isEmpty())
         QCOMPARE(lines[2], QString());
     else

@@ -103,18 +103,4 @@ inline ChildRun runAs(uid_t uid, const std::function<QString()> &body)
     return runInChild([uid] { return becomeAccount(uid); }, body);
 }
 
-// With a private mount namespace whose /etc/xdg is an empty tmpfs, root's
-// and mode 0755; the machine's /etc/xdg is untouched.
-inline bool enterPrivateEtcXdg()
-{
-    return ::unshare(CLONE_NEWNS) == 0 &&
-           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           ::mount("tmpfs", "/etc/xdg", "tmpfs", 0, "mode=755") == 0;
-}
-
-inline ChildRun runWithPrivateEtcXdg(const std::function<QString()> &body)
-{
-    return runInChild(enterPrivateEtcXdg, body);
-}
-
 } // namespace zant::test
