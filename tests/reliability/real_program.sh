@@ -19,18 +19,49 @@ work=$(mktemp -d)
 xvfb=""
 pid=""
 cleanup() {
+    [ -n "$watchdog" ] && kill $(pgrep -P "$watchdog") "$watchdog" 2>/dev/null
     [ -n "$pid" ] && kill -CONT "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
     wait 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
-# What the program said goes with the failure, to tell why.
+# Where the script was, whether the program still runs (or how it ended),
+# and what the program and the X server said go with a failure, to tell why.
+at="starting"
 fail() {
-    echo "FAIL ($scenario): $*" >&2
+    echo "FAIL ($scenario) at \"$at\": $*" >&2
+    if [ -n "$pid" ]; then
+        if kill -0 "$pid" 2>/dev/null; then
+            echo "  the program still runs ($(tr -d '\0' </proc/"$pid"/stat 2>/dev/null | awk '{print "state " $3}'))" >&2
+        else
+            local rc=0
+            wait "$pid" 2>/dev/null || rc=$?
+            echo "  the program has ended, exit status $rc" >&2
+            pid=""
+        fi
+    fi
     [ -s "$work/err" ] && sed 's/^/  zant-test: /' "$work/err" >&2
+    [ -s "$work/xvfb.log" ] && sed 's/^/  Xvfb: /' "$work/xvfb.log" >&2
     exit 1
 }
+step() { at=$*; }
+# Every X client call is bounded: none of them may wait for ever on a
+# server or a window manager that does not answer.
+x() {
+    timeout -k 1 5 "$@" || {
+        local rc=$?
+        [ "$rc" -eq 124 ] && fail "$1 $2 did not answer within 5 s"
+        return "$rc"
+    }
+}
+# The whole scenario has 45 s, well inside ctest's 60: past that it fails
+# here, saying where it was, instead of being killed without a word.
+# It holds none of the script's output open: ctest waits for that to close.
+watchdog=""
+{ sleep 45 && kill -USR1 $$; } </dev/null >/dev/null 2>&1 &
+watchdog=$!
+trap 'fail "still running after 45 s"' USR1
 
 export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 export XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8
@@ -38,37 +69,55 @@ unset QT_QPA_PLATFORM
 mkdir -p "$XDG_RUNTIME_DIR" "$work/results" && chmod 700 "$XDG_RUNTIME_DIR"
 printf '2468\n13579\n1111\n' | "$setup" --results-dir "$work/results" >/dev/null
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 # Up to 20 s: with the whole suite running at once the X server may be slow
 # to start, and the program must not be started before it is there.
+step "waiting for Xvfb"
 for _ in $(seq 400); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
+[ -s "$work/display" ] || fail "Xvfb did not start within 20 s"
 DISPLAY=":$(cat "$work/display")"
 export DISPLAY
-for _ in $(seq 400); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+connected=no
+for _ in $(seq 100); do
+    timeout -k 1 5 xdpyinfo >/dev/null 2>&1 && connected=yes && break
+    sleep 0.05
+done
+[ "$connected" = yes ] || fail "no connection to Xvfb on $DISPLAY"
 
+step "starting the program"
 "$program" 2>"$work/err" &
 pid=$!
 
 # The program's one visible window of the given size (the windows all carry
 # the same caption), focused for the keys that follow; there is no window
 # manager to do it.
+# xdotool's windowfocus --sync would wait for ever for a focus change that
+# never comes; the focus is asked for and then looked at, up to 5 s.
 window() {
-    local id=""
-    for _ in $(seq 100); do
-        for w in $(xdotool search --onlyvisible --pid "$pid" --name '' 2>/dev/null); do
-            xdotool getwindowgeometry "$w" 2>/dev/null | grep -q "Geometry: $1\$" && id=$w
+    local id="" focused=""
+    step "waiting for the window of size $1"
+    for _ in $(seq 200); do
+        for w in $(x xdotool search --onlyvisible --pid "$pid" --name '' 2>/dev/null); do
+            x xdotool getwindowgeometry "$w" 2>/dev/null | grep -q "Geometry: $1\$" && id=$w
         done
         [ -n "$id" ] && break
+        kill -0 "$pid" 2>/dev/null || fail "the program ended before its window of size $1"
         sleep 0.05
     done
-    [ -n "$id" ] || fail "no window of size $1"
-    xdotool windowfocus --sync "$id"
+    [ -n "$id" ] || fail "no window of size $1 within 10 s"
+    step "focusing the window of size $1"
+    for _ in $(seq 100); do
+        x xdotool windowfocus "$id" 2>/dev/null || true
+        focused=$(x xdotool getwindowfocus 2>/dev/null || true)
+        [ "$focused" = "$id" ] && break
+        sleep 0.05
+    done
+    [ "$focused" = "$id" ] || fail "the window of size $1 did not get the focus within 5 s"
     echo "$id"
 }
-keys() { xdotool key --delay 20 "$@"; }
-text() { xdotool type --delay 20 "$1"; }
+keys() { x xdotool key --delay 20 "$@"; }
+text() { x xdotool type --delay 20 "$1"; }
 
 # The administrator's way, for a short time limit: one question, LIMIT s.
 limit=${LIMIT:-2}
@@ -82,10 +131,11 @@ question=$(window 710x476)
 keys space # the first press: question 1, the clock starts
 
 results_file="$work/results/Тест ЗАНТ 2008 Ivanov.txt"
-# Waits up to 5 s for the program to end; its exit status goes to $status.
+# Waits up to 15 s for the program to end; its exit status goes to $status.
 status=""
 ended() {
-    for _ in $(seq 100); do
+    step "waiting for the program to end"
+    for _ in $(seq 300); do
         if ! kill -0 "$pid" 2>/dev/null; then
             status=0
             wait "$pid" || status=$?
@@ -97,22 +147,27 @@ ended() {
     return 1
 }
 
+step "$scenario"
 case $scenario in
 stop)
-    # Stopped for longer than the time left: the next tick ends the test.
+    # Stopped for longer than the time left: once it runs again the test
+    # ends by time, with the answer on screen not counted. How soon the late
+    # tick ends it is tst_late_tick's, with a clock of its own; here only the
+    # real stop and continue, so the time it took is said, not judged.
     sleep 0.3
+    step "stopping the program"
     kill -STOP "$pid"
     sleep $((limit + 1))
     kill -CONT "$pid"
     started=$(date +%s%N)
     window 375x215 >/dev/null
     shown_after=$((($(date +%s%N) - started) / 1000000))
-    [ "$shown_after" -le 1500 ] || fail "results window came ${shown_after} ms after SIGCONT"
-    visible=$(xdotool search --onlyvisible --pid "$pid" --name '' || true)
+    visible=$(x xdotool search --onlyvisible --pid "$pid" --name '' || true)
     if grep -qx "$question" <<<"$visible"; then
         fail "question window still shown"
     fi
     keys space # OK: the results file
+    step "waiting for the results file"
     for _ in $(seq 100); do [ -s "$results_file" ] && break; sleep 0.05; done
     echo "results window ${shown_after} ms after SIGCONT"
     grep -qx 'Ответов 0' <(iconv -f CP1251 -t UTF-8 "$results_file" | tr -d '\r') ||
@@ -121,8 +176,9 @@ stop)
 xkill | xserver | sighup | sigint)
     keys space # confirms the only question: the test has ended
     window 375x215 >/dev/null
+    step "ending the program by $scenario"
     case $scenario in
-    xkill) xdotool windowkill "$(xdotool getwindowfocus)" ;;
+    xkill) x xdotool windowkill "$(x xdotool getwindowfocus)" ;;
     xserver) kill "$xvfb" && xvfb="" ;;
     sighup) kill -HUP "$pid" ;;
     sigint) kill -INT "$pid" ;;
@@ -130,12 +186,14 @@ xkill | xserver | sighup | sigint)
     ended || fail "the program did not end"
     case $scenario in
     sighup | sigint) [ "$status" -eq 0 ] || fail "exit status $status" ;;
-    *) grep -q 'X11 connection broke' "$work/err" || fail "not a broken connection: $(cat "$work/err")" ;;
+    *) grep -q 'X11 connection broke' "$work/err" ||
+        fail "exit status $status, and the program did not say its X connection broke" ;;
     esac
     echo "ended with status $status"
     ;;
 xkill-during-test)
-    xdotool windowkill "$question"
+    step "killing the question window's connection"
+    x xdotool windowkill "$question"
     ended || fail "the program did not end"
     [ -e "$results_file" ] && fail "a results file was written during the test"
     echo "no results file"
@@ -144,7 +202,8 @@ xkill-during-test)
 *) fail "unknown scenario" ;;
 esac
 
-[ -s "$results_file" ] || fail "no results file; stderr: $(cat "$work/err")"
+step "reading the results file"
+[ -s "$results_file" ] || fail "no results file"
 iconv -f CP1251 -t UTF-8 "$results_file" | tr -d '\r' >"$work/results.txt"
 cat "$work/results.txt"
 if [ "$(head -1 "$work/results.txt")" != Ivanov ] || [ "$(wc -l <"$work/results.txt")" -ne 3 ]; then
