@@ -42,11 +42,10 @@ export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 export XDG_CONFIG_DIRS="$work/etc-xdg" XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
-# A free display number, chosen by Xvfb itself.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")"
+# A display of its own (scripts/xvfb.sh).
+# shellcheck source=xvfb.sh
+. "$(dirname "$0")/xvfb.sh"
+start_xvfb "$work/xvfb.log" || { cat "$work/xvfb.log" >&2; exit 1; }
 
 # A session bus of its own; the accessibility bus starts on demand.
 eval "$(dbus-launch --sh-syntax)"

@@ -34,10 +34,9 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 printf '2468\n13579\n1111\n' | "$build/admin/setup/zant-test-setup" \
     --results-dir "$work/results" >/dev/null
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# shellcheck source=xvfb.sh
+. "$(dirname "$0")/xvfb.sh"
+start_xvfb "$work/xvfb.log" 1280x1024x24 || { cat "$work/xvfb.log" >&2; exit 1; }
 
 panel=no
 command -v xfce4-panel >/dev/null && panel=yes

@@ -12,6 +12,8 @@ set -euo pipefail
 
 build=$1
 scenario=$2
+# shellcheck source=../../scripts/xvfb.sh
+. "$(dirname "$0")/../../scripts/xvfb.sh"
 program="$build/ui/zant-test"
 setup="$build/admin/setup/zant-test-setup"
 
@@ -69,21 +71,8 @@ unset QT_QPA_PLATFORM
 mkdir -p "$XDG_RUNTIME_DIR" "$work/results" && chmod 700 "$XDG_RUNTIME_DIR"
 printf '2468\n13579\n1111\n' | "$setup" --results-dir "$work/results" >/dev/null
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-# Up to 20 s: with the whole suite running at once the X server may be slow
-# to start, and the program must not be started before it is there.
-step "waiting for Xvfb"
-for _ in $(seq 400); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start within 20 s"
-DISPLAY=":$(cat "$work/display")"
-export DISPLAY
-connected=no
-for _ in $(seq 100); do
-    timeout -k 1 5 xdpyinfo >/dev/null 2>&1 && connected=yes && break
-    sleep 0.05
-done
-[ "$connected" = yes ] || fail "no connection to Xvfb on $DISPLAY"
+step "starting Xvfb"
+start_xvfb "$work/xvfb.log" || fail "no X server"
 
 step "starting the program"
 "$program" 2>"$work/err" &

@@ -1,6 +1,9 @@
 #include "platform_choice.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,22 +30,39 @@ public:
         }
     }
 
-    // Xvfb writes the display number it chose to standard output.
+    // A display number drawn at random from a wide range, not Xvfb's own
+    // choice (-displayfd): that can name a display whose socket still
+    // belongs to another run's server that is just ending. The server is ours
+    // once the display's lock file names its PID.
     bool startX(const QString &program)
     {
-        m_process.start(program, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"640x480x24"_s,
-                                  u"-nolisten"_s, u"tcp"_s});
-        if (!m_process.waitForStarted())
-            return false;
-        QByteArray number;
-        const bool ready = QTest::qWaitFor(
-            [&] {
-                number += m_process.readAllStandardOutput();
-                return number.endsWith('\n') || m_process.state() == QProcess::NotRunning;
-            },
-            10000);
-        m_address = u":"_s + QString::fromLatin1(number.trimmed());
-        return ready && !number.trimmed().isEmpty();
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const quint32 number = 1000 + QRandomGenerator::system()->bounded(30000u);
+            const QString lock = u"/tmp/.X%1-lock"_s.arg(number);
+            if (QFileInfo::exists(lock))
+                continue;
+            m_process.start(program, {u":%1"_s.arg(number), u"-screen"_s, u"0"_s, u"640x480x24"_s,
+                                      u"-nolisten"_s, u"tcp"_s});
+            if (!m_process.waitForStarted())
+                return false;
+            const QByteArray pid = QByteArray::number(m_process.processId());
+            const bool ours = QTest::qWaitFor(
+                [&] {
+                    QFile file(lock);
+                    // The socket comes once the server listens.
+                    return m_process.state() == QProcess::NotRunning ||
+                           (file.open(QIODevice::ReadOnly) && file.readAll().trimmed() == pid &&
+                            QFileInfo::exists(u"/tmp/.X11-unix/X%1"_s.arg(number)));
+                },
+                10000);
+            if (ours && m_process.state() == QProcess::Running) {
+                m_address = u":%1"_s.arg(number);
+                return true;
+            }
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+        return false;
     }
 
     bool startWayland(const QString &program, const QString &runtimeDir)
