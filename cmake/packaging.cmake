@@ -71,6 +71,14 @@ set(ZANT_PACKAGE_MAINTAINER
     "Seed a4931d0a maintainers <maintainers@users.noreply.c-seed-a4931d0a.example>"
     CACHE STRING "The Maintainer field of the Debian package")
 
+# Fixed modes on every folder the package ships, whatever the umask of the
+# one who builds it (a login's 0002 would make them 0775); the files get
+# theirs from install() already.
+set(zant_directory_permissions
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${zant_directory_permissions})
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${zant_directory_permissions})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zant-test)
 set(CPACK_PACKAGE_VENDOR "The zant-test developers")

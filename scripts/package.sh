@@ -83,6 +83,14 @@ expected=(
 for path in "${expected[@]}"; do
     grep -qxF "$path" <<<"$paths" || fail "the package lacks $path"
 done
+# The same modes whatever the umask of the build: folders 0755, programs
+# 0755, every other file 0644, all root's.
+modes=$(awk '{print $1, $2, $NF}' <<<"$listing" | awk '
+    $1 ~ /^d/ && $1 != "drwxr-xr-x" { print }
+    $1 ~ /^-/ && $3 ~ /^\.\/usr\/bin\// && $1 != "-rwxr-xr-x" { print }
+    $1 ~ /^-/ && $3 !~ /^\.\/usr\/bin\// && $1 != "-rw-r--r--" { print }
+    $2 != "root/root" { print }')
+[ -z "$modes" ] || fail "entries with other modes or owners than the package's own: $modes"
 # Nothing else in bin/ (no test or benchmark helper).
 bins=$(grep -c '^\./usr/bin/.' <<<"$paths" || true)
 [ "$bins" -eq 5 ] || fail "the package holds $bins files in /usr/bin, not 5"
@@ -90,6 +98,12 @@ bins=$(grep -c '^\./usr/bin/.' <<<"$paths" || true)
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
+# The programs read the system-wide installation at its fixed place (the
+# test builds read one in their build tree instead).
+for program in zant-test zant-test-setup zant-test-results; do
+    grep -qaF /etc/xdg/zant-test/installation.ini "$unpacked/usr/bin/$program" ||
+        fail "/usr/bin/$program does not read /etc/xdg/zant-test/installation.ini"
+done
 
 step "desktop-file-validate"
 desktop-file-validate "$unpacked/usr/share/applications/zant-test.desktop" \
