@@ -4,8 +4,11 @@
 # Debian archive, with only sudo, git and a user with sudo added, and the
 # checkout's HEAD cloned into that user's home. Then scripts/run.sh, the other
 # README command, builds and starts the program there (offscreen), which is
-# ended with SIGTERM once it runs. Prints the outcome and the times; exits
-# with 0 only when both passed.
+# ended with SIGTERM once it runs. Both run in a login made with su - (PAM:
+# the login's umask and locale, nothing of this script's environment), twice:
+# first with no locale set at all, as a minimal installation leaves it, then
+# with LANG=ru_RU.UTF-8 in /etc/default/locale. Prints the outcome and the
+# times; exits with 0 only when every round passed.
 #
 #   scripts/fresh-check.sh bookworm|trixie [--no-cache] [--as-root]
 #
@@ -56,14 +59,12 @@ if [ "${1:-}" = --inside-namespace ]; then
     mounted+=("$root/dev/pts")
     mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$root/dev/shm"
     mounted+=("$root/dev/shm")
-    # setpriv runs inside the root, so the user and its groups (sudo) are the
-    # root's own.
-    path=/usr/local/bin:/usr/bin:/bin
-    [ "$user" != root ] || path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
-    chroot "$root" /usr/bin/setpriv --reuid="$user" --regid="$user" --init-groups \
-        /usr/bin/env -i HOME="$home" USER="$user" LOGNAME="$user" SHELL=/bin/bash \
-        LANG=C.UTF-8 PATH="$path" \
-        /bin/bash -c "$commands" </dev/null
+    # A login, as a person at the machine makes one: su - goes through PAM,
+    # which sets the umask (pam_umask: 0002 for a user with a group of its
+    # own), the locale from /etc/default/locale (none in a minimal root) and
+    # the environment of a login shell; nothing of this script's environment
+    # goes in.
+    chroot "$root" /usr/bin/env -i TERM=dumb /bin/su - "$user" -c "$commands" </dev/null
     exit
 fi
 
@@ -220,7 +221,7 @@ else
     echo "$mirror" >"$tarball.mirror"
 fi
 
-step "adding sudo, git and the user tester"
+step "adding sudo, git, the Russian locale and the user tester"
 t=$SECONDS
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 # No service starts inside the root.
@@ -232,7 +233,12 @@ in_namespace "$self" --inside-namespace "$root" root /root '
     set -e
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -q
-    apt-get install -y -q --no-install-recommends sudo git
+    apt-get install -y -q --no-install-recommends sudo git locales
+    # The Russian locale, for the second round of the commands; until then
+    # no locale is set, as in a minimal installation.
+    sed -i "s/^# *ru_RU.UTF-8 UTF-8/ru_RU.UTF-8 UTF-8/" /etc/locale.gen
+    locale-gen
+    rm -f /etc/default/locale
     useradd --create-home --shell /bin/bash --groups sudo tester
     echo "tester ALL=(ALL:ALL) NOPASSWD: ALL" >/etc/sudoers.d/tester
     chmod 0440 /etc/sudoers.d/tester
@@ -256,7 +262,8 @@ commands='
 set -euo pipefail
 cd ~/zant-test
 took() { local s=$((SECONDS - $1)); printf "%dm%02ds" $((s / 60)) $((s % 60)); }
-printf "\n=== scripts/test.sh as %s (nproc %s)\n" "$(id -un)" "$(nproc)"
+printf "\n=== scripts/test.sh as %s (nproc %s, umask %s, LANG %s)\n" "$(id -un)" "$(nproc)" \
+    "$(umask)" "${LANG-unset}"
 t=$SECONDS
 scripts/test.sh
 echo "scripts/test.sh: passed in $(took $t)"
@@ -291,11 +298,20 @@ wait $pid || rc=$?
 echo "scripts/run.sh: passed, the program ended with 0 on SIGTERM"
 '
 
-step "the README commands as $user"
-t=$SECONDS
+# Twice: first as a minimal installation leaves the login (no LANG at all),
+# then with the Russian locale a classroom PC has, set where a login takes it
+# from. The second round finds the builds of the first in place.
 rc=0
-in_namespace "$self" --inside-namespace "$root" "$user" "$home" "$commands" || rc=$?
-echo "the README commands: $(elapsed "$t"), exit status $rc"
+for locale in "" ru_RU.UTF-8; do
+    if [ -n "$locale" ]; then
+        echo "LANG=$locale" >"$root/etc/default/locale"
+    fi
+    step "the README commands as $user, LANG ${locale:-unset}"
+    t=$SECONDS
+    in_namespace "$self" --inside-namespace "$root" "$user" "$home" "$commands" || rc=$?
+    echo "the README commands with LANG ${locale:-unset}: $(elapsed "$t"), exit status $rc"
+    [ "$rc" -eq 0 ] || break
+done
 
 # shellcheck disable=SC2016 # dpkg-query's own ${Version}
 qt=$(chroot "$root" dpkg-query -W -f='${Version}\n' libqt6core6t64 libqt6core6 2>/dev/null | grep . | head -n 1 || true)
@@ -309,6 +325,6 @@ if [ -f "${debs[0]}" ]; then
     echo "package: $out/$(basename "${debs[0]}")"
 fi
 
-[ "$rc" -eq 0 ] || fail "the README commands as $user failed (Qt ${qt:-?}, g++ ${gxx:-?})"
+[ "$rc" -eq 0 ] || fail "the README commands as $user with LANG ${locale:-unset} failed (Qt ${qt:-?}, g++ ${gxx:-?})"
 printf '\nfresh-check %s: PASSED as %s in %s (Qt %s, g++ %s, commit %s)\n' \
     "$dist" "$user" "$(elapsed "$started")" "${qt:-?}" "${gxx:-?}" "$head_commit"
