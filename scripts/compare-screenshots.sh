@@ -91,7 +91,7 @@ g++ -std=c++20 -O1 -shared -fPIC -o "$work/shot_hooks.so" "$here/scripts/shot_ho
     $(pkg-config --cflags --libs Qt6Widgets)
 
 # --- One display and one window manager for both ----------------------------
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 DISPLAY=":$(cat "$work/display")"
 export DISPLAY

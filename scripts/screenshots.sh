@@ -46,7 +46,7 @@ printf '2468\n13579\n1111\n' | "$build/admin/setup/zant-test-setup" \
 
 if [ "$own_display" -eq 1 ]; then
     # A free display number, chosen by Xvfb itself.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" &
     for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
     export DISPLAY=":$(cat "$work/display")"
     for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done

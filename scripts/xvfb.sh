@@ -10,7 +10,7 @@
 # ending: its clients, which try that socket first, then reach the dying
 # server. So the number is drawn at random from a wide range, and the server
 # counts as ours only once the display's lock file names our PID and a
-# client gets through.
+# client gets through. It never resets (-noreset).
 start_xvfb() {
     local log=$1 screen=${2:-1024x768x24} attempt number waited lock
     xvfb=""
@@ -18,7 +18,10 @@ start_xvfb() {
     for attempt in 1 2 3 4 5 6 7 8; do
         number=$((1000 + (RANDOM * 32768 + RANDOM) % 30000))
         [ -e "/tmp/.X$number-lock" ] && continue
-        Xvfb ":$number" -screen 0 "$screen" -nolisten tcp </dev/null >>"$log" 2>&1 &
+        # -noreset: by default the server resets when its last client leaves,
+        # and refuses connections meanwhile; the probe below is such a last
+        # client, and the program connecting just after it was refused.
+        Xvfb ":$number" -screen 0 "$screen" -nolisten tcp -noreset </dev/null >>"$log" 2>&1 &
         xvfb=$!
         for waited in $(seq 100); do
             if ! kill -0 "$xvfb" 2>/dev/null; then
@@ -27,7 +30,7 @@ start_xvfb() {
                 xvfb=""
                 break
             fi
-            lock=$(tr -d ' \n' <"/tmp/.X$number-lock" 2>/dev/null || true)
+            lock=$({ tr -d ' \n' <"/tmp/.X$number-lock"; } 2>/dev/null || true)
             if [ "$lock" = "$xvfb" ] &&
                 timeout -k 1 5 xdpyinfo -display ":$number" >/dev/null 2>&1; then
                 DISPLAY=":$number"

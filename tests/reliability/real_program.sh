@@ -43,6 +43,15 @@ fail() {
             pid=""
         fi
     fi
+    if [ -n "$xvfb" ]; then
+        if kill -0 "$xvfb" 2>/dev/null; then
+            local answers=no
+            timeout -k 1 5 xdpyinfo >/dev/null 2>&1 && answers=yes
+            echo "  Xvfb on $DISPLAY still runs; a client gets through now: $answers" >&2
+        else
+            echo "  Xvfb on ${DISPLAY:-?} has ended" >&2
+        fi
+    fi
     [ -s "$work/err" ] && sed 's/^/  zant-test: /' "$work/err" >&2
     [ -s "$work/xvfb.log" ] && sed 's/^/  Xvfb: /' "$work/xvfb.log" >&2
     exit 1

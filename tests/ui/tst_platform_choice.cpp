@@ -42,7 +42,7 @@ public:
             if (QFileInfo::exists(lock))
                 continue;
             m_process.start(program, {u":%1"_s.arg(number), u"-screen"_s, u"0"_s, u"640x480x24"_s,
-                                      u"-nolisten"_s, u"tcp"_s});
+                                      u"-nolisten"_s, u"tcp"_s, u"-noreset"_s});
             if (!m_process.waitForStarted())
                 return false;
             const QByteArray pid = QByteArray::number(m_process.processId());
