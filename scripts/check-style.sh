@@ -8,22 +8,30 @@
 #                                      compile_commands.json (build/ci)
 #
 # The sources are formatted with clang-format 14, the version Debian 12 has;
-# other versions format differently (Debian 13 has only 19). Where
-# clang-format-14 or clang-tidy-14 is missing the check says that it is
-# skipped and why, and succeeds.
+# clang-format 19, Debian 13's, formats them the same with .clang-format (both
+# were run on the whole tree), so either version's check means the same.
+# clang-tidy 14 or 19 goes with it (.clang-tidy turns off the checks only 19
+# has that are noise here). The pair of one version is used, 14 first; where
+# neither pair is installed the check fails and names what is missing
+# (scripts/install-deps.sh --tests installs the pair of its release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build/ci}
 
-missing=()
-for tool in clang-format-14 clang-tidy-14; do
-    command -v "$tool" >/dev/null || missing+=("$tool")
+format=""
+tidy=""
+for version in 14 19; do
+    if command -v "clang-format-$version" >/dev/null && command -v "clang-tidy-$version" >/dev/null; then
+        format=clang-format-$version
+        tidy=clang-tidy-$version
+        break
+    fi
 done
-if [ "${#missing[@]}" -gt 0 ]; then
-    echo "check-style.sh: skipped: ${missing[*]} not installed; the sources are formatted" \
-        "with clang-format 14, and other versions format them differently"
-    exit 0
+if [ -z "$format" ]; then
+    echo "check-style.sh: neither clang-format-14 with clang-tidy-14 nor clang-format-19 with" \
+        "clang-tidy-19 is installed (scripts/install-deps.sh --tests installs them)" >&2
+    exit 1
 fi
 if [ ! -f "$build/compile_commands.json" ]; then
     echo "check-style.sh: $build/compile_commands.json is missing; configure first" \
@@ -45,18 +53,18 @@ PY
 )
 
 failed=0
-echo "check-style.sh: clang-format-14 on ${#sources[@]} files"
-if ! clang-format-14 --dry-run --Werror "${sources[@]}"; then
-    echo "check-style.sh: clang-format-14 would change the files above" >&2
+echo "check-style.sh: $format on ${#sources[@]} files"
+if ! "$format" --dry-run --Werror "${sources[@]}"; then
+    echo "check-style.sh: $format would change the files above" >&2
     failed=1
 fi
 
-echo "check-style.sh: clang-tidy-14 on ${#units[@]} files (and the headers they include)"
+echo "check-style.sh: $tidy on ${#units[@]} files (and the headers they include)"
 # One clang-tidy per file, in parallel; its "N warnings generated" lines
 # count Qt's headers and say nothing.
 if ! printf '%s\0' "${units[@]}" |
-    xargs -0 -P "$(nproc)" -n 1 clang-tidy-14 -p "$build" --quiet 2> >(grep -v ' warnings\? generated\.$' >&2); then
-    echo "check-style.sh: clang-tidy-14 found the faults above" >&2
+    xargs -0 -P "$(nproc)" -n 1 "$tidy" -p "$build" --quiet 2> >(grep -v ' warnings\? generated\.$' >&2); then
+    echo "check-style.sh: $tidy found the faults above" >&2
     failed=1
 fi
 

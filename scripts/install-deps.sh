@@ -39,11 +39,12 @@ if [ "$tests" -eq 1 ]; then
     packages+=(python3 python3-jsonschema
         xvfb xdotool xfwm4 x11-utils dbus-x11 at-spi2-core python3-pyatspi
         weston qt6-wayland)
-    # The style check's tools (scripts/check-style.sh) in the exact version the
-    # sources are formatted with. Debian 12 has them; Debian 13 does not, and
-    # the check then says it is skipped.
+    # The style check's tools (scripts/check-style.sh): version 14 on Debian
+    # 12, 19 on Debian 13, which formats the sources the same.
     if [ -r /etc/os-release ] && [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then
         packages+=(clang-format-14 clang-tidy-14)
+    else
+        packages+=(clang-format-19 clang-tidy-19)
     fi
 fi
 if [ "$shots" -eq 1 ]; then

@@ -598,7 +598,7 @@ int runJournalReport(const QStringList &arguments, QIODevice &out, QIODevice &er
     const Expected<ReportOptions> parsed = parseReportArguments(arguments);
     if (!parsed)
         return refuseRun(err, parsed.error() % u" (справка: --help)");
-    ReportOptions options = parsed.value();
+    const ReportOptions &options = parsed.value();
     if (options.help) {
         writeText(out, collectorHelp());
         return 0;

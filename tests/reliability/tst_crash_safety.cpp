@@ -109,6 +109,7 @@ Tally killWhileWriting(const QStringList &folders, const QString &fileName,
             children.push_back(pid);
         }
         std::vector<std::pair<long, std::size_t>> moments;
+        moments.reserve(children.size());
         for (std::size_t c = 0; c < children.size(); ++c)
             moments.emplace_back(delay(random), c);
         std::sort(moments.begin(), moments.end());

@@ -261,7 +261,7 @@ void TestAccessibility::everyControlIsInTheTable()
 
 void TestAccessibility::passwordBoxesGiveNothingAway()
 {
-    for (auto [window, box] :
+    for (const auto &[window, box] :
          {std::pair{u"Пароль"_s, u"Text1"_s}, std::pair{u"Смена_пароля"_s, u"txtСмена"_s},
           std::pair{u"Подтверждение"_s, u"Text1"_s}}) {
         QWidget &w = windowGetter(window)(*m_windows);
