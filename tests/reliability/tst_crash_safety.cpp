@@ -8,6 +8,7 @@
 #include "password_record.h"
 #include "results_collector.h"
 #include "results_file.h"
+#include "test_seed.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -86,9 +87,7 @@ Tally killWhileWriting(const QStringList &folders, const QString &fileName,
     std::vector<QByteArray> last(static_cast<std::size_t>(writers));
     std::vector<bool> everWritten(static_cast<std::size_t>(writers), false);
 
-    const unsigned seed = std::random_device{}();
-    qInfo("kill moments seeded with %u", seed);
-    std::mt19937 random(seed);
+    std::mt19937 random(test::testSeed("kill moments"));
     std::uniform_int_distribution<long> delay(0, static_cast<long>(maxDelay.count()));
 
     QElapsedTimer budget;

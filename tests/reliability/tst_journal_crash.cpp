@@ -4,6 +4,7 @@
 // after SIGTERM exactly those, and the question on screen.
 
 #include "journal_check.h"
+#include "test_seed.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -135,9 +136,7 @@ void TestJournalCrash::killedAtRandomMoments()
     }
     qInfo("19 presses take %lld us", span);
 
-    const unsigned seed = std::random_device{}();
-    qInfo("kill moments seeded with %u", seed);
-    std::mt19937 random(seed);
+    std::mt19937 random(testSeed("kill moments"));
     // Within the presses; a slower round than the calibration has some kills
     // find the driver idle.
     std::uniform_int_distribution<qint64> delay(0, span);
@@ -197,7 +196,7 @@ void TestJournalCrash::killedAtRandomMoments()
 void TestJournalCrash::terminatedDuringTheTest()
 {
     QTemporaryDir root;
-    std::mt19937 random(std::random_device{}());
+    std::mt19937 random(testSeed("termination moments"));
     std::uniform_int_distribution<int> after(1, kLastConfirmed);
     QStringList all;
     for (int run = 0; run < 4; ++run) {
