@@ -28,11 +28,11 @@ first and the entry whose key they give away last:
 
   stem holds a key: the question of one entry holds another entry's key,
     compared word by word on the first five letters of each word (ё as е);
-  key roots in a stem: most of a key's own roots (words of four letters or
-    more cut to five, less those in its own question, in its entry's other
-    options and in more than a tenth of all questions, three at least; at
-    least two left)
-    stand in another entry's question;
+  key roots in a stem: more than half of a key's own roots stand in another
+    entry's question (the key's words of four letters or more cut to five,
+    less the roots of its own question, of its entry's other options and
+    those in more than a tenth of all questions, three at least; at least
+    two must be left);
   key unseen among siblings: every other option of an entry stands in some
     entry that shares an option with it, and the key in none of them.
 
@@ -293,6 +293,9 @@ def main(argv):
     for a in argv:
         if a.startswith("--accepted="):
             accepted = a.split("=", 1)[1]
+    if accepted and not os.path.isfile(accepted):
+        print(f"check_cues.py: {accepted}: no such file", file=sys.stderr)
+        return 2
     if accepted is None and os.path.exists(paths[-1]) and os.path.samefile(paths[-1], own_bank):
         accepted = os.path.join(here, os.pardir, "docs", "BANK.md")
     labels = [os.path.basename(p) for p in paths]
