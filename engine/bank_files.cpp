@@ -156,19 +156,21 @@ bool isBlank(const QString &line)
     return line.trimmed().isEmpty();
 }
 
-// "A. text" or "A) text": the text, or nothing when the line is no option.
+// "A. text" or "A) text", a blank or a TAB after the mark as Moodle reads
+// it: the text, or nothing when the line is no option.
 std::optional<QString> optionText(const QString &line, qsizetype option)
 {
     // "A." alone is an option with an empty text, which the text check names.
     if (line.size() < 2 || line[0] != QChar(u'A' + static_cast<char16_t>(option)) ||
-        (line[1] != u'.' && line[1] != u')') || (line.size() > 2 && line[2] != u' '))
+        (line[1] != u'.' && line[1] != u')') ||
+        (line.size() > 2 && line[2] != u' ' && line[2] != u'\t'))
         return std::nullopt;
     return line.size() == 2 ? QString() : line.sliced(3);
 }
 
 bool looksLikeOption(const QString &line)
 {
-    static const QRegularExpression pattern(u"^[A-D][.)]( |$)"_s);
+    static const QRegularExpression pattern(u"^[A-D][.)]([ \t]|$)"_s);
     return pattern.match(line).hasMatch();
 }
 
