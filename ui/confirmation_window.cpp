@@ -1,9 +1,7 @@
 #include "confirmation_window.h"
 
 #include "controls.h"
-#include "identification_window.h"
 #include "look.h"
-#include "new_password_window.h"
 #include "off_thread.h"
 #include "password_change.h"
 #include "secret_box.h"
@@ -44,10 +42,6 @@ void ConfirmationWindow::pressOk()
     // window thread, on copies the work owns.
     if (m_checking)
         return;
-    if (!m_newPasswordTaken) {
-        m_newPassword = m_windows.newPassword().takeNewPassword();
-        m_newPasswordTaken = true;
-    }
     SecretText newPassword(
         QString::fromRawData(m_newPassword.view().data(), m_newPassword.view().size()));
     SecretText code = takeSecret(m_entry);
@@ -71,8 +65,7 @@ void ConfirmationWindow::pressOk()
             return;
     }
     m_newPassword.wipe();
-    hide();
-    m_windows.identification().show();
+    m_windows.passwordChangeDone();
 }
 
 } // namespace zant::ui

@@ -2,7 +2,6 @@
 
 #include "confirmation_window.h"
 #include "identification_window.h"
-#include "journal_keeper.h"
 #include "look.h"
 #include "messages.h"
 #include "new_password_window.h"
@@ -34,10 +33,7 @@ Window &once(std::unique_ptr<Window> &slot, Args &&...args)
 
 WindowSet::WindowSet(SourceFactory sourceFactory)
     : m_sourceFactory(std::move(sourceFactory))
-{
-    if (!m_sourceFactory)
-        m_sourceFactory = [] { return std::make_unique<ClockSeededSource>(); };
-}
+{}
 
 // The windows go before the installation they read.
 WindowSet::~WindowSet()
@@ -93,19 +89,49 @@ IdentificationWindow &WindowSet::identification()
 
 QuestionWindow &WindowSet::question()
 {
-    if (!m_question)
-        m_question = std::make_unique<QuestionWindow>(*this, m_sourceFactory());
+    if (!m_question) {
+        m_question = std::make_unique<QuestionWindow>(*this);
+        // The settings window exists from the test's start, whichever way
+        // led to it; the test begins with the settings as they are now.
+        settings();
+        sitting().begin();
+    }
     return *m_question;
 }
 
 ResultsWindow &WindowSet::results()
 {
+    // Only a test's end shows it: the question window came first.
+    if (!m_results)
+        question();
     return once(m_results, *this);
+}
+
+void WindowSet::useTimeSource(const TimeSource &time)
+{
+    m_time = &time;
+    if (m_sitting)
+        m_sitting->useTimeSource(time);
 }
 
 const TimeSource &WindowSet::timeSource() const
 {
     return m_time ? *m_time : bootTimeSource();
+}
+
+InProcessSitting &WindowSet::inProcessSitting()
+{
+    if (!m_sitting) {
+        const Installation &values = installation();
+        m_sitting = std::make_unique<InProcessSitting>(
+            InProcessSitting::Folders{values.resultsDirectory, values.journalDirectory},
+            [this] { return testBank(); }, m_sourceFactory);
+        m_sitting->useTimeSource(timeSource());
+        // "20" and "900" unless the installation holds the test's settings.
+        m_sitting->setQuestionCountText(values.questionCountText);
+        m_sitting->setTimeLimitText(values.timeLimitText);
+    }
+    return *m_sitting;
 }
 
 const Installation &WindowSet::installation()
@@ -160,20 +186,64 @@ bool WindowSet::refuseTestIfBankUnusable(QWidget *over)
     return true;
 }
 
-JournalKeeper &WindowSet::journal()
+void WindowSet::passwordAccepted(GateOutcome outcome)
 {
-    if (!m_journal) {
-        const TestBank *bank = testBank();
-        m_journal = std::make_unique<JournalKeeper>(installation().journalDirectory,
-                                                    bank ? bank->identity : BankIdentity{});
+    m_password->hide();
+    if (outcome == GateOutcome::Administrator)
+        settings().show();
+    else
+        identification().show();
+}
+
+void WindowSet::settingsAccepted(SettingsNext next)
+{
+    m_settings->hide();
+    if (next == SettingsNext::PasswordChange)
+        newPassword().show();
+    else
+        identification().show();
+}
+
+void WindowSet::newPasswordEntered(SecretText newPassword)
+{
+    m_newPassword->hide();
+    confirmation().expectNewPassword(std::move(newPassword));
+    m_confirmation->show();
+}
+
+void WindowSet::passwordChangeDone()
+{
+    m_confirmation->hide();
+    identification().show();
+}
+
+void WindowSet::surnameAccepted()
+{
+    // A bank file that cannot be used starts no test, on no bank.
+    if (refuseTestIfBankUnusable(m_identification.get()))
+        return;
+    // Showing the question window constructs it first.
+    question().show();
+    m_identification->hide();
+}
+
+void WindowSet::testEnded(TestEnd how)
+{
+    // The clock's end hides the question window first; the last press shows
+    // the results first.
+    if (how == TestEnd::TimeUp) {
+        m_question->hide();
+        results().show();
+    } else {
+        results().show();
+        m_question->hide();
     }
-    return *m_journal;
 }
 
 void WindowSet::end()
 {
-    if (m_question && !m_ended)
-        m_question->noteInterruption();
+    if (m_sitting && !m_ended)
+        m_sitting->interrupt();
     m_ended = true;
     if (m_question)
         m_question->timer().stop();
