@@ -29,27 +29,28 @@ QString systemReason(int error)
 QString folderFailure(const QString &folder, int error)
 {
     if (error == ENOENT || error == ENOTDIR) {
-        if (std::optional<QString> problem = folderProblem(folder))
-            return *problem;
+        if (const Expected<> folderFound = checkFolder(folder); !folderFound)
+            return folderFound.error();
         return u"папки «%1» нет"_s.arg(shownPath(folder));
     }
     return systemReason(error);
 }
 
-// What stands at the name when it is not a regular file, or empty.
-QString notAFile(const QString &fileName, mode_t mode)
+// Done when a regular file stands at the name, else what stands there.
+Expected<> checkRegularFile(const QString &fileName, mode_t mode)
 {
     if (S_ISREG(mode))
         return {};
     if (S_ISDIR(mode))
-        return u"это папка, а не файл"_s;
+        return Failure{u"это папка, а не файл"_s};
     if (S_ISLNK(mode))
-        return u"«%1» — символьная ссылка, а не файл; по ссылкам запись не идёт"_s.arg(fileName);
+        return Failure{
+            u"«%1» — символьная ссылка, а не файл; по ссылкам запись не идёт"_s.arg(fileName)};
     if (S_ISFIFO(mode))
-        return u"«%1» — именованный канал, а не файл"_s.arg(fileName);
+        return Failure{u"«%1» — именованный канал, а не файл"_s.arg(fileName)};
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return u"«%1» — устройство, а не файл"_s.arg(fileName);
-    return u"«%1» — не обычный файл"_s.arg(fileName);
+        return Failure{u"«%1» — устройство, а не файл"_s.arg(fileName)};
+    return Failure{u"«%1» — не обычный файл"_s.arg(fileName)};
 }
 
 Expected<> writeAll(int fd, QByteArrayView bytes)
@@ -215,8 +216,8 @@ Expected<> writeFileWhole(const QString &folder, const QString &fileName, QByteA
         if (flags & QFileDevice::ExeOther)
             mode |= S_IXOTH;
     } else {
-        if (const QString what = notAFile(fileName, earlier.st_mode); !what.isEmpty())
-            return Failure{what};
+        if (Expected<> regular = checkRegularFile(fileName, earlier.st_mode); !regular)
+            return regular;
         // Another account's file is never taken over, even where the folder
         // would let a rename replace it; root (the setup tool) may.
         const uid_t self = ::geteuid();
@@ -283,19 +284,25 @@ bool nameIsTaken(const QString &folder, const QString &fileName)
 QString accountName()
 {
     const uid_t uid = ::geteuid();
-    if (const passwd *entry = ::getpwuid(uid); entry && entry->pw_name && *entry->pw_name)
-        return QString::fromLocal8Bit(entry->pw_name);
+    // getpwuid_r with a buffer of its own: nothing static is shared.
+    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    QByteArray buffer(size > 0 ? size : 16384, '\0');
+    passwd entry{};
+    passwd *found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), static_cast<size_t>(buffer.size()), &found) == 0 &&
+        found && found->pw_name && *found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
     return QString::number(uid);
 }
 
-std::optional<QString> folderProblem(const QString &folder)
+Expected<> checkFolder(const QString &folder)
 {
     const QFileInfo info(folder);
     if (!info.exists())
-        return u"папки «%1» нет"_s.arg(shownPath(folder));
+        return Failure{u"папки «%1» нет"_s.arg(shownPath(folder))};
     if (!info.isDir())
-        return u"«%1» — не папка"_s.arg(shownPath(folder));
-    return std::nullopt;
+        return Failure{u"«%1» — не папка"_s.arg(shownPath(folder))};
+    return {};
 }
 
 } // namespace zant

@@ -5,7 +5,6 @@
 #include <QByteArrayView>
 #include <QFileDevice>
 #include <QString>
-#include <optional>
 
 namespace zant {
 
@@ -45,11 +44,13 @@ Expected<> writeFileWholeInMode(const QString &folder, const QString &fileName,
 // not "held": it is a fault to mend, and the writer says so.
 bool nameIsTaken(const QString &folder, const QString &fileName);
 
-// The account this program runs as: its login name, else its uid.
+// The account this program runs as: its login name from the password
+// database (not from the environment), else its uid.
 QString accountName();
 
-// Why a folder cannot hold files, in the programs' own words: "папки «…» нет"
-// or "«…» — не папка"; nothing when it is a folder (readable or not).
-std::optional<QString> folderProblem(const QString &folder);
+// Whether a folder can hold files: done when it is a folder (readable or
+// not), else why not, in the programs' own words: "папки «…» нет" or "«…» —
+// не папка".
+Expected<> checkFolder(const QString &folder);
 
 } // namespace zant

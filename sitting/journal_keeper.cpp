@@ -1,6 +1,7 @@
 #include "journal_keeper.h"
 
 #include "app_identity.h"
+#include "save_file.h"
 #include "standard_error.h"
 
 #include <QDateTime>
@@ -185,7 +186,7 @@ void JournalKeeper::start(const QString &surname, int questionCount, int timeLim
     start.bankSha256 = m_bank.sha256;
     start.bankEntries = m_bank.entries;
     start.computer = QSysInfo::machineHostName();
-    start.account = loginName();
+    start.account = accountName();
     start.surname = surname;
     start.questionCount = questionCount;
     start.timeLimitSeconds = timeLimitSeconds;

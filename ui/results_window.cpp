@@ -81,10 +81,10 @@ void ResultsWindow::pressOk()
         return;
     }
     // Written under another name: the examinee is told where it went.
-    if (const QString elsewhere = writtenElsewhere(m_windows.installation().resultsDirectory,
-                                                   m_windows.sitting().surname(), written.value());
-        !elsewhere.isEmpty())
-        showMessage(this, elsewhere);
+    if (const std::optional<QString> elsewhere =
+            writtenElsewhere(m_windows.installation().resultsDirectory,
+                             m_windows.sitting().surname(), written.value()))
+        showMessage(this, *elsewhere);
     if (askToLeave(this))
         m_windows.end();
     else

@@ -40,22 +40,22 @@ bool isResultsFileName(const QString &name)
            name.startsWith(kResultsPrefix) && name.endsWith(kResultsSuffix);
 }
 
-// Why a directory entry is not read, or empty for a regular file. A link,
+// Done for a regular file, else why a directory entry is not read. A link,
 // a pipe or a device is never opened: a link to a pipe or to /dev/tty would
 // make open() wait forever, and a device may act on being opened.
-QString notRegular(mode_t mode)
+Expected<> checkRegular(mode_t mode)
 {
     if (S_ISREG(mode))
         return {};
     if (S_ISLNK(mode))
-        return u"символьная ссылка, по ссылкам файлы не читаются"_s;
+        return Failure{u"символьная ссылка, по ссылкам файлы не читаются"_s};
     if (S_ISFIFO(mode))
-        return u"именованный канал, а не файл"_s;
+        return Failure{u"именованный канал, а не файл"_s};
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return u"устройство, а не файл"_s;
+        return Failure{u"устройство, а не файл"_s};
     if (S_ISDIR(mode))
-        return u"папка, а не файл"_s;
-    return u"не обычный файл"_s;
+        return Failure{u"папка, а не файл"_s};
+    return Failure{u"не обычный файл"_s};
 }
 
 QDateTime modifiedOf(const struct stat &status)
@@ -70,8 +70,8 @@ QDateTime modifiedOf(const struct stat &status)
 // read only when what was opened is a regular file.
 Expected<int> openCollectedFolder(const QString &directory)
 {
-    if (std::optional<QString> problem = folderProblem(directory))
-        return Failure{*problem};
+    if (Expected<> folder = checkFolder(directory); !folder)
+        return Failure{folder.error()};
     const QFileInfo folder(directory);
     const int folderFd =
         folder.isReadable() && folder.isExecutable()
@@ -88,7 +88,7 @@ Expected<QByteArray> readCollectedFile(int folderFd, const QByteArray &name)
         ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ELOOP)
-            return Failure{notRegular(S_IFLNK)};
+            return Failure{checkRegular(S_IFLNK).error()};
         return Failure{u"не открывается: %1"_s.arg(qt_error_string(errno))};
     }
     QFile file;
@@ -99,8 +99,8 @@ Expected<QByteArray> readCollectedFile(int folderFd, const QByteArray &name)
     struct stat status = {};
     if (::fstat(fd, &status) != 0)
         return Failure{u"не читается: %1"_s.arg(qt_error_string(errno))};
-    if (const QString why = notRegular(status.st_mode); !why.isEmpty())
-        return Failure{why};
+    if (const Expected<> regular = checkRegular(status.st_mode); !regular)
+        return Failure{regular.error()};
     // The size check comes first so that a stray large file is not read; the
     // read is still bounded should the file grow in between.
     if (status.st_size > kMaxResultsFileBytes)
@@ -198,9 +198,9 @@ Expected<Collection> collectResults(const QString &directory, std::optional<QDat
         const QDateTime modified = modifiedOf(status);
         if (since && modified.date() < *since)
             continue;
-        if (const QString why = notRegular(status.st_mode); !why.isEmpty()) {
+        if (const Expected<> regular = checkRegular(status.st_mode); !regular) {
             if (!S_ISDIR(status.st_mode))
-                collection.leftOut.append({path, why});
+                collection.leftOut.append({path, regular.error()});
             continue;
         }
         Expected<ResultsRecord> read = readOne(folderFd, name);

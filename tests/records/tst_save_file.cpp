@@ -135,7 +135,7 @@ void TestSaveFile::writesThroughTheFoldersOwnLink()
 
     const Expected<QString> outcome = writeResultsFile(via, u"Сидоров"_s, u"12"_s, u"3"_s);
     QVERIFY2(outcome.hasValue(), qPrintable(outcome.error()));
-    QCOMPARE(writtenElsewhere(via, u"Сидоров"_s, outcome.value()), QString());
+    QCOMPARE(writtenElsewhere(via, u"Сидоров"_s, outcome.value()), std::nullopt);
     const QString inReal = QDir(real).filePath(u"Тест ЗАНТ 2008 Сидоров.txt"_s);
     QCOMPARE(readAll(inReal), resultsFileContent(u"Сидоров"_s, u"12"_s, u"3"_s));
     QCOMPARE(nodeType(inReal), mode_t(S_IFREG));
@@ -204,7 +204,8 @@ void TestSaveFile::anotherAccountsNameKeepsTheResult()
         const Expected<QString> outcome = writeResultsFile(shared, u"Петров"_s, u"15"_s, u"4"_s);
         if (!outcome)
             return u"not written: "_s + outcome.error();
-        return outcome.value() + u'\n' + writtenElsewhere(shared, u"Петров"_s, outcome.value());
+        return outcome.value() + u'\n' +
+               writtenElsewhere(shared, u"Петров"_s, outcome.value()).value_or(QString());
     });
     QVERIFY2(examinee.ran, qPrintable(examinee.output));
     const QStringList lines = examinee.output.split(u'\n');
