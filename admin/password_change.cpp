@@ -1,8 +1,8 @@
 #include "password_change.h"
 
 #include "checks.h"
+#include "file_access.h"
 #include "password_record.h"
-#include "save_file.h"
 #include "secret.h"
 #include "settings_readings.h"
 #include "text.h"

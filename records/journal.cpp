@@ -1,7 +1,7 @@
 #include "journal.h"
 
+#include "file_access.h"
 #include "results_file.h"
-#include "save_file.h"
 
 #include <QRandomGenerator>
 

@@ -1,6 +1,6 @@
 #include "results_collector.h"
 
-#include "save_file.h"
+#include "file_access.h"
 #include "teacher_report.h"
 #include "text.h"
 
@@ -42,20 +42,15 @@ bool isResultsFileName(const QString &name)
 
 // Done for a regular file, else why a directory entry is not read. A link,
 // a pipe or a device is never opened: a link to a pipe or to /dev/tty would
-// make open() wait forever, and a device may act on being opened.
+// make open() wait forever, and a device may act on being opened. A link
+// says why it is not followed.
 Expected<> checkRegular(mode_t mode)
 {
     if (S_ISREG(mode))
         return {};
     if (S_ISLNK(mode))
         return Failure{u"символьная ссылка, по ссылкам файлы не читаются"_s};
-    if (S_ISFIFO(mode))
-        return Failure{u"именованный канал, а не файл"_s};
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return Failure{u"устройство, а не файл"_s};
-    if (S_ISDIR(mode))
-        return Failure{u"папка, а не файл"_s};
-    return Failure{u"не обычный файл"_s};
+    return Failure{notARegularFile(mode)};
 }
 
 QDateTime modifiedOf(const struct stat &status)
@@ -84,33 +79,25 @@ Expected<int> openCollectedFolder(const QString &directory)
 
 Expected<QByteArray> readCollectedFile(int folderFd, const QByteArray &name)
 {
-    const int fd =
-        ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ELOOP)
-            return Failure{checkRegular(S_IFLNK).error()};
-        return Failure{u"не открывается: %1"_s.arg(qt_error_string(errno))};
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return Failure{u"не открывается: %1"_s.arg(file.errorString())};
-    }
-    struct stat status = {};
-    if (::fstat(fd, &status) != 0)
-        return Failure{u"не читается: %1"_s.arg(qt_error_string(errno))};
-    if (const Expected<> regular = checkRegular(status.st_mode); !regular)
-        return Failure{regular.error()};
-    // The size check comes first so that a stray large file is not read; the
-    // read is still bounded should the file grow in between.
-    if (status.st_size > kMaxResultsFileBytes)
+    using Kind = ReadFault::Kind;
+    Expected<QByteArray, ReadFault> read = readRegularFile(folderFd, name, kMaxResultsFileBytes);
+    if (read)
+        return std::move(read).value();
+    const ReadFault &fault = read.error();
+    switch (fault.kind) {
+    case Kind::Link:
+        return Failure{checkRegular(S_IFLNK).error()};
+    case Kind::CannotOpen:
+        return Failure{u"не открывается: %1"_s.arg(qt_error_string(fault.error))};
+    case Kind::NotRegular:
+        return Failure{checkRegular(fault.mode).error()};
+    case Kind::TooLarge:
+        // The size is checked first, so that a stray large file is not read.
         return Failure{u"больше %1 байт — это не файл результатов"_s.arg(kMaxResultsFileBytes)};
-    const QByteArray bytes = file.read(kMaxResultsFileBytes + 1);
-    if (bytes.size() > kMaxResultsFileBytes)
-        return Failure{u"больше %1 байт — это не файл результатов"_s.arg(kMaxResultsFileBytes)};
-    if (file.error() != QFileDevice::NoError)
-        return Failure{u"не читается: %1"_s.arg(file.errorString())};
-    return bytes;
+    case Kind::CannotRead:
+        break;
+    }
+    return Failure{u"не читается: %1"_s.arg(qt_error_string(fault.error))};
 }
 
 QString forDisplay(QString text)

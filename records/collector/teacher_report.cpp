@@ -1,9 +1,9 @@
 #include "teacher_report.h"
 
 #include "bank_content.h"
+#include "file_access.h"
 #include "html_report.h"
 #include "installation.h"
-#include "save_file.h"
 #include "text.h"
 
 #include <QCommandLineParser>

@@ -1,7 +1,7 @@
+#include "file_access.h"
 #include "journal.h"
 #include "journal_check.h"
 #include "results_file.h"
-#include "save_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 // name of the examinee's own.
 
 #include "child_process.h"
+#include "file_access.h"
 #include "results_file.h"
-#include "save_file.h"
 
 #include <QDir>
 #include <QFile>
