@@ -1,11 +1,11 @@
 #include "results_collector.h"
 
+#include "command_line.h"
 #include "file_access.h"
 #include "teacher_report.h"
 #include "text.h"
 
 #include <QCollator>
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -293,67 +293,103 @@ Expected<QDate> sinceDate(const QString &value)
     return date;
 }
 
-// What is wrong with the arguments, worded by us rather than by
-// QCommandLineParser, for the first argument in order that is at fault: an
-// unknown option, --since without a date or with one that is not a date, a
-// second folder. "--" ends the options; "-" is a folder's name.
-QString argumentFault(const QStringList &arguments)
+// The options of both the table and the journal report: one pass reads
+// them all, and which were given chooses between the two.
+QList<CommandLineOption> resultsToolOptions()
 {
-    bool optionsEnded = false;
-    bool haveDirectory = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        const bool isOption = !optionsEnded && argument.startsWith(u'-') && argument != u"-";
-        if (isOption && argument == u"--") {
-            optionsEnded = true;
-        } else if (isOption && (argument == u"-h" || argument == u"--help" ||
-                                argument == u"--csv" || argument == u"--excel")) {
-            continue;
-        } else if (isOption && argument == u"--since") {
-            if (i + 1 == arguments.size())
-                return u"после --since нужна дата ГГГГ-ММ-ДД"_s;
-            if (const Expected<QDate> date = sinceDate(arguments.at(++i)); !date)
-                return date.error();
-        } else if (isOption && argument.startsWith(u"--since=")) {
-            if (const Expected<QDate> date = sinceDate(argument.sliced(8)); !date)
-                return date.error();
-        } else if (isOption) {
-            return u"неизвестный параметр «%1»"_s.arg(argument);
-        } else if (haveDirectory) {
-            return u"лишний аргумент «%1»: папка может быть только одна"_s.arg(argument);
-        } else {
-            haveDirectory = true;
-        }
-    }
-    return {};
+    const auto needsValue = [](const QString &name) {
+        return CommandLineOption::withValue(name, u"после %1 нужно значение"_s.arg(name));
+    };
+    return {CommandLineOption::flag({u"--help"_s, u"-h"_s}),
+            CommandLineOption::flag({u"--csv"_s}),
+            CommandLineOption::flag({u"--excel"_s}),
+            CommandLineOption::withValue(u"--since"_s, u"после --since нужна дата ГГГГ-ММ-ДД"_s,
+                                         [](const QString &value) -> Expected<> {
+                                             if (const Expected<QDate> date = sinceDate(value);
+                                                 !date)
+                                                 return Failure{date.error()};
+                                             return {};
+                                         }),
+            CommandLineOption::flag({u"--attempts"_s}),
+            CommandLineOption::flag({u"--items"_s}),
+            needsValue(u"--journal"_s),
+            needsValue(u"--bank-sha256"_s),
+            needsValue(u"--html"_s)};
+}
+
+QString surplusFolder()
+{
+    return u"лишний аргумент «%1»: папка может быть только одна"_s;
+}
+
+Expected<CollectorOptions> tableOptions(const CommandLine &line)
+{
+    if (const Expected<> fault =
+            line.firstFault({u"неизвестный параметр «%1»"_s, surplusFolder()}, 1,
+                            {u"--help"_s, u"--csv"_s, u"--excel"_s, u"--since"_s});
+        !fault)
+        return Failure{fault.error()};
+    CollectorOptions options;
+    options.help = line.isSet(u"--help");
+    options.excel = line.isSet(u"--excel");
+    options.csv = options.excel || line.isSet(u"--csv");
+    if (line.isSet(u"--since"))
+        options.since = sinceDate(line.value(u"--since")).value();
+    if (const QStringList folders = line.arguments(); !folders.isEmpty())
+        options.directory = folders.constFirst();
+    return options;
+}
+
+Expected<ReportOptions> reportOptions(const CommandLine &line)
+{
+    if (const Expected<> fault = line.firstFault(
+            {u"неизвестный параметр «%1» (с --attempts, --items и --html)"_s, surplusFolder()}, 1,
+            {u"--help"_s, u"--attempts"_s, u"--items"_s, u"--csv"_s, u"--excel"_s, u"--journal"_s,
+             u"--bank-sha256"_s, u"--html"_s});
+        !fault)
+        return Failure{fault.error()};
+    ReportOptions options;
+    options.help = line.isSet(u"--help");
+    options.attempts = line.isSet(u"--attempts");
+    options.items = line.isSet(u"--items");
+    options.excel = line.isSet(u"--excel");
+    options.csv = options.excel || line.isSet(u"--csv");
+    options.journal = line.value(u"--journal");
+    options.bankSha256 = line.value(u"--bank-sha256").toLower();
+    options.html = line.value(u"--html");
+    if (line.isSet(u"--html") && options.html.isEmpty())
+        return Failure{u"после --html нужно имя файла"_s};
+    if (!options.html.isEmpty() && (options.attempts || options.items || options.csv))
+        return Failure{u"--html не задаётся вместе с --attempts, --items, --csv или --excel"_s};
+    if (const QStringList folders = line.arguments(); !folders.isEmpty())
+        options.directory = folders.constFirst();
+    if (options.attempts && options.items)
+        return Failure{u"--attempts и --items вместе не задаются"_s};
+    if (line.isSet(u"--bank-sha256") && !isSha256Hex(options.bankSha256))
+        return Failure{u"после --bank-sha256 нужны 64 шестнадцатеричные цифры"_s};
+    return options;
 }
 
 } // namespace
 
-Expected<CollectorOptions> parseCollectorArguments(const QStringList &arguments)
+Expected<ResultsToolOptions> parseResultsToolArguments(const QStringList &arguments)
 {
-    QCommandLineParser parser;
-    const QCommandLineOption help(QStringList{u"h"_s, u"help"_s});
-    const QCommandLineOption csv(u"csv"_s);
-    const QCommandLineOption excel(u"excel"_s);
-    const QCommandLineOption since(u"since"_s, QString(), u"ДАТА"_s);
-    parser.addOptions({help, csv, excel, since});
-    // The parser takes the program's name first. What it refuses the fault
-    // finder names too; it also refuses what the parser lets through ("-hh",
-    // which the parser reads as "-h -h", and a date that is none).
-    const bool parsed = parser.parse(QStringList{kCollectorProgram.toString()} + arguments);
-    const QString fault = argumentFault(arguments);
-    if (!parsed || parser.positionalArguments().size() > 1 || !fault.isEmpty())
-        return Failure{fault};
-
-    CollectorOptions options;
-    options.help = parser.isSet(help);
-    options.excel = parser.isSet(excel);
-    options.csv = options.excel || parser.isSet(csv);
-    if (parser.isSet(since))
-        options.since = sinceDate(parser.value(since)).value();
-    if (!parser.positionalArguments().isEmpty())
-        options.directory = parser.positionalArguments().constFirst();
+    // "--" ends the options; "-" is a folder's name.
+    const CommandLine line = CommandLine::read(arguments, resultsToolOptions(), true);
+    ResultsToolOptions options;
+    options.journalReport =
+        line.isSet(u"--attempts") || line.isSet(u"--items") || line.isSet(u"--html");
+    if (options.journalReport) {
+        Expected<ReportOptions> report = reportOptions(line);
+        if (!report)
+            return Failure{report.error()};
+        options.report = std::move(report).value();
+    } else {
+        Expected<CollectorOptions> table = tableOptions(line);
+        if (!table)
+            return Failure{table.error()};
+        options.table = std::move(table).value();
+    }
     return options;
 }
 
@@ -399,14 +435,14 @@ int runCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
                  const std::function<QString()> &defaultDirectory,
                  const std::function<QString()> &defaultJournalDirectory)
 {
-    if (wantsJournalReport(arguments)) {
-        return runJournalReport(arguments, out, err, defaultDirectory, defaultJournalDirectory,
-                                QDateTime::currentDateTime());
-    }
-    const Expected<CollectorOptions> parsed = parseCollectorArguments(arguments);
+    const Expected<ResultsToolOptions> parsed = parseResultsToolArguments(arguments);
     if (!parsed)
         return refuseRun(err, parsed.error() % u" (справка: --help)");
-    CollectorOptions options = parsed.value();
+    if (parsed.value().journalReport) {
+        return runJournalReport(parsed.value().report, out, err, defaultDirectory,
+                                defaultJournalDirectory, QDateTime::currentDateTime());
+    }
+    CollectorOptions options = parsed.value().table;
     if (options.help) {
         writeText(out, collectorHelp());
         return 0;
