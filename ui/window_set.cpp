@@ -3,7 +3,6 @@
 #include "confirmation_window.h"
 #include "identification_window.h"
 #include "look.h"
-#include "messages.h"
 #include "new_password_window.h"
 #include "password_window.h"
 #include "question_window.h"
@@ -54,10 +53,10 @@ void WindowSet::start()
     // in a box over the first window, and again at every press that would
     // start a test. The administrator's way stays open.
     if (!bankProblem().isEmpty()) {
-        sayOnStandardError(m_bankProblem);
+        sayOnStandardError(bankProblem());
         QTimer::singleShot(0, m_password.get(), [this] {
             if (!m_ended)
-                showMessage(m_password.get(), m_bankProblem);
+                showMessage(m_password.get(), bankProblem());
         });
     }
 }
@@ -134,55 +133,11 @@ InProcessSitting &WindowSet::inProcessSitting()
     return *m_sitting;
 }
 
-const Installation &WindowSet::installation()
-{
-    if (!m_installation) {
-        m_installation = std::make_unique<Installation>(loadInstallation());
-        // Without a bank file nothing more is read.
-        if (m_installation->bankNamed())
-            chooseBank();
-    }
-    return *m_installation;
-}
-
-void WindowSet::chooseBank()
-{
-    Installation &installation = *m_installation;
-    QString reason = installation.bankProblem;
-    if (reason.isEmpty()) {
-        Expected<TestBank> loaded = loadTestBank(installation.bankFile, installation.bankSha256);
-        if (loaded) {
-            fitSettingsToBank(installation, loaded.value().largestQuestionCount());
-            m_bank = std::move(loaded).value();
-            return;
-        }
-        reason = loaded.error();
-    }
-    // Never the compiled-in bank instead: no test starts.
-    m_bankProblem = bankUnusable(installation.bankFileName, reason);
-}
-
-const TestBank *WindowSet::testBank()
-{
-    installation();
-    if (!m_bankProblem.isEmpty())
-        return nullptr;
-    if (!m_bank)
-        m_bank = builtInTestBank();
-    return &*m_bank;
-}
-
-const QString &WindowSet::bankProblem()
-{
-    installation();
-    return m_bankProblem;
-}
-
 bool WindowSet::refuseTestIfBankUnusable(QWidget *over)
 {
     if (bankProblem().isEmpty())
         return false;
-    showMessage(over, m_bankProblem);
+    showMessage(over, bankProblem());
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "access_gate.h"
 #include "in_process_sitting.h"
 #include "installation.h"
+#include "installed_test.h"
 #include "secret.h"
 #include "test_bank.h"
 
@@ -72,17 +73,12 @@ public:
     // first time it is needed, after the installation.
     Sitting &sitting() { return inProcessSitting(); }
 
-    // The installation settings, read the first time they are needed (by the
-    // password window's constructor). When they name a bank file, that file
-    // is read and checked then too, and the settings follow its size.
-    const Installation &installation();
-
-    // The bank the test runs on; null when the installation names a bank
-    // file that cannot be used, and then no test starts on any bank.
-    const TestBank *testBank();
-    // The examinee's message about that bank file; empty when it can be used
-    // (and always without a bank file).
-    const QString &bankProblem();
+    // The installation settings and the test's bank, read the first time
+    // they are needed (by the password window's constructor); see
+    // InstalledTest.
+    const Installation &installation() { return m_installed.installation(); }
+    const TestBank *testBank() { return m_installed.testBank(); }
+    const QString &bankProblem() { return m_installed.bankProblem(); }
     // Shows that message over the given window, when there is one; gives
     // whether there was.
     bool refuseTestIfBankUnusable(QWidget *over);
@@ -134,13 +130,10 @@ public:
 
 private:
     InProcessSitting &inProcessSitting();
-    void chooseBank();
 
     SourceFactory m_sourceFactory;
     const TimeSource *m_time = nullptr;
-    std::unique_ptr<Installation> m_installation;
-    std::optional<TestBank> m_bank;
-    QString m_bankProblem;
+    InstalledTest m_installed;
     // Before the windows, so that it outlives them.
     std::unique_ptr<InProcessSitting> m_sitting;
     std::unique_ptr<PasswordWindow> m_password;
