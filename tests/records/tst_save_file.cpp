@@ -183,7 +183,7 @@ void TestSaveFile::writesThroughTheFoldersOwnLink()
 
     const Expected<QString> outcome = writeResultsFile(via, u"Сидоров"_s, u"12"_s, u"3"_s);
     QVERIFY2(outcome.hasValue(), qPrintable(outcome.error()));
-    QCOMPARE(writtenElsewhere(via, u"Сидоров"_s, outcome.value()), std::nullopt);
+    QVERIFY(!writtenElsewhere(via, u"Сидоров"_s, outcome.value()));
     const QString inReal = QDir(real).filePath(u"Тест ЗАНТ 2008 Сидоров.txt"_s);
     QCOMPARE(readAll(inReal), resultsFileContent(u"Сидоров"_s, u"12"_s, u"3"_s));
     QCOMPARE(nodeType(inReal), mode_t(S_IFREG));

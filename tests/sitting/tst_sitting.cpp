@@ -101,7 +101,7 @@ void TestSitting::outcomeIsKeptAsNumbers()
     sitting.setTimeLimitText(u"60"_s);
     sitting.setSurname(u"Иванов"_s);
     sitting.begin();
-    QCOMPARE(sitting.scoreSoFar(), std::nullopt);
+    QVERIFY(!sitting.scoreSoFar());
 
     PressStep step = pressOk(sitting, Letter::C, {});
     QCOMPARE(step.caption, u"Вопрос № 1"_s);
@@ -109,7 +109,7 @@ void TestSitting::outcomeIsKeptAsNumbers()
     QVERIFY(sitting.startClock());
     QVERIFY(!sitting.startClock());
     // The first press scores nothing, whatever was selected.
-    QCOMPARE(sitting.scoreSoFar(), 0);
+    QCOMPARE(sitting.scoreSoFar().value_or(-1), 0);
 
     for (const char16_t *caption : {u"Вопрос № 2", u"Вопрос № 3"}) {
         const ShownQuestion shown = *step.shown;
@@ -119,14 +119,14 @@ void TestSitting::outcomeIsKeptAsNumbers()
     // The press that answered the second question ended the test.
     QVERIFY(step.testEnded && !step.shown);
     QVERIFY(!sitting.running());
-    QCOMPARE(sitting.scoreSoFar(), 2);
+    QCOMPARE(sitting.scoreSoFar().value_or(-1), 2);
 
     // Fixed at the end: a count typed afterwards grades nothing again.
     sitting.setQuestionCountText(u"100"_s);
-    QCOMPARE(sitting.outcome().score, 2);
+    QCOMPARE(sitting.outcome().score.value_or(-1), 2);
     QCOMPARE(sitting.outcome().grade, 5);
     QVERIFY(pressOk(sitting, Letter::A, {}).testEnded);
-    QCOMPARE(sitting.scoreSoFar(), 2);
+    QCOMPARE(sitting.scoreSoFar().value_or(-1), 2);
 
     // The file takes the surname as it is when it is written.
     sitting.setSurname(u"Петров"_s);
@@ -162,7 +162,7 @@ void TestSitting::theClockEndsTheSitting()
     QCOMPARE(last.label, u"00:00"_s);
     QVERIFY(last.timeUp);
     QVERIFY(!sitting.running());
-    QCOMPARE(sitting.outcome().score, 0);
+    QCOMPARE(sitting.outcome().score.value_or(-1), 0);
     QCOMPARE(sitting.outcome().grade, 2);
     // Over: the end of the program marks nothing interrupted.
     sitting.interrupt();
