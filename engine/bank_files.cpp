@@ -142,11 +142,11 @@ void readTsv(const QStringList &lines, BankFile &bank)
         const int line = static_cast<int>(i) + 1;
         ++bank.recordCount;
         auto read = readQuestionLine(lines[i].toUtf8(), TextCharacters::Windows1251);
-        if (const EntryFault *fault = std::get_if<EntryFault>(&read)) {
-            bank.faults.append({line, russianFaultText(*fault)});
+        if (!read) {
+            bank.faults.append({line, russianFaultText(read.error())});
             continue;
         }
-        bank.entries.append(std::get<BankEntry>(std::move(read)));
+        bank.entries.append(std::move(read).value());
         bank.entryLines.append(line);
     }
 }
@@ -188,8 +188,8 @@ bool looksLikeAnswer(const QString &line)
 }
 
 // One entry of lines [first, end): the entry or the first fault.
-std::variant<BankEntry, BankFault> readAikenEntry(const QStringList &lines, qsizetype first,
-                                                  qsizetype end)
+Expected<BankEntry, BankFault> readAikenEntry(const QStringList &lines, qsizetype first,
+                                              qsizetype end)
 {
     // A line that is missing at the end of the file is named by the last one.
     const auto lineNumber = [&lines](qsizetype index) {
@@ -269,10 +269,10 @@ void readAiken(const QStringList &lines, BankFile &bank)
             ++end;
         ++bank.recordCount;
         auto read = readAikenEntry(lines, i, end);
-        if (const BankFault *fault = std::get_if<BankFault>(&read)) {
-            bank.faults.append(*fault);
+        if (!read) {
+            bank.faults.append(read.error());
         } else {
-            bank.entries.append(std::get<BankEntry>(std::move(read)));
+            bank.entries.append(std::move(read).value());
             bank.entryLines.append(static_cast<int>(i) + 1);
         }
         i = end;

@@ -11,7 +11,6 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTranslator>
-#include <cstdio>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -123,12 +122,6 @@ void prepareMessageIcon()
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
-}
-
-void sayOnStandardError(const QString &line)
-{
-    const QByteArray bytes = (u"zant-test: "_s + line + u'\n').toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
 }
 
 } // namespace zant::ui

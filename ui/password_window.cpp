@@ -2,13 +2,11 @@
 
 #include "access_gate.h"
 #include "controls.h"
-#include "identification_window.h"
 #include "installation.h"
 #include "look.h"
 #include "messages.h"
 #include "off_thread.h"
 #include "secret_box.h"
-#include "settings_window.h"
 #include "window_set.h"
 
 #include <QLabel>
@@ -60,12 +58,8 @@ void PasswordWindow::pressOk()
         showMessage(this, kWrongPassword.toString());
         break;
     case GateOutcome::Examinee:
-        hide();
-        m_windows.identification().show();
-        break;
     case GateOutcome::Administrator:
-        hide();
-        m_windows.settings().show();
+        m_windows.passwordAccepted(*outcome);
         break;
     }
 }
