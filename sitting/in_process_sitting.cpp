@@ -4,6 +4,7 @@
 #include "results_file.h"
 #include "settings_readings.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 namespace zant {
@@ -137,7 +138,10 @@ Expected<QString> InProcessSitting::keepResult()
     const QString &name = surname();
     Expected<QString> written = writeResultsFile(m_folders.results, name, scoreText(result.score),
                                                  QString::number(result.grade));
-    journal().recordResultsFile(resultsFileName(name), written.hasValue());
+    // The name actually written: after a taken name it is not the surname's.
+    journal().recordResultsFile(written ? QFileInfo(written.value()).fileName()
+                                        : resultsFileName(name),
+                                written.hasValue());
     return written;
 }
 

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -72,6 +74,8 @@ private slots:
     void inModeSetsTheModeOfTheFileNotOfALink();
     void anotherAccountsNameKeepsTheResult_data();
     void anotherAccountsNameKeepsTheResult();
+    void systemReasonsAreRussian_data();
+    void systemReasonsAreRussian();
 };
 
 void TestSaveFile::refusesWhatIsNotAFile_data()
@@ -197,6 +201,7 @@ void TestSaveFile::anotherAccountsNameKeepsTheResult_data()
     QTest::newRow("a link to the attacker's own file") << u"link"_s;
     QTest::newRow("a link to the examinee's own file") << u"victim-link"_s;
     QTest::newRow("a named pipe") << u"fifo"_s;
+    QTest::newRow("a folder") << u"folder"_s;
 }
 
 void TestSaveFile::anotherAccountsNameKeepsTheResult()
@@ -236,6 +241,8 @@ void TestSaveFile::anotherAccountsNameKeepsTheResult()
             return QFile::link(attackerFile, squatted) ? QString() : u"cannot link"_s;
         if (kind == u"victim-link"_s)
             return QFile::link(examineeFile, squatted) ? QString() : u"cannot link"_s;
+        if (kind == u"folder"_s)
+            return QDir().mkdir(squatted) ? QString() : u"cannot make a folder"_s;
         return ::mkfifo(at.constData(), 0666) == 0 ? QString() : u"cannot make a pipe"_s;
     });
     QVERIFY2(attack.ran, qPrintable(attack.output));
@@ -277,6 +284,45 @@ void TestSaveFile::anotherAccountsNameKeepsTheResult()
         QCOMPARE(readAll(squatted), QByteArray("forged\r\n"));
     if (kind == u"link"_s)
         QCOMPARE(linkTarget(squatted), attackerFile);
+}
+
+void TestSaveFile::systemReasonsAreRussian_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder the account may not write") << u"read-only"_s << u"нет прав доступа"_s;
+    QTest::newRow("a full disk") << u"full"_s << u"на диске нет места"_s;
+}
+
+void TestSaveFile::systemReasonsAreRussian()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    if (const QString why = test::cannotRunAsOthers(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString folder = root.filePath(u"folder"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray encoded = QFile::encodeName(folder);
+    const auto enter = [&]() -> bool {
+        if (fault == u"read-only"_s)
+            return ::chown(encoded.constData(), test::kExamineeUid, test::kExamineeUid) == 0 &&
+                   ::chmod(encoded.constData(), 0555) == 0 &&
+                   test::becomeAccount(test::kExamineeUid);
+        // A tmpfs of one page in a mount namespace of the child's own.
+        return ::unshare(CLONE_NEWNS) == 0 &&
+               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount("tmpfs", encoded.constData(), "tmpfs", 0, "size=4k") == 0;
+    };
+    const test::ChildRun run = test::runInChild(enter, [&]() -> QString {
+        const auto written =
+            writeFileWhole(folder, u"Топ.txt"_s, QByteArray(qsizetype{64} * 1024, 'x'), kOwnerOnly);
+        return written ? u"written"_s : written.error();
+    });
+    QVERIFY2(run.ran, qPrintable(run.output));
+    QCOMPARE(run.output, reason);
 }
 
 QTEST_GUILESS_MAIN(TestSaveFile)

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -71,6 +72,7 @@ private slots:
     void init();
     void outcomeIsKeptAsNumbers();
     void theClockEndsTheSitting();
+    void theJournalNamesTheFileWritten();
 
 private:
     QJsonObject journal(InProcessSitting &sitting);
@@ -171,6 +173,32 @@ void TestSitting::theClockEndsTheSitting()
     QCOMPARE(record.value(u"status"_s).toString(), u"finished"_s);
     QCOMPARE(record.value(u"endReason"_s).toString(), u"time-up"_s);
     QCOMPARE(record.value(u"settings"_s).toObject().value(u"timeLimitSeconds"_s).toInt(), 900);
+}
+
+void TestSitting::theJournalNamesTheFileWritten()
+{
+    // A classmate's folder at the surname's name: the result goes under a
+    // name of this account's own, and the journal names that file.
+    QVERIFY(QDir(m_dir->path()).mkdir(resultsFileName(u"Сидоров"_s)));
+    InProcessSitting sitting({m_dir->path(), m_dir->filePath(u"Журнал"_s)},
+                             [this] { return &m_bank; }, {});
+    sitting.useTimeSource(m_time);
+    sitting.setQuestionCountText(u"20"_s);
+    sitting.setTimeLimitText(u"1"_s);
+    sitting.setSurname(u"Сидоров"_s);
+    sitting.begin();
+    QVERIFY(pressOk(sitting, std::nullopt, {}).switchClockOn);
+    QVERIFY(sitting.startClock());
+    sitting.tick();
+    QVERIFY(sitting.tick().timeUp);
+
+    const Expected<QString> written = sitting.keepResult();
+    QVERIFY2(written.hasValue(), qPrintable(written.error()));
+    const QString fileName = QFileInfo(written.value()).fileName();
+    QVERIFY2(fileName.startsWith(u"Тест ЗАНТ 2008 Сидоров ("_s), qPrintable(fileName));
+    const QJsonObject resultsFile = journal(sitting).value(u"resultsFile"_s).toObject();
+    QCOMPARE(resultsFile.value(u"name"_s).toString(), fileName);
+    QVERIFY(resultsFile.value(u"written"_s).toBool());
 }
 
 QTEST_GUILESS_MAIN(TestSitting)
