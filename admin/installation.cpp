@@ -222,6 +222,7 @@ Installation loadFirstInstallation(const QString &systemFile)
             return installation;
         }
         Installation installation = loadInstallationFrom(systemFile);
+        installation.systemWide = true;
         trustBankFile(installation);
         return installation;
     }

@@ -69,6 +69,10 @@ struct Installation
     // Lines about the password change's records, which leave the
     // administrator's way open.
     QStringList warnings;
+    // Read from the system-wide file: its folders are shared by every
+    // account and made by the setup tool alone, so the program never makes
+    // them, and the results folder must carry its marker (folder_marker.h).
+    bool systemWide = false;
 };
 
 // The password file when the installation names none:

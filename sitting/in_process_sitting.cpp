@@ -1,13 +1,27 @@
 #include "in_process_sitting.h"
 
+#include "folder_marker.h"
 #include "grading.h"
 #include "results_file.h"
 #include "settings_readings.h"
+#include "text.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace zant {
+
+QString resultsStateFolder()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    // As the XDG base directories say: a relative value is ignored.
+    if (state.isEmpty() || !QDir::isAbsolutePath(state))
+        state = QDir::homePath() + u"/.local/state"_s;
+    return state + u"/zant-test"_s;
+}
 
 InProcessSitting::InProcessSitting(Folders folders, BankSource bank, SourceFactory sourceFactory)
     : m_folders(std::move(folders))
@@ -41,8 +55,9 @@ JournalKeeper &InProcessSitting::journal()
 {
     if (!m_journal) {
         const TestBank *bank = m_bank();
-        m_journal = std::make_unique<JournalKeeper>(m_folders.journal,
-                                                    bank ? bank->identity : BankIdentity{});
+        m_journal = std::make_unique<JournalKeeper>(
+            m_folders.journal, bank ? bank->identity : BankIdentity{},
+            m_folders.shared ? JournalKeeper::Folder::Existing : JournalKeeper::Folder::Made);
     }
     return *m_journal;
 }
@@ -136,13 +151,31 @@ Expected<QString> InProcessSitting::keepResult()
 {
     const SittingOutcome result = outcome();
     const QString &name = surname();
-    Expected<QString> written = writeResultsFile(m_folders.results, name, scoreText(result.score),
-                                                 QString::number(result.grade));
+    // A shared folder without its marker is a share that is not mounted:
+    // what is written there lands on the local disk under the mount point.
+    const Expected<> marked =
+        m_folders.shared ? checkFolderMarker(m_folders.results) : Expected<>();
+    Expected<QString> written =
+        marked ? writeResultsFile(m_folders.results, name, scoreText(result.score),
+                                  QString::number(result.grade))
+               : Expected<QString>(
+                     Failure{u"Не удалось записать файл результатов в папку «%1»: %2."_s.arg(
+                         shownPath(m_folders.results), marked.error())});
     // The name actually written: after a taken name it is not the surname's.
     journal().recordResultsFile(written ? QFileInfo(written.value()).fileName()
                                         : resultsFileName(name),
                                 written.hasValue());
     return written;
+}
+
+Expected<QString> InProcessSitting::keepResultInStateFolder()
+{
+    const SittingOutcome result = outcome();
+    const QString folder = resultsStateFolder();
+    if (!QDir().mkpath(folder))
+        return Failure{u"Не удалось создать папку «%1»."_s.arg(shownPath(folder))};
+    return writeResultsFile(folder, surname(), scoreText(result.score),
+                            QString::number(result.grade));
 }
 
 QString InProcessSitting::recordProblem() const

@@ -13,6 +13,10 @@
 
 namespace zant {
 
+// The account's own folder for a result that could not reach the results
+// folder: $XDG_STATE_HOME/zant-test, by default ~/.local/state/zant-test.
+QString resultsStateFolder();
+
 // The sitting kept in this process: the bank, the run, the clock and the
 // journal are its own, and every call is done before it returns.
 class InProcessSitting final : public Sitting
@@ -24,6 +28,10 @@ public:
     {
         QString results;
         QString journal;
+        // Folders every account shares (a system-wide installation): never
+        // made here, and results go only into a results folder that carries
+        // the setup tool's marker.
+        bool shared = false;
     };
 
     // The bank is asked for when the test begins and when the journal is
@@ -46,6 +54,10 @@ public:
     SittingOutcome outcome() override;
     Expected<QString> keepResult() override;
     QString recordProblem() const override;
+    // The result kept where the results folder failed at exit: in the
+    // account's own state folder (resultsStateFolder()), made when missing,
+    // under the results file's name. Gives the path written.
+    Expected<QString> keepResultInStateFolder();
     void interrupt() override;
 
     // The attempt journal of the one test, in the journal folder; made the

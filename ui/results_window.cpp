@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 
 using namespace Qt::StringLiterals;
 
@@ -80,11 +81,17 @@ void ResultsWindow::pressOk()
                     journal.isEmpty() ? written.error() : written.error() + u"\n"_s + journal);
         return;
     }
-    // Written under another name: the examinee is told where it went.
+    // Written under another name: the examinee is told where it went; a
+    // journal that could not be written is said too.
+    QStringList notices;
     if (const std::optional<QString> elsewhere =
             writtenElsewhere(m_windows.installation().resultsDirectory,
                              m_windows.sitting().surname(), written.value()))
-        showMessage(this, *elsewhere);
+        notices << *elsewhere;
+    if (const QString journal = m_windows.sitting().recordProblem(); !journal.isEmpty())
+        notices << journal;
+    if (!notices.isEmpty())
+        showMessage(this, notices.join(u'\n'));
     if (askToLeave(this))
         m_windows.end();
     else

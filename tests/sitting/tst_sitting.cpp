@@ -2,6 +2,7 @@
 // no window at all: its replies, its numbers, and the files written from
 // them.
 
+#include "folder_marker.h"
 #include "in_process_sitting.h"
 #include "results_file.h"
 
@@ -73,9 +74,13 @@ private slots:
     void outcomeIsKeptAsNumbers();
     void theClockEndsTheSitting();
     void theJournalNamesTheFileWritten();
+    void sharedFoldersAreNeverMade_data();
+    void sharedFoldersAreNeverMade();
+    void resultKeptInTheStateFolder();
 
 private:
     QJsonObject journal(InProcessSitting &sitting);
+    void endByTime(InProcessSitting &sitting, const QString &surname);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     const TestBank m_bank = builtInTestBank();
@@ -92,6 +97,20 @@ QJsonObject TestSitting::journal(InProcessSitting &sitting)
 {
     sitting.journal().flush();
     return QJsonDocument::fromJson(readAll(sitting.journal().path())).object();
+}
+
+// A one-second test that runs out with nothing answered: grade 2.
+void TestSitting::endByTime(InProcessSitting &sitting, const QString &surname)
+{
+    sitting.useTimeSource(m_time);
+    sitting.setQuestionCountText(u"20"_s);
+    sitting.setTimeLimitText(u"1"_s);
+    sitting.setSurname(surname);
+    sitting.begin();
+    QVERIFY(pressOk(sitting, std::nullopt, {}).switchClockOn);
+    QVERIFY(sitting.startClock());
+    sitting.tick();
+    QVERIFY(sitting.tick().timeUp);
 }
 
 void TestSitting::outcomeIsKeptAsNumbers()
@@ -182,15 +201,7 @@ void TestSitting::theJournalNamesTheFileWritten()
     QVERIFY(QDir(m_dir->path()).mkdir(resultsFileName(u"Сидоров"_s)));
     InProcessSitting sitting({m_dir->path(), m_dir->filePath(u"Журнал"_s)},
                              [this] { return &m_bank; }, {});
-    sitting.useTimeSource(m_time);
-    sitting.setQuestionCountText(u"20"_s);
-    sitting.setTimeLimitText(u"1"_s);
-    sitting.setSurname(u"Сидоров"_s);
-    sitting.begin();
-    QVERIFY(pressOk(sitting, std::nullopt, {}).switchClockOn);
-    QVERIFY(sitting.startClock());
-    sitting.tick();
-    QVERIFY(sitting.tick().timeUp);
+    endByTime(sitting, u"Сидоров"_s);
 
     const Expected<QString> written = sitting.keepResult();
     QVERIFY2(written.hasValue(), qPrintable(written.error()));
@@ -199,6 +210,59 @@ void TestSitting::theJournalNamesTheFileWritten()
     const QJsonObject resultsFile = journal(sitting).value(u"resultsFile"_s).toObject();
     QCOMPARE(resultsFile.value(u"name"_s).toString(), fileName);
     QVERIFY(resultsFile.value(u"written"_s).toBool());
+}
+
+void TestSitting::sharedFoldersAreNeverMade_data()
+{
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("a share that is not mounted: no marker") << false;
+    QTest::newRow("the folder the setup tool made") << true;
+}
+
+void TestSitting::sharedFoldersAreNeverMade()
+{
+    // Under a system-wide installation: the results folder, and its journal
+    // folder missing.
+    QFETCH(bool, marked);
+    const QString results = m_dir->path();
+    const QString journalFolder = m_dir->filePath(u"Журнал"_s);
+    if (marked) {
+        QFile marker(QDir(results).filePath(kFolderMarkerName.toString()));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        QVERIFY(marker.write(folderMarkerContent("made by zant-test-setup\n")) > 0);
+    }
+    InProcessSitting sitting({results, journalFolder, true}, [this] { return &m_bank; }, {});
+    endByTime(sitting, u"Орлов"_s);
+
+    const Expected<QString> written = sitting.keepResult();
+    const QString own = QDir(results).filePath(resultsFileName(u"Орлов"_s));
+    if (marked) {
+        QVERIFY2(written.hasValue(), qPrintable(written.error()));
+        QCOMPARE(written.value(), own);
+    } else {
+        QVERIFY(!written);
+        QVERIFY2(written.error().contains(u".zant-test-folder"_s), qPrintable(written.error()));
+        QVERIFY(!QFileInfo::exists(own));
+    }
+    // The journal folder is said to be missing, and is not made.
+    QVERIFY2(sitting.recordProblem().contains(u"папки «%1» нет"_s.arg(journalFolder)),
+             qPrintable(sitting.recordProblem()));
+    QVERIFY(!QFileInfo::exists(journalFolder));
+}
+
+void TestSitting::resultKeptInTheStateFolder()
+{
+    const QString state = m_dir->filePath(u"state"_s);
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+    InProcessSitting sitting({m_dir->filePath(u"нет такой папки"_s), m_dir->filePath(u"Журнал"_s)},
+                             [this] { return &m_bank; }, {});
+    endByTime(sitting, u"Орлов"_s);
+    QVERIFY(!sitting.keepResult());
+    const Expected<QString> kept = sitting.keepResultInStateFolder();
+    qunsetenv("XDG_STATE_HOME");
+    QVERIFY2(kept.hasValue(), qPrintable(kept.error()));
+    QCOMPARE(kept.value(), state + u"/zant-test/"_s + resultsFileName(u"Орлов"_s));
+    QCOMPARE(readAll(kept.value()), resultsFileContent(u"Орлов"_s, u"0"_s, u"2"_s));
 }
 
 QTEST_GUILESS_MAIN(TestSitting)
