@@ -302,7 +302,9 @@ Expected<> writeWhole(const QString &folder, const QString &fileName, QByteArray
     NewFile file(folderFd.get(), name);
     if (auto created = file.create(); !created)
         return created;
-    if (::fchmod(file.fd(), mode) != 0)
+    // On a share the new file shows the share's one owner, not this account,
+    // and a change of mode is refused: it keeps the mode it was made with.
+    if (::fchmod(file.fd(), mode) != 0 && (errno != EPERM || ownersMeanAccounts(folderFd.get())))
         return Failure{systemReason(errno)};
     if (auto written = writeAll(file.fd(), bytes); !written)
         return written;

@@ -81,14 +81,17 @@ void ResultsWindow::pressOk()
                     journal.isEmpty() ? written.error() : written.error() + u"\n"_s + journal);
         return;
     }
-    // Written under another name: the examinee is told where it went; a
-    // journal that could not be written is said too.
+    // Written under another name: the examinee is told where it went. A
+    // journal that could not be written into a folder every account shares
+    // is said too (the teacher relies on it); the account's own journal
+    // problem is said on standard error only.
     QStringList notices;
     if (const std::optional<QString> elsewhere =
             writtenElsewhere(m_windows.installation().resultsDirectory,
                              m_windows.sitting().surname(), written.value()))
         notices << *elsewhere;
-    if (const QString journal = m_windows.sitting().recordProblem(); !journal.isEmpty())
+    if (const QString journal = m_windows.sitting().recordProblem();
+        m_windows.installation().systemWide && !journal.isEmpty())
         notices << journal;
     if (!notices.isEmpty())
         showMessage(this, notices.join(u'\n'));

@@ -10,8 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -74,6 +76,7 @@ private slots:
     void inModeSetsTheModeOfTheFileNotOfALink();
     void anotherAccountsNameKeepsTheResult_data();
     void anotherAccountsNameKeepsTheResult();
+    void shareWhoseFilesShowOneOwner();
     void systemReasonsAreRussian_data();
     void systemReasonsAreRussian();
 };
@@ -284,6 +287,68 @@ void TestSaveFile::anotherAccountsNameKeepsTheResult()
         QCOMPARE(readAll(squatted), QByteArray("forged\r\n"));
     if (kind == u"link"_s)
         QCOMPARE(linkTarget(squatted), attackerFile);
+}
+
+// A FUSE folder on which every file shows one owner, another account than
+// the examinee's, as on sshfs or a Samba share: bindfs --force-user, in a
+// mount namespace of the test's own.
+void TestSaveFile::shareWhoseFilesShowOneOwner()
+{
+    if (const QString why = test::cannotRunAsOthers(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    const QString bindfs = QStandardPaths::findExecutable(u"bindfs"_s);
+    if (bindfs.isEmpty())
+        QSKIP("bindfs is not installed (scripts/install-deps.sh --tests installs it)");
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(::chmod(QFile::encodeName(root.path()).constData(), 0755) == 0);
+    const QString underneath = root.filePath(u"server"_s);
+    const QString share = root.filePath(u"share"_s);
+    QVERIFY(QDir().mkpath(underneath) && QDir().mkpath(share));
+    const QByteArray command = "'" + QFile::encodeName(bindfs) +
+                               "' --force-user=" + QByteArray::number(test::kAttackerUid) +
+                               " --force-group=" + QByteArray::number(test::kAttackerUid) +
+                               " --perms=a+rwX -o allow_other '" + QFile::encodeName(underneath) +
+                               "' '" + QFile::encodeName(share) + "'";
+    const auto enter = [&] {
+        return ::unshare(CLONE_NEWNS) == 0 &&
+               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               std::system(command.constData()) == 0;
+    };
+    const test::ChildRun run = test::runInChild(enter, [&]() -> QString {
+        const test::ChildRun examinee = test::runAs(test::kExamineeUid, [&]() -> QString {
+            QStringList seen;
+            // A retake: the same surname twice.
+            for (const char *score : {"15", "16"}) {
+                const Expected<QString> written =
+                    writeResultsFile(share, u"Петров"_s, QString::fromLatin1(score), u"4"_s);
+                seen << (written ? QFileInfo(written.value()).fileName() : written.error());
+            }
+            // A journal written again and again under one name.
+            for (const char *text : {"{1}", "{2}", "{3}"}) {
+                const auto again = writeFileWhole(share, u"journal.json"_s, text, kOwnerOnly);
+                seen << (again ? u"written"_s : again.error());
+            }
+            seen << QDir(share)
+                        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                        .join(u',');
+            return seen.join(u'|');
+        });
+        ::umount2(QFile::encodeName(share).constData(), MNT_DETACH);
+        return examinee.ran ? examinee.output : u"examinee: "_s + examinee.output;
+    });
+    if (!run.ran && run.output.contains(u"could not be prepared"_s))
+        QSKIP("bindfs could not mount here (no /dev/fuse, or mounts refused)");
+    QVERIFY2(run.ran, qPrintable(run.output));
+    const QString name = resultsFileName(u"Петров"_s);
+    QCOMPARE(run.output, QStringList({name, name, u"written"_s, u"written"_s, u"written"_s,
+                                      QStringList({u"journal.json"_s, name}).join(u',')})
+                             .join(u'|'));
+    // The server holds the second result and the last journal, nothing else.
+    QCOMPARE(readAll(QDir(underneath).filePath(name)),
+             resultsFileContent(u"Петров"_s, u"16"_s, u"4"_s));
+    QCOMPARE(readAll(QDir(underneath).filePath(u"journal.json"_s)), QByteArray("{3}"));
 }
 
 void TestSaveFile::systemReasonsAreRussian_data()
