@@ -18,10 +18,11 @@ QString userNamespaceProblem(const QByteArray &uidMap)
     const QList<QByteArray> fields = uidMap.simplified().split(' ');
     if (fields == QList<QByteArray>{"0", "0", "4294967295"})
         return {};
-    const QByteArray shown = uidMap.simplified();
+    const QString shown =
+        uidMap.isEmpty() ? u"не прочитано"_s : QString::fromLatin1(uidMap.simplified());
     return u"Программа запущена в пространстве имён пользователей (отображение uid «%1», а не "
            u"тождественное): учётная запись там выглядит как root, поэтому вход администратора "
-           u"закрыт"_s.arg(QString::fromLatin1(shown.isEmpty() ? QByteArray("не прочитано") : shown));
+           u"закрыт"_s.arg(shown);
 }
 
 QString userNamespaceProblem()

@@ -35,7 +35,8 @@ struct Installation
     QString passwordFilePath;
     QString resultsDirectory;
     // Where the attempt journals go; by default the folder "Журнал" inside
-    // the results folder, which the program creates when it is missing.
+    // the results folder, which the program creates when it is missing
+    // (never under a system-wide installation: see systemWide).
     QString journalDirectory;
     // The texts the settings window starts with (and so the examinee's way
     // runs with): the installation's QuestionCount and TimeLimit when they

@@ -109,10 +109,10 @@ void TestAccessGate::uidMapOtherThanTheIdentityIsANamespace_data()
     QTest::addColumn<QByteArray>("uidMap");
     QTest::addColumn<bool>("inNamespace");
 
-    QTest::newRow("the initial namespace") << QByteArray("         0          0 4294967295\n")
-                                           << false;
-    QTest::newRow("unshare -Ur as uid 1000") << QByteArray("         0       1000          1\n")
-                                             << true;
+    QTest::newRow("the initial namespace")
+        << QByteArray("         0          0 4294967295\n") << false;
+    QTest::newRow("unshare -Ur as uid 1000")
+        << QByteArray("         0       1000          1\n") << true;
     QTest::newRow("root mapped to itself alone") << QByteArray("0 0 1\n") << true;
     QTest::newRow("not readable") << QByteArray() << true;
 }
