@@ -7,8 +7,14 @@
 #include "text.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -147,20 +153,71 @@ SittingOutcome InProcessSitting::outcome()
     return *m_outcome;
 }
 
+// A results write under way on its thread: its outcome once it is back.
+struct InProcessSitting::PendingWrite
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<Expected<QString>> outcome;
+    QEventLoop *loop = nullptr;
+};
+
 Expected<QString> InProcessSitting::keepResult()
 {
     const SittingOutcome result = outcome();
     const QString &name = surname();
-    // A shared folder without its marker is a share that is not mounted:
-    // what is written there lands on the local disk under the mount point.
-    const Expected<> marked =
-        m_folders.shared ? checkFolderMarker(m_folders.results) : Expected<>();
-    Expected<QString> written =
-        marked ? writeResultsFile(m_folders.results, name, scoreText(result.score),
-                                  QString::number(result.grade))
-               : Expected<QString>(
-                     Failure{u"Не удалось записать файл результатов в папку «%1»: %2."_s.arg(
-                         shownPath(m_folders.results), marked.error())});
+    const QString notAnswering =
+        u"Не удалось записать файл результатов «%1»: папка не отвечает (сетевая папка "
+        u"недоступна?). Результат остаётся на экране; нажмите ОК ещё раз позже."_s.arg(
+            shownPath(QDir(m_folders.results).filePath(resultsFileName(name))));
+    if (m_pendingWrite) {
+        const std::lock_guard lock(m_pendingWrite->mutex);
+        if (!m_pendingWrite->outcome)
+            return Failure{notAnswering};
+    }
+    // The thread owns copies of all it uses: it may outlive the sitting.
+    auto pending = std::make_shared<PendingWrite>();
+    m_pendingWrite = pending;
+    std::thread([pending, folder = m_folders.results, shared = m_folders.shared, name,
+                 score = scoreText(result.score), grade = QString::number(result.grade)] {
+        // A shared folder without its marker is a share that is not mounted:
+        // what is written there lands on the local disk under the mount point.
+        const Expected<> marked = shared ? checkFolderMarker(folder) : Expected<>();
+        Expected<QString> written =
+            marked ? writeResultsFile(folder, name, score, grade)
+                   : Expected<QString>(
+                         Failure{u"Не удалось записать файл результатов в папку «%1»: %2."_s.arg(
+                             shownPath(folder), marked.error())});
+        const std::lock_guard lock(pending->mutex);
+        pending->outcome.emplace(std::move(written));
+        pending->done.notify_all();
+        if (pending->loop)
+            QMetaObject::invokeMethod(pending->loop, &QEventLoop::quit, Qt::QueuedConnection);
+    }).detach();
+
+    {
+        // A local folder answers at once: no event is served in between.
+        std::unique_lock lock(pending->mutex);
+        if (!pending->done.wait_for(lock, std::chrono::milliseconds(200),
+                                    [&] { return pending->outcome.has_value(); })) {
+            QEventLoop loop;
+            QTimer::singleShot(m_writeWait, &loop, &QEventLoop::quit);
+            pending->loop = &loop;
+            lock.unlock();
+            // Ends on the write's quit, the wait's end, or the program's end
+            // (QCoreApplication::exit ends every loop).
+            loop.exec();
+            lock.lock();
+            pending->loop = nullptr;
+        }
+        if (!pending->outcome)
+            return Failure{notAnswering};
+    }
+    m_pendingWrite.reset();
+    Expected<QString> written = [&pending] {
+        const std::lock_guard lock(pending->mutex);
+        return *pending->outcome;
+    }();
     // The name actually written: after a taken name it is not the surname's.
     journal().recordResultsFile(written ? QFileInfo(written.value()).fileName()
                                         : resultsFileName(name),

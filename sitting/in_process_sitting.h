@@ -8,6 +8,7 @@
 #include "time_source.h"
 #include "uniform_source.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -52,7 +53,14 @@ public:
     TickOutcome tick() override;
     std::optional<int> scoreSoFar() const override;
     SittingOutcome outcome() override;
+    // The file is written on a thread of its own while this thread serves
+    // its events (windows paint, a termination signal is served); a folder
+    // that does not answer within the write wait (a hung network share) is
+    // a failure ("папка … не отвечает"), and until that write has come back
+    // a later call fails alike without starting another.
     Expected<QString> keepResult() override;
+    // How long keepResult() waits for the folder: 10 s unless set.
+    void setWriteWait(std::chrono::milliseconds wait) { m_writeWait = wait; }
     QString recordProblem() const override;
     // The result kept where the results folder failed at exit: in the
     // account's own state folder (resultsStateFolder()), made when missing,
@@ -69,6 +77,10 @@ public:
 
 private:
     int secondsLeft() const;
+    struct PendingWrite;
+
+    std::chrono::milliseconds m_writeWait{10000};
+    std::shared_ptr<PendingWrite> m_pendingWrite;
 
     Folders m_folders;
     BankSource m_bank;

@@ -73,7 +73,11 @@ void ResultsWindow::pressOk()
 {
     // The result is still on screen when it cannot be written: once the
     // problem is mended, OK can be pressed again. Leaving now would lose it.
+    if (m_writing)
+        return;
+    m_writing = true;
     const Expected<QString> written = writeResults();
+    m_writing = false;
     if (!written) {
         // A journal that could not be written either is named in the same box.
         const QString journal = m_windows.sitting().recordProblem();

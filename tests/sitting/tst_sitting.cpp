@@ -7,12 +7,19 @@
 #include "results_file.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -77,6 +84,7 @@ private slots:
     void sharedFoldersAreNeverMade_data();
     void sharedFoldersAreNeverMade();
     void resultKeptInTheStateFolder();
+    void aHungFolderDoesNotHoldTheSitting();
 
 private:
     QJsonObject journal(InProcessSitting &sitting);
@@ -263,6 +271,55 @@ void TestSitting::resultKeptInTheStateFolder()
     QVERIFY2(kept.hasValue(), qPrintable(kept.error()));
     QCOMPARE(kept.value(), state + u"/zant-test/"_s + resultsFileName(u"Орлов"_s));
     QCOMPARE(readAll(kept.value()), resultsFileContent(u"Орлов"_s, u"0"_s, u"2"_s));
+}
+
+// A network folder whose server has stopped answering: a bindfs folder, in
+// a mount namespace of this test process, whose daemon is stopped.
+void TestSitting::aHungFolderDoesNotHoldTheSitting()
+{
+    if (::geteuid() != 0)
+        QSKIP("a private mount namespace needs root; this run is not root");
+    const QString bindfs = QStandardPaths::findExecutable(u"bindfs"_s);
+    if (bindfs.isEmpty())
+        QSKIP("bindfs is not installed (scripts/install-deps.sh --tests installs it)");
+    QVERIFY(::unshare(CLONE_NEWNS) == 0);
+    QVERIFY(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0);
+    const QString server = m_dir->filePath(u"server"_s);
+    const QString share = m_dir->filePath(u"share"_s);
+    QVERIFY(QDir().mkpath(server) && QDir().mkpath(share));
+    QProcess daemon;
+    daemon.setProcessChannelMode(QProcess::ForwardedChannels);
+    daemon.start(bindfs, {u"-f"_s, server, share});
+    QVERIFY2(daemon.waitForStarted(10000), "bindfs did not start within 10 s");
+    const auto mounted = [&share] {
+        QFile info(u"/proc/self/mountinfo"_s);
+        return info.open(QIODevice::ReadOnly) && info.readAll().contains(QFile::encodeName(share));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(mounted(), "bindfs did not mount within 10 s", 10000);
+
+    InProcessSitting sitting({share, m_dir->filePath(u"Журнал"_s)}, [this] { return &m_bank; }, {});
+    endByTime(sitting, u"Орлов"_s);
+    sitting.setWriteWait(std::chrono::milliseconds(300));
+    ::kill(static_cast<pid_t>(daemon.processId()), SIGSTOP);
+    QElapsedTimer took;
+    took.start();
+    const Expected<QString> first = sitting.keepResult();
+    const Expected<QString> again = sitting.keepResult();
+    const qint64 elapsed = took.elapsed();
+    ::kill(static_cast<pid_t>(daemon.processId()), SIGCONT);
+
+    // Both calls came back (200 ms, then the 300 ms wait; 5 s for a loaded
+    // machine), the second without a write of its own.
+    QVERIFY2(elapsed < 5000, qPrintable(u"%1 ms"_s.arg(elapsed)));
+    QVERIFY(!first && !again);
+    QVERIFY2(first.error().contains(u"папка не отвечает"_s), qPrintable(first.error()));
+    QCOMPARE(again.error(), first.error());
+    // Once the server answers again, OK writes the file.
+    QTRY_VERIFY_WITH_TIMEOUT(sitting.keepResult().hasValue(), 10000);
+    QCOMPARE(readAll(QDir(server).filePath(resultsFileName(u"Орлов"_s))),
+             resultsFileContent(u"Орлов"_s, u"0"_s, u"2"_s));
+    ::umount2(QFile::encodeName(share).constData(), MNT_DETACH);
+    QVERIFY2(daemon.waitForFinished(10000), "bindfs did not end within 10 s of the unmount");
 }
 
 QTEST_GUILESS_MAIN(TestSitting)
