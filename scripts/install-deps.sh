@@ -36,11 +36,12 @@ if [ "$tests" -eq 1 ]; then
     # the journal's schema; a virtual X server, a window manager, xdotool and
     # xprop; the accessibility bus and its reader; a headless Wayland
     # compositor and Qt's Wayland platform; bindfs for a FUSE folder whose
-    # files all show one owner, as on a network share.
+    # files all show one owner, as on a network share, and python3-fusepy for
+    # one that refuses to rename an open file, as SMB does.
     packages+=(python3 python3-jsonschema
         xvfb xdotool xfwm4 x11-utils dbus-x11 at-spi2-core python3-pyatspi
         weston qt6-wayland
-        bindfs)
+        bindfs python3-fusepy)
     # The style check's tools (scripts/check-style.sh): version 14 on Debian
     # 12, 19 on Debian 13, which formats the sources the same.
     if [ -r /etc/os-release ] && [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then

@@ -77,6 +77,7 @@ private slots:
     void anotherAccountsNameKeepsTheResult_data();
     void anotherAccountsNameKeepsTheResult();
     void shareWhoseFilesShowOneOwner();
+    void shareThatRefusesToRenameOpenFiles();
     void systemReasonsAreRussian_data();
     void systemReasonsAreRussian();
 };
@@ -349,6 +350,66 @@ void TestSaveFile::shareWhoseFilesShowOneOwner()
     QCOMPARE(readAll(QDir(underneath).filePath(name)),
              resultsFileContent(u"Петров"_s, u"16"_s, u"4"_s));
     QCOMPARE(readAll(QDir(underneath).filePath(u"journal.json"_s)), QByteArray("{3}"));
+}
+
+// A FUSE folder that refuses to rename or remove an open file, as SMB does
+// (tests/support/busy_rename_fs.py), in a mount namespace of the test's own.
+void TestSaveFile::shareThatRefusesToRenameOpenFiles()
+{
+    if (const QString why = test::cannotRunAsOthers(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    const QByteArray python = "/usr/bin/python3";
+    if (::access(python.constData(), X_OK) != 0 ||
+        std::system("/usr/bin/python3 -c 'import fusepy' 2>/dev/null") != 0)
+        QSKIP("python3-fusepy is not installed (scripts/install-deps.sh --tests installs it)");
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString underneath = root.filePath(u"server"_s);
+    const QString share = root.filePath(u"share"_s);
+    QVERIFY(QDir().mkpath(underneath) && QDir().mkpath(share));
+    const QByteArray command = python + " '" ZANT_SOURCE_DIR "/tests/support/busy_rename_fs.py' '" +
+                               QFile::encodeName(underneath) + "' '" + QFile::encodeName(share) +
+                               "' </dev/null >/dev/null 2>&1 &";
+    const QByteArray mountPoint = " " + QFile::encodeName(share) + " ";
+    const auto enter = [&] {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            std::system(command.constData()) != 0)
+            return false;
+        // Mounted within 10 s, or the child could not be prepared.
+        for (int i = 0; i < 200; ++i) {
+            QFile info(u"/proc/self/mountinfo"_s);
+            if (info.open(QIODevice::ReadOnly) && info.readAll().contains(mountPoint))
+                return true;
+            ::usleep(50000);
+        }
+        return false;
+    };
+    const test::ChildRun run = test::runInChild(enter, [&]() -> QString {
+        QStringList seen;
+        for (const char *score : {"15", "16"}) {
+            const Expected<QString> written =
+                writeResultsFile(share, u"Петров"_s, QString::fromLatin1(score), u"4"_s);
+            seen << (written ? QFileInfo(written.value()).fileName() : written.error());
+        }
+        const auto journal = writeFileWhole(share, u"journal.json"_s, "{1}", kOwnerOnly);
+        seen << (journal ? u"written"_s : journal.error());
+        seen << QDir(share)
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                    .join(u',');
+        ::umount2(QFile::encodeName(share).constData(), MNT_DETACH);
+        return seen.join(u'|');
+    });
+    if (!run.ran && run.output.contains(u"could not be prepared"_s))
+        QSKIP("the FUSE folder could not be mounted here (no /dev/fuse, or mounts refused)");
+    QVERIFY2(run.ran, qPrintable(run.output));
+    const QString name = resultsFileName(u"Петров"_s);
+    QCOMPARE(run.output, QStringList({name, name, u"written"_s,
+                                      QStringList({u"journal.json"_s, name}).join(u',')})
+                             .join(u'|'));
+    QCOMPARE(readAll(QDir(underneath).filePath(name)),
+             resultsFileContent(u"Петров"_s, u"16"_s, u"4"_s));
 }
 
 void TestSaveFile::systemReasonsAreRussian_data()
