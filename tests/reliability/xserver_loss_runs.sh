@@ -32,7 +32,7 @@ for run in $(seq "$runs"); do
     if ! out=$(timeout -k 5 60 "$here/real_program.sh" "$build" xserver 2>&1); then
         failed=$((failed + 1))
         echo "run $run failed:" >&2
-        sed 's/^/  /' <<<"$out" >&2
+        printf '%s\n' "$out" | sed 's/^/  /' >&2
     fi
 done
 echo "$((runs - failed)) of $runs runs kept the results file"
