@@ -4,6 +4,7 @@
 #include "grading.h"
 #include "results_file.h"
 #include "settings_readings.h"
+#include "standard_error.h"
 #include "text.h"
 
 #include <QDir>
@@ -218,6 +219,12 @@ Expected<QString> InProcessSitting::keepResult()
         const std::lock_guard lock(pending->mutex);
         return *pending->outcome;
     }();
+    // A shared folder's problem is the teacher's to mend: said where the
+    // teacher looks too, once.
+    if (!written && m_folders.shared && !m_resultProblemSaid) {
+        m_resultProblemSaid = true;
+        sayOnStandardError(written.error());
+    }
     // The name actually written: after a taken name it is not the surname's.
     journal().recordResultsFile(written ? QFileInfo(written.value()).fileName()
                                         : resultsFileName(name),

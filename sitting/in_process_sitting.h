@@ -81,6 +81,7 @@ private:
 
     std::chrono::milliseconds m_writeWait{10000};
     std::shared_ptr<PendingWrite> m_pendingWrite;
+    bool m_resultProblemSaid = false;
 
     Folders m_folders;
     BankSource m_bank;

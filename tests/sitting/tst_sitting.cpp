@@ -2,6 +2,7 @@
 // no window at all: its replies, its numbers, and the files written from
 // them.
 
+#include "captured_standard_error.h"
 #include "folder_marker.h"
 #include "in_process_sitting.h"
 #include "results_file.h"
@@ -242,7 +243,9 @@ void TestSitting::sharedFoldersAreNeverMade()
     InProcessSitting sitting({results, journalFolder, true}, [this] { return &m_bank; }, {});
     endByTime(sitting, u"Орлов"_s);
 
+    zant::test::CapturedStandardError err;
     const Expected<QString> written = sitting.keepResult();
+    const QString said = err.text();
     const QString own = QDir(results).filePath(resultsFileName(u"Орлов"_s));
     if (marked) {
         QVERIFY2(written.hasValue(), qPrintable(written.error()));
@@ -251,6 +254,7 @@ void TestSitting::sharedFoldersAreNeverMade()
         QVERIFY(!written);
         QVERIFY2(written.error().contains(u".zant-test-folder"_s), qPrintable(written.error()));
         QVERIFY(!QFileInfo::exists(own));
+        QVERIFY2(said.contains(written.error()), qPrintable(said));
     }
     // The journal folder is said to be missing, and is not made.
     QVERIFY2(sitting.recordProblem().contains(u"папки «%1» нет"_s.arg(journalFolder)),
