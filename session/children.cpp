@@ -209,10 +209,15 @@ std::vector<pid_t> descendants()
 
 int endDescendants(milliseconds grace, milliseconds afterKill)
 {
+    // Gone means reaped too: a child that has only just ended is no longer
+    // among the descendants, but its zombie would be left to init.
     const auto waitUntilGone = [](Clock::time_point deadline) {
         for (;;) {
             reapChildren([](pid_t, int) {});
-            if (descendants().empty() || Clock::now() >= deadline)
+            siginfo_t info = {};
+            const bool noChildren =
+                ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno == ECHILD;
+            if ((noChildren && descendants().empty()) || Clock::now() >= deadline)
                 return;
             std::this_thread::sleep_for(milliseconds(20));
         }

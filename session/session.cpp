@@ -175,7 +175,8 @@ void Session::onSignal(int signal)
         return;
     // A logout or a shutdown: the program ends as it does on SIGTERM, and the
     // session after it.
-    say(std::string("получен сигнал ") + ::strsignal(signal) + "; программа завершается");
+    const char *name = signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "SIGINT";
+    say(std::string("получен ") + name + "; программа завершается");
     m_endAsked = true;
     if (m_program > 0 && !m_programEnded) {
         ::kill(m_program, SIGTERM);
@@ -230,8 +231,32 @@ void Session::restoreServerKeys()
         say("setxkbmap: параметры клавиатуры не восстановлены: " + describe(restore));
 }
 
+// Whether PATH has the program, as execvp would find it.
+bool inPath(const std::string &name)
+{
+    const char *path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string folder = end > start ? folders.substr(start, end - start) : ".";
+        if (::access((folder + '/' + name).c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 void Session::startWindowManager()
 {
+    for (const char *needed : {"xfwm4", "dbus-daemon"}) {
+        if (!inPath(needed)) {
+            say(std::string(needed) + " не найден; тест идёт без оконного менеджера");
+            return;
+        }
+    }
     std::string error;
     m_folder = makePrivateFolder(error);
     if (m_folder.empty() || !writeWindowManagerSettings(m_folder, error)) {

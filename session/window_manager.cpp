@@ -33,13 +33,18 @@ constexpr const char *kKeyboardShortcuts = R"(<?xml version="1.0" encoding="UTF-
 
 // One workspace, so that neither a key nor the mouse wheel on the background
 // can show another, empty one; no compositing, which a classroom PC's
-// graphics may not do well.
+// graphics may not do well. Alt+Tab goes through every window, the dialogs
+// too, which xfwm4 leaves out of it by default (they are not in the task
+// bar), minimised ones included: with no task bar it is the way back to a
+// window that "Minimise other windows" in the title bar's menu has hidden.
 constexpr const char *kWindowManagerSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfwm4" version="1.0">
   <property name="general" type="empty">
     <property name="workspace_count" type="int" value="1"/>
     <property name="scroll_workspaces" type="bool" value="false"/>
     <property name="use_compositing" type="bool" value="false"/>
+    <property name="cycle_minimum" type="bool" value="false"/>
+    <property name="cycle_hidden" type="bool" value="true"/>
   </property>
 </channel>
 )";
