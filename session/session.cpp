@@ -241,8 +241,10 @@ bool inPath(const std::string &name)
         std::size_t end = folders.find(':', start);
         if (end == std::string::npos)
             end = folders.size();
-        const std::string folder = end > start ? folders.substr(start, end - start) : ".";
-        if (::access((folder + '/' + name).c_str(), X_OK) == 0)
+        std::string candidate = end > start ? folders.substr(start, end - start) : ".";
+        candidate += '/';
+        candidate += name;
+        if (::access(candidate.c_str(), X_OK) == 0)
             return true;
         start = end + 1;
     }
