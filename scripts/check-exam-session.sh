@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The exam session (zant-test-session) on a virtual X display of its own, as
 # a display manager would start it, with the examinee at the keyboard:
-#   way     the program appears under the session's window manager and has
-#           the only windows there; Alt+F2, Ctrl+Alt+T, Super, Alt+F1,
+#   way     the program appears under the session's window manager, its
+#           first window centred with its frame, and has the only windows
+#           there; Alt+F2, Ctrl+Alt+T, Super, Alt+F1,
 #           Ctrl+Esc, Ctrl+Alt+Backspace, xfwm4's usual keys (show the
 #           desktop, add or switch workspaces, hide, close) and clicks on the
 #           background start no process (the session's process tree is the
@@ -205,6 +206,20 @@ way)
         done
     }
     clients
+    # Centred with its frame in the work area, as on a desktop (within half
+    # a pixel).
+    first=$(window 299x108)
+    read -r dx dy < <(awk -v g="$(x xwininfo -id "$first" | awk '/Absolute upper-left X/ {x=$4}
+        /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')" \
+        -v e="$(x xprop -id "$first" _NET_FRAME_EXTENTS | sed 's/.*= //')" \
+        -v a="$(prop _NET_WORKAREA | cut -d, -f1-4)" 'BEGIN {
+        split(g, c, " "); split(e, f, ", "); split(a, w, ", ");
+        print 2 * (c[1] - f[1]) + c[3] + f[1] + f[2] - (2 * w[1] + w[3]),
+              2 * (c[2] - f[3]) + c[4] + f[3] + f[4] - (2 * w[2] + w[4]) }')
+    if [ "${dx#-}" -gt 1 ] || [ "${dy#-}" -gt 1 ]; then
+        fail "the first window is off the centre by ($dx/2, $dy/2) px"
+    fi
+    echo "the first window is centred with its frame"
     # The keys that start programs in desktops, and xfwm4's own keys that would
     # hide the program's window or show an empty workspace in its usual
     # settings; then clicks of every button on the background.
