@@ -57,15 +57,21 @@ work=$(mktemp -d)
 xvfb=""
 session=""
 display=""
-# Processes that still carry this display in their environment: the
-# session's, when it left any. Its own tools (xdotool, xprop) have ended by
-# the time this runs.
+# A process's start, in clock ticks since boot (the field after the
+# command, which may hold blanks, is the third; the start is the 22nd).
+started() { { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $20 }'; } 2>/dev/null; }
+# Processes started since the session that still carry this display in
+# their environment: the session's, when it left any. (An earlier one may
+# have had the same display number with another X server.) The check's own
+# tools (xdotool, xprop) have ended by the time this runs.
 left_behind() {
-    local environ pid
+    local environ pid start
     for environ in /proc/[0-9]*/environ; do
         pid=${environ#/proc/}
         pid=${pid%/environ}
         [ "$pid" = "$$" ] && continue
+        start=$(started "$pid")
+        [ -n "$start" ] && [ "$start" -ge "$session_start" ] || continue
         if { tr '\0' '\n' <"$environ"; } 2>/dev/null | grep -qxF "DISPLAY=$display"; then
             echo "$pid"
         fi
@@ -123,6 +129,7 @@ eval "$(dbus-launch --sh-syntax)"
 DISPLAY=$display "$build/session/zant-test-session" --program "$build/ui/zant-test" \
     2>"$work/err" &
 session=$!
+session_start=$(started "$session")
 
 # The session's process tree below it, one "PID NAME" a line.
 tree() {
