@@ -114,8 +114,9 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/results" && chmod 700 "$XDG_RUNTIME_D
 printf '2468\n13579\n1111\n' | "$build/admin/setup/zant-test-setup" \
     --results-dir "$work/results" --question-count 2 --time-limit 600 >/dev/null
 
-# A free display number, chosen by Xvfb itself.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+# A free display number, chosen by Xvfb itself; no reset when the last
+# client leaves, which under load can turn a client away.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start within 20 s"

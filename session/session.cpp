@@ -134,7 +134,7 @@ private:
 
     void switchServerKeysOff();
     void restoreServerKeys();
-    void startWindowManager();
+    void startWindowManager(const WindowManagerProbe &probe);
     void endHelpers();
 
     sigset_t m_signals = sessionSignals();
@@ -251,7 +251,7 @@ bool inPath(const std::string &name)
     return false;
 }
 
-void Session::startWindowManager()
+void Session::startWindowManager(const WindowManagerProbe &probe)
 {
     for (const char *needed : {"xfwm4", "dbus-daemon"}) {
         if (!inPath(needed)) {
@@ -290,7 +290,6 @@ void Session::startWindowManager()
     m_windowManager = windowManager.pid;
     // The program's windows are centred with the frame the window manager
     // gives them, so they are shown once it has taken the screen.
-    const WindowManagerProbe probe;
     const bool running =
         waitUntil(
             Clock::now() + kWindowManagerStartLimit,
@@ -333,8 +332,15 @@ int Session::run(const std::string &program)
     if (::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0)
         say(std::string("PR_SET_CHILD_SUBREAPER: ") + std::strerror(errno));
 
+    // The session's own connection, held to the end: an X server started
+    // without -noreset resets when its last client leaves, and a client that
+    // comes meanwhile is turned away; so it never does between one helper
+    // and the next.
+    const WindowManagerProbe probe;
+    if (!probe.connected())
+        say(std::string("нет связи с дисплеем ") + display);
     switchServerKeysOff();
-    startWindowManager();
+    startWindowManager(probe);
     if (!m_endAsked) {
         const Spawned started = spawn({program});
         if (started.pid < 0)
