@@ -35,10 +35,11 @@ if [ "$tests" -eq 1 ]; then
     # What the suite starts and reads: python3 for the bank's cue check and
     # the journal's schema; a virtual X server, a window manager, xdotool and
     # xprop; the accessibility bus and its reader; a headless Wayland
-    # compositor and Qt's Wayland platform.
+    # compositor and Qt's Wayland platform; setxkbmap and the D-Bus daemon
+    # for the exam session's check.
     packages+=(python3 python3-jsonschema
         xvfb xdotool xfwm4 x11-utils dbus-x11 at-spi2-core python3-pyatspi
-        weston qt6-wayland)
+        weston qt6-wayland x11-xkb-utils dbus-daemon)
     # The style check's tools (scripts/check-style.sh): version 14 on Debian
     # 12, 19 on Debian 13, which formats the sources the same.
     if [ -r /etc/os-release ] && [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then
