@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyle>
@@ -48,6 +51,21 @@ public:
         }
     }
 };
+
+// The window manager draws a box's title in a font of its own, which the
+// program cannot ask for; the box is made at least as wide as the title in
+// the windows' face, bold at a title bar's size, with room for the frame's
+// buttons beside it. Qt sizes a message box to its layout, so the width is
+// a spacer below the rest.
+void fitTitle(QMessageBox &box)
+{
+    QFont titleFont = windowFont(10.0);
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 120;
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 } // namespace
 
@@ -98,6 +116,7 @@ void showMessage(QWidget *parent, const QString &text)
 {
     QMessageBox box(QMessageBox::Warning, programTitle(), text, QMessageBox::Ok, parent);
     box.setObjectName(u"message"_s);
+    fitTitle(box);
     box.exec();
 }
 
@@ -107,6 +126,7 @@ bool askToLeave(QWidget *parent)
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setObjectName(u"exitPrompt"_s);
     box.setDefaultButton(QMessageBox::No);
+    fitTitle(box);
     return box.exec() == QMessageBox::Yes;
 }
 

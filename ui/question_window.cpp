@@ -1,6 +1,7 @@
 #include "question_window.h"
 
 #include "accessibility.h"
+#include "announcements.h"
 #include "controls.h"
 #include "geometry.h"
 #include "identification_window.h"
@@ -132,6 +133,7 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
         m_group->addButton(option, i);
         m_options[static_cast<std::size_t>(i)] = option;
         option->setAccessibleName(u"Вариант "_s + kLetters[i]);
+        describeQuietly(option);
 
         m_optionTexts[static_cast<std::size_t>(i)] =
             makeTextBox(this, row.text, 12.0, Qt::AlignLeft);
@@ -143,6 +145,7 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
     m_ok = new QPushButton(kOkCaption, this);
     put(m_ok, {u"CommandOK", 120, 6600, 975, 495});
     m_ok->setAutoDefault(false);
+    describeQuietly(m_ok);
 
     auto *clockCaption = new QLabel(u"Время до конца теста"_s, this);
     put(clockCaption, {u"Label1", 3840, 6600, 3015, 375});
@@ -159,7 +162,6 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
     m_clockLabel->setPalette(clockColours);
     exposeClock(m_clockLabel, clockCaption);
     m_announcer = new TimeAnnouncer(this, m_clockLabel);
-    describeQuestion(this, m_ok, m_question->toPlainText());
 
     // Tab visits OK, then the options D, C, A, B.
     setTabOrder(m_ok, m_options[3]);
@@ -180,6 +182,16 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
     m_clock = std::make_unique<CountdownClock>(
         readTimeLimit(settings.timeLimitText()).value_or(kDefaultTimeLimit),
         m_windows.timeSource());
+
+    // Read once with the window before the first press: the count, the time
+    // limit and the prompt. OK, which has the focus, repeats none of it.
+    describeQuietly(this);
+    const QString countAndLimit = spoken::countAndLimit(
+        spoken::wholeCount(readQuestionCount(settings.questionCountText())),
+        readTimeLimit(settings.timeLimitText()).value_or(kDefaultTimeLimit));
+    describeQuestion(this, m_ok, {});
+    setQuietDescription(this, countAndLimit + u". "_s + m_question->toPlainText().trimmed());
+    m_announcer->setBeforeStart(countAndLimit);
 
     // Never early: the clock counts the time itself, a tick only shows it.
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -253,12 +265,21 @@ void QuestionWindow::pressOk()
         showText(m_optionTexts[2], outcome.shown->optionC);
         showText(m_optionTexts[3], outcome.shown->optionD);
         for (std::size_t i = 0; i < 4; ++i)
-            m_options[i]->setAccessibleDescription(m_optionTexts[i]->toPlainText());
+            setQuietDescription(m_options[i], m_optionTexts[i]->toPlainText());
         describeQuestion(this, m_ok, outcome.shown->question);
-        sayQuestion(this, outcome.shown->question);
     }
     if (outcome.selectOptionA)
         m_options[0]->setChecked(true);
+    // Said once, wherever the focus is: the new question whole, with the
+    // option that is checked.
+    if (outcome.shown) {
+        const std::optional<Letter> checked = selectedLetter();
+        say(this,
+            spoken::press(m_run->questionNumber() - 1, spoken::wholeCount(count),
+                          m_question->toPlainText(), displayedOptions(),
+                          checked ? std::optional<int>(static_cast<int>(*checked)) : std::nullopt),
+            Urgency::Now);
+    }
 
     // The first press starts the clock; later presses find it running and
     // leave its one-second period alone.
@@ -279,6 +300,7 @@ void QuestionWindow::tick()
         m_clock->switchOff();
         hide();
         ResultsWindow &results = m_windows.results();
+        tellTimeUp(&results);
         results.show();
         m_windows.journal().finishByTime(m_run->currentEntry(), results.scoreText(),
                                          results.gradeText());

@@ -1,6 +1,7 @@
 #include "results_window.h"
 
 #include "accessibility.h"
+#include "announcements.h"
 #include "controls.h"
 #include "grading.h"
 #include "identification_window.h"
@@ -53,8 +54,8 @@ ResultsWindow::ResultsWindow(WindowSet &windows)
     const double count = readQuestionCount(m_windows.settings().questionCountText()).value_or(0.0);
     m_grade->setText(gradeFor(m_score->text().toDouble(), count));
     // Read with the window when it opens: its boxes take no focus.
-    setAccessibleDescription(scoreCaption->text() + u" "_s + m_score->text() + u", "_s +
-                             gradeCaption->text() + u" "_s + m_grade->text());
+    setAccessibleDescription(
+        spoken::result(m_score->text(), spoken::wholeCount(count), m_grade->text()));
 
     connect(ok, &QPushButton::clicked, this, &ResultsWindow::pressOk);
 }
