@@ -5,13 +5,14 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QKeySequence>
 #include <QShortcut>
 #include <QTextEdit>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -270,19 +271,19 @@ bool readerListening()
     return QAccessible::isActive() || g_standIns > 0;
 }
 
-// The seconds a clock text ("14:05", "-01:-40") stands for, or -1 when it
-// does not read as one.
-qint64 secondsIn(const QString &text)
+// The seconds a clock text ("14:05", "-01:-40") stands for, or nothing when
+// it does not read as one.
+std::optional<qint64> secondsIn(const QString &text)
 {
     const QStringList parts = text.split(u':');
     if (parts.size() != 2)
-        return -1;
+        return std::nullopt;
     bool minutesRead = false;
     bool secondsRead = false;
     const qint64 minutes = parts[0].toLongLong(&minutesRead);
     const qint64 seconds = parts[1].toLongLong(&secondsRead);
     if (!minutesRead || !secondsRead)
-        return -1;
+        return std::nullopt;
     return minutes * 60 + seconds;
 }
 
@@ -369,18 +370,18 @@ TimeAnnouncer::TimeAnnouncer(QWidget *window, QLabel *clock)
 
 QString TimeAnnouncer::message(const QString &clockText)
 {
-    const qint64 seconds = secondsIn(clockText);
-    if (seconds < 0)
+    const std::optional<qint64> seconds = secondsIn(clockText);
+    if (!seconds)
         return clockName() + u" "_s + clockText;
-    return spoken::timeLeft(seconds);
+    return spoken::timeLeft(*seconds);
 }
 
 void TimeAnnouncer::clockChanged(const QString &text)
 {
-    const qint64 seconds = secondsIn(text);
-    const bool crossed = m_lastSeconds > 60 && seconds >= 0 && seconds <= 60;
-    if (seconds >= 0)
-        m_lastSeconds = seconds;
+    const std::optional<qint64> seconds = secondsIn(text);
+    const bool crossed = m_lastSeconds > 60 && seconds && *seconds >= 0 && *seconds <= 60;
+    if (seconds)
+        m_lastSeconds = *seconds;
     if (crossed && !m_minuteAnnounced) {
         m_minuteAnnounced = true;
         say(m_clock, spoken::oneMinuteLeft(), Urgency::Politely);

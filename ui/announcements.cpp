@@ -69,8 +69,8 @@ QString countAndLimit(std::optional<int> count, int limitSeconds)
     if (rest != 0 || limitMinutes <= 0) {
         if (!limit.isEmpty())
             limit += u" "_s;
-        limit += QString::number(rest) + u" "_s +
-                 counted(rest, u"секунда"_s, u"секунды"_s, u"секунд"_s);
+        limit +=
+            QString::number(rest) + u" "_s + counted(rest, u"секунда"_s, u"секунды"_s, u"секунд"_s);
     }
     parts << limit;
     return parts.join(u", "_s);
@@ -112,8 +112,7 @@ QString timeLeft(qint64 seconds)
         // The seconds as the clock shows them, in two digits after minutes.
         const QString digits = wholeMinutes > 0 ? QString::number(rest).rightJustified(2, u'0')
                                                 : QString::number(rest);
-        said += u" "_s + digits + u" "_s +
-                counted(rest, u"секунда"_s, u"секунды"_s, u"секунд"_s);
+        said += u" "_s + digits + u" "_s + counted(rest, u"секунда"_s, u"секунды"_s, u"секунд"_s);
     }
     return said;
 }

@@ -8,9 +8,9 @@
 #include <QGridLayout>
 #include <QLibraryInfo>
 #include <QMessageBox>
-#include <QSpacerItem>
 #include <QPalette>
 #include <QProxyStyle>
+#include <QSpacerItem>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTranslator>

@@ -186,9 +186,9 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
     // Read once with the window before the first press: the count, the time
     // limit and the prompt. OK, which has the focus, repeats none of it.
     describeQuietly(this);
-    const QString countAndLimit = spoken::countAndLimit(
-        spoken::wholeCount(readQuestionCount(settings.questionCountText())),
-        readTimeLimit(settings.timeLimitText()).value_or(kDefaultTimeLimit));
+    const QString countAndLimit =
+        spoken::countAndLimit(spoken::wholeCount(readQuestionCount(settings.questionCountText())),
+                              readTimeLimit(settings.timeLimitText()).value_or(kDefaultTimeLimit));
     describeQuestion(this, m_ok, {});
     setQuietDescription(this, countAndLimit + u". "_s + m_question->toPlainText().trimmed());
     m_announcer->setBeforeStart(countAndLimit);
