@@ -58,7 +58,7 @@ problem=""
 # with the title given, other than the one before; gives its id.
 last=""
 arrived() {
-    local title=$1 until=$((SECONDS + 5)) id name pid
+    local title=$1 step=$2 until=$((SECONDS + 5)) id name pid
     while [ "$SECONDS" -lt "$until" ]; do
         id=$(xdotool getwindowfocus 2>/dev/null || true)
         if [ -n "$id" ] && [ "$id" != "$last" ]; then
@@ -72,7 +72,7 @@ arrived() {
         sleep 0.02
     done
     id=$(xdotool getwindowfocus 2>/dev/null || true)
-    problem="«$title» had no keyboard focus within 5 s (the focus is on window $id, «$(xdotool getwindowname "$id" 2>/dev/null || true)»)"
+    problem="$step: «$title» had no keyboard focus within 5 s (the focus is on window $id, «$(xdotool getwindowname "$id" 2>/dev/null || true)»)"
     return 1
 }
 
@@ -80,17 +80,17 @@ one_run() {
     last=""
     "$program" >/dev/null 2>&1 &
     program_pid=$!
-    arrived "Тест ЗАНТ 2008" || return 1
+    arrived "Тест ЗАНТ 2008" "the password window" || return 1
     xdotool key Return
-    arrived "Тест ЗАНТ 2008" || return 1
+    arrived "Тест ЗАНТ 2008" "the identification window" || return 1
     xdotool type "Ivanov"
     xdotool key Return
-    arrived "Вопрос" || return 1
+    arrived "Вопрос" "the question window" || return 1
     xdotool key space
     xdotool key space
-    arrived "Результат теста" || return 1
+    arrived "Результат теста" "the results window" || return 1
     xdotool key space
-    arrived "Тест ЗАНТ 2008" || return 1
+    arrived "Тест ЗАНТ 2008" "the exit prompt" || return 1
     xdotool key Left Return
     local until=$((SECONDS + 5))
     while kill -0 "$program_pid" 2>/dev/null; do

@@ -36,7 +36,7 @@ if [ "${ZANT_ORCA_NAMESPACE:-}" != "$$" ]; then
     [ -x /usr/libexec/at-spi-bus-launcher ] || missing+=(at-spi2-core)
     command -v unshare >/dev/null || missing+=(util-linux)
     if [ "${#missing[@]}" -gt 0 ]; then
-        echo "skipped: missing packages: ${missing[*]} (scripts/install-deps.sh --orca installs them)"
+        echo "skipped: missing packages: ${missing[*]} (scripts/install-deps.sh --tests installs them)"
         exit 77
     fi
     # An ordinary account gets the namespace through a user namespace.
@@ -310,4 +310,6 @@ expect "Вопрос 1 из 3."
 expect_focus "Результат теста" 
 expect "Время истекло. Правильных ответов 0 из 3, оценка 2" 15
 
+echo "--- what Orca said, line by line as the speech module got it:"
+cat "$spoken"
 echo "orca-check: every check passed; $(($(date +%s) - started)) s"

@@ -1,5 +1,6 @@
 #include "look.h"
 
+#include "keyboard_focus.h"
 #include "messages.h"
 
 #include <QApplication>
@@ -117,6 +118,7 @@ void showMessage(QWidget *parent, const QString &text)
     QMessageBox box(QMessageBox::Warning, programTitle(), text, QMessageBox::Ok, parent);
     box.setObjectName(u"message"_s);
     fitTitle(box);
+    takeKeyboardFocusWhenShown(&box);
     box.exec();
 }
 
@@ -127,6 +129,7 @@ bool askToLeave(QWidget *parent)
     box.setObjectName(u"exitPrompt"_s);
     box.setDefaultButton(QMessageBox::No);
     fitTitle(box);
+    takeKeyboardFocusWhenShown(&box);
     return box.exec() == QMessageBox::Yes;
 }
 
