@@ -44,6 +44,11 @@ if [ "$tests" -eq 1 ]; then
     # the check then says it is skipped.
     if [ -r /etc/os-release ] && [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then
         packages+=(clang-format-14 clang-tidy-14)
+        # The screen reader and the speech dispatcher for scripts/orca-check.sh
+        # (about 40 s). On Debian 13 Orca 48 cuts what a window opened by
+        # Enter says with its late echo of that Enter, and the check fails
+        # there; without them it is skipped.
+        packages+=(orca speech-dispatcher)
     fi
 fi
 if [ "$shots" -eq 1 ]; then

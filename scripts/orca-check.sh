@@ -16,7 +16,8 @@
 # the namespace and all it started end with it.
 #
 # Needs: orca speech-dispatcher xvfb xfwm4 xdotool x11-utils dbus-x11
-# at-spi2-core util-linux. Exits 77 (ctest's "skipped") with the reason when
+# at-spi2-core util-linux (scripts/install-deps.sh --tests installs them on
+# Debian 12). Exits 77 (ctest's "skipped") with the reason when
 # one of them is missing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -36,7 +37,7 @@ if [ "${ZANT_ORCA_NAMESPACE:-}" != "$$" ]; then
     [ -x /usr/libexec/at-spi-bus-launcher ] || missing+=(at-spi2-core)
     command -v unshare >/dev/null || missing+=(util-linux)
     if [ "${#missing[@]}" -gt 0 ]; then
-        echo "skipped: missing packages: ${missing[*]} (scripts/install-deps.sh --tests installs them)"
+        echo "skipped: missing packages: ${missing[*]} (scripts/install-deps.sh --tests installs them on Debian 12)"
         exit 77
     fi
     # An ordinary account gets the namespace through a user namespace.
@@ -72,7 +73,9 @@ spoken="$work/spoken.txt"
 : >"$spoken"
 
 # speech-dispatcher with one module: the generic one, which writes each text
-# on a line of its own.
+# on a line of its own. It recodes the text for the language asked for, and
+# to Latin-1 for a language it is not told of: Orca 48 asks for "c" in the
+# C.UTF-8 locale, Orca 43 for "en".
 mkdir -p "$work/speechd/modules" "$work/speechd-log"
 cat >"$work/speechd/speechd.conf" <<EOF
 CommunicationMethod "unix_socket"
@@ -91,8 +94,12 @@ GenericMaxChunkLength 100000
 GenericDelimiters ""
 GenericLanguage "ru" "ru" "utf-8"
 GenericLanguage "en" "en" "utf-8"
+GenericLanguage "en-us" "en-us" "utf-8"
+GenericLanguage "c" "c" "utf-8"
 AddVoice "ru" "MALE1" "ru"
 AddVoice "en" "MALE1" "en"
+AddVoice "en-us" "MALE1" "en-us"
+AddVoice "c" "MALE1" "c"
 EOF
 # The module still opens a sound device: libao's null one, which plays nothing.
 echo default_driver=null >"$HOME/.libao"
@@ -163,7 +170,7 @@ expect() {
     echo "  ok: said «$phrase»"
 }
 # How often a phrase was said since the mark.
-times_said() { said | grep -oF -- "$1" | wc -l; }
+times_said() { said | { grep -oF -- "$1" || true; } | wc -l; }
 expect_once() {
     local n
     n=$(times_said "$1")

@@ -68,6 +68,14 @@ void fitTitle(QMessageBox &box)
                       grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+// A reader reads an alert with the labels in it (Orca 43) or with its
+// description first (Orca 48, which then reads no label): the message is
+// both.
+void tellText(QMessageBox &box)
+{
+    box.setAccessibleDescription(box.text());
+}
+
 } // namespace
 
 QString programTitle()
@@ -117,6 +125,7 @@ void showMessage(QWidget *parent, const QString &text)
 {
     QMessageBox box(QMessageBox::Warning, programTitle(), text, QMessageBox::Ok, parent);
     box.setObjectName(u"message"_s);
+    tellText(box);
     fitTitle(box);
     takeKeyboardFocusWhenShown(&box);
     box.exec();
@@ -128,6 +137,7 @@ bool askToLeave(QWidget *parent)
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setObjectName(u"exitPrompt"_s);
     box.setDefaultButton(QMessageBox::No);
+    tellText(box);
     fitTitle(box);
     takeKeyboardFocusWhenShown(&box);
     return box.exec() == QMessageBox::Yes;
