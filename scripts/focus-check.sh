@@ -54,11 +54,12 @@ export DISPLAY=":$(cat "$work/display")"
 eval "$(dbus-launch --sh-syntax)"
 
 problem=""
-# Waits (at most 5 s) until the input focus is on a window of the program
+# Waits (at most 5 s, or the bound given) until the input focus is on a window of the program
 # with the title given, other than the one before; gives its id.
 last=""
 arrived() {
-    local title=$1 step=$2 until=$((SECONDS + 5)) id name pid
+    local title=$1 step=$2 bound=${3:-5} id name pid
+    local until=$((SECONDS + bound))
     while [ "$SECONDS" -lt "$until" ]; do
         id=$(xdotool getwindowfocus 2>/dev/null || true)
         if [ -n "$id" ] && [ "$id" != "$last" ]; then
@@ -72,7 +73,7 @@ arrived() {
         sleep 0.02
     done
     id=$(xdotool getwindowfocus 2>/dev/null || true)
-    problem="$step: «$title» had no keyboard focus within 5 s (the focus is on window $id, «$(xdotool getwindowname "$id" 2>/dev/null || true)»)"
+    problem="$step: «$title» had no keyboard focus within $bound s (the focus is on window $id, «$(xdotool getwindowname "$id" 2>/dev/null || true)»; the program's windows shown: $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | tr '\n' ' '))"
     return 1
 }
 
@@ -80,7 +81,9 @@ one_run() {
     last=""
     "$program" >/dev/null 2>&1 &
     program_pid=$!
-    arrived "Тест ЗАНТ 2008" "the password window" || return 1
+    # The first window comes after the program's start, which a loaded
+    # machine slows down.
+    arrived "Тест ЗАНТ 2008" "the password window" 20 || return 1
     xdotool key Return
     arrived "Тест ЗАНТ 2008" "the identification window" || return 1
     xdotool type "Ivanov"
