@@ -79,7 +79,7 @@ arrived() {
 
 one_run() {
     last=""
-    "$program" >/dev/null 2>&1 &
+    "$program" >"$work/program.err" 2>&1 &
     program_pid=$!
     # The first window comes after the program's start, which a loaded
     # machine slows down.
@@ -120,6 +120,7 @@ for manager in xfwm4 none; do
             good=$((good + 1))
         else
             echo "  $manager, run $run: $problem"
+            sed 's/^/    the program said: /' "$work/program.err" | tail -5
             kill "$program_pid" 2>/dev/null || true
             wait "$program_pid" 2>/dev/null || true
             program_pid=""

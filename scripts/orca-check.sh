@@ -132,10 +132,23 @@ wait_until() {
 for _ in $(seq 100); do [ -S "$work/speechd.sock" ] && break; sleep 0.05; done
 [ -S "$work/speechd.sock" ] || fail "speech-dispatcher did not open its socket"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb gave no display"
-export DISPLAY=":$(cat "$work/display")"
+# A display number of its own, far above those Xvfb -displayfd hands out.
+# X's lock files hold the server's PID, and across PID namespaces each side
+# sees the other's PIDs as dead: an Xvfb here choosing with -displayfd took
+# over the display of another test's Xvfb outside (its socket was gone and
+# that test's program could not start), and one outside would take ours.
+display=""
+for n in $(shuf -i 200-999 -n 50); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+        display=$n
+        break
+    fi
+done
+[ -n "$display" ] || fail "no free display number between 200 and 999"
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+export DISPLAY=":$display"
+have_display() { xprop -root >/dev/null 2>&1; }
+wait_until 10 "Xvfb did not start on :$display" have_display
 
 # A session bus of its own; the accessibility bus starts on demand.
 eval "$(dbus-launch --sh-syntax)"
