@@ -145,7 +145,7 @@ for n in $(shuf -i 200-999 -n 50); do
     fi
 done
 [ -n "$display" ] || fail "no free display number between 200 and 999"
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 export DISPLAY=":$display"
 have_display() { xprop -root >/dev/null 2>&1; }
 wait_until 10 "Xvfb did not start on :$display" have_display
