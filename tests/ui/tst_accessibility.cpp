@@ -361,10 +361,11 @@ void TestAccessibility::questionIsReadAfterEachPress()
 
     // What a press says: the number out of the count, the question, each
     // option after its letter, and the one checked.
-    // (The bank's questions end in "?" or a full stop; the options in neither.)
+    // (The bank's questions end in "?", a full stop or "…", which a reader
+    // takes as the end of a sentence; the options in none of them.)
     const auto pressSaid = [&](int number, const QString &checked) {
         const QString shown = find<QTextEdit>(&question, u"Вопрос1"_s)->toPlainText();
-        const bool ended = shown.endsWith(u'?') || shown.endsWith(u'.');
+        const bool ended = shown.endsWith(u'?') || shown.endsWith(u'.') || shown.endsWith(u'…');
         QStringList parts{u"Вопрос "_s + QString::number(number) + u" из 20."_s,
                           ended ? shown : shown + u"."_s};
         for (const QString &letter : {u"A"_s, u"B"_s, u"C"_s, u"D"_s})
