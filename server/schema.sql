@@ -103,9 +103,10 @@ CREATE TABLE IF NOT EXISTS zant.attempt (
     ended            timestamptz,
     ending           text NOT NULL DEFAULT 'идёт'
         CHECK (ending IN ('идёт', 'последний вопрос', 'время истекло', 'прервана')),
-    -- The run: the bank entries not yet shown (in bank order), the number of
-    -- the next press, the entry on display, the choice of the latest press.
-    remaining        integer[] NOT NULL,
+    -- The run: the bank entries not yet shown (in bank order; the whole
+    -- bank is taken at the first press), the number of the next press, the
+    -- entry on display, the choice of the latest press.
+    remaining        integer[],
     question_number  integer NOT NULL DEFAULT 1,
     current_entry    integer,
     chosen           "char",
@@ -324,8 +325,7 @@ BEGIN
                               begun, remaining)
     VALUES (zant_crypto.digest(token, 'sha256'), p_surname, inet_client_addr(), identity,
             coalesce(p_claimed_host, ''), coalesce(p_claimed_account, ''), cnt, lim, admin,
-            clock_timestamp(),
-            ARRAY(SELECT idx FROM zant.bank_entry ORDER BY idx));
+            clock_timestamp(), NULL);
     RETURN token;
 END
 $$;
@@ -394,9 +394,13 @@ BEGIN
         VALUES (a.id, a.question_number - 1, a.current_entry, a.chosen, correct, now_);
     END IF;
 
-    counter := cardinality(a.remaining) - 1;
+    IF a.first_press IS NULL THEN
+        a.remaining := ARRAY(SELECT idx FROM zant.bank_entry ORDER BY idx);
+    END IF;
+    counter := coalesce(cardinality(a.remaining), 0) - 1;
     IF a.question_count + 1 = a.question_number::double precision OR counter < 0 THEN
         UPDATE zant.attempt SET ending = 'последний вопрос', ended = now_, chosen = a.chosen,
+            remaining = a.remaining,
             score = a.score, grade = zant.grade_for(a.score, a.question_count),
             first_press = coalesce(a.first_press, now_),
             deadline = coalesce(a.deadline, now_ + make_interval(secs => a.time_limit + 1))

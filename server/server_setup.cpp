@@ -141,7 +141,7 @@ Expected<> inTransaction(Connection &db, const ServerSetup &setup, const QByteAr
         return Failure{u"схема не создана: "_s + schemaDone.error()};
     const Expected<QList<Row>> going =
         db.run("SELECT count(*) FROM zant.attempt "
-               "WHERE zant.ending_now(ending, deadline) = 'идёт'");
+               "WHERE first_press IS NOT NULL AND zant.ending_now(ending, deadline) = 'идёт'");
     if (!going)
         return Failure{going.error()};
     if (going.value().value(0).value(0).value_or(QString()) != u"0")
