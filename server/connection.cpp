@@ -27,26 +27,36 @@ QString unreachableMessage(const QString &reason)
     return u"Сервер теста недоступен: %1. Обратитесь к преподавателю."_s.arg(reason);
 }
 
-Expected<std::unique_ptr<Connection>> Connection::open(const QString &conninfo,
-                                                       const Limits &limits,
-                                                       const QString &database)
+Expected<std::unique_ptr<Connection>>
+Connection::open(const QString &conninfo, const Limits &limits, const QString &database)
 {
     const QByteArray timeout = QByteArray::number(limits.connectTimeoutSeconds);
-    const QByteArray options = "-c statement_timeout=" +
-                               QByteArray::number(limits.statementTimeoutMs) +
-                               " -c lock_timeout=" + QByteArray::number(limits.statementTimeoutMs) +
-                               " -c client_min_messages=warning";
+    const QByteArray options =
+        "-c statement_timeout=" + QByteArray::number(limits.statementTimeoutMs) +
+        " -c lock_timeout=" + QByteArray::number(limits.statementTimeoutMs) +
+        " -c client_min_messages=warning";
     const QByteArray given = conninfo.toUtf8();
     const QByteArray databaseName = database.toUtf8();
     // The defaults first: what the connection string names wins over them.
-    const std::vector<const char *> keys = {"connect_timeout",     "keepalives",
-                                            "keepalives_idle",     "keepalives_interval",
-                                            "keepalives_count",    "options",
-                                            "application_name",    "client_encoding",
-                                            "dbname",              "dbname",
+    const std::vector<const char *> keys = {"connect_timeout",
+                                            "keepalives",
+                                            "keepalives_idle",
+                                            "keepalives_interval",
+                                            "keepalives_count",
+                                            "options",
+                                            "application_name",
+                                            "client_encoding",
+                                            "dbname",
+                                            "dbname",
                                             nullptr};
-    const std::vector<const char *> values = {timeout.constData(), "1", "10", "3", "3",
-                                              options.constData(), "zant-test", "UTF8",
+    const std::vector<const char *> values = {timeout.constData(),
+                                              "1",
+                                              "10",
+                                              "3",
+                                              "3",
+                                              options.constData(),
+                                              "zant-test",
+                                              "UTF8",
                                               given.isEmpty() ? nullptr : given.constData(),
                                               databaseName.isEmpty() ? nullptr
                                                                      : databaseName.constData(),
@@ -79,12 +89,12 @@ Expected<QList<Row>> Connection::run(const char *statement, const QList<Paramete
     values.reserve(static_cast<std::size_t>(parameters.size()));
     for (const Parameter &parameter : parameters)
         values.push_back(parameter ? parameter->constData() : nullptr);
-    PGresult *result = PQexecParams(handleOf(m_handle), statement,
-                                    static_cast<int>(parameters.size()), nullptr, values.data(),
-                                    nullptr, nullptr, 0);
+    PGresult *result =
+        PQexecParams(handleOf(m_handle), statement, static_cast<int>(parameters.size()), nullptr,
+                     values.data(), nullptr, nullptr, 0);
     if (result == nullptr)
-        return Failure{u"сервер не ответил (%1)"_s.arg(
-            libpqMessage(PQerrorMessage(handleOf(m_handle))))};
+        return Failure{
+            u"сервер не ответил (%1)"_s.arg(libpqMessage(PQerrorMessage(handleOf(m_handle))))};
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         // The server's own sentences (the exam closed, a surname missing)

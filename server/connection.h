@@ -34,9 +34,8 @@ public:
     // defaults and the PG* variables. TCP keepalives, the connect timeout
     // and the statement timeout are set unless the string sets them.
     // A database named here wins over the string's own.
-    static Expected<std::unique_ptr<Connection>> open(const QString &conninfo,
-                                                      const Limits &limits = {},
-                                                      const QString &database = {});
+    static Expected<std::unique_ptr<Connection>>
+    open(const QString &conninfo, const Limits &limits = {}, const QString &database = {});
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;

@@ -40,9 +40,9 @@ Expected<QString> SeatCalls::changePassword(const QByteArray &grant, QStringView
 {
     QByteArray password = textParameter(newPassword);
     QByteArray code = codeDigits ? codeDigits->toUtf8() : QByteArray();
-    const Expected<QList<Row>> rows =
-        m_connection.run("SELECT zant.change_password($1, $2, $3)",
-                         {byteaParameter(grant), password, codeDigits ? Parameter(code) : Parameter()});
+    const Expected<QList<Row>> rows = m_connection.run(
+        "SELECT zant.change_password($1, $2, $3)",
+        {byteaParameter(grant), password, codeDigits ? Parameter(code) : Parameter()});
     password.fill('\0');
     code.fill('\0');
     if (!rows)
@@ -70,8 +70,8 @@ Expected<ServerDefaults> SeatCalls::defaults()
 
 Expected<QByteArray> SeatCalls::begin(const QString &surname, const QString &host,
                                       const QString &account,
-                                      const std::optional<QByteArray> &grant,
-                                      double questionCount, qint32 timeLimit)
+                                      const std::optional<QByteArray> &grant, double questionCount,
+                                      qint32 timeLimit)
 {
     const Expected<QList<Row>> rows = m_connection.run(
         "SELECT zant.begin_attempt($1, $2, $3, $4, $5, $6)",
@@ -108,8 +108,8 @@ Expected<ServerPress> SeatCalls::press(const QByteArray &token, std::optional<in
     press.testEnded = isTrue(row[1]);
     if (!press.testEnded) {
         press.question = row[2].value_or(QString());
-        for (std::size_t i = 0; i < 4; ++i)
-            press.options[i] = row[static_cast<qsizetype>(3 + i)].value_or(QString());
+        for (qsizetype i = 0; i < 4; ++i)
+            press.options[static_cast<std::size_t>(i)] = row[3 + i].value_or(QString());
     }
     press.selectOptionA = isTrue(row[7]);
     press.switchClockOn = isTrue(row[8]);

@@ -76,10 +76,10 @@ Expected<> setSeatPassword(Connection &connection, const QString &password)
             "SELECT set_config('zant.seat_password', $1::text, false)", {password.toUtf8()});
         !set)
         return Failure{set.error()};
-    const Expected<QList<Row>> done = connection.run(
-        "DO $$ BEGIN EXECUTE format('ALTER ROLE zant_seat PASSWORD %L', "
-        "current_setting('zant.seat_password')); "
-        "PERFORM set_config('zant.seat_password', '', false); END $$");
+    const Expected<QList<Row>> done =
+        connection.run("DO $$ BEGIN EXECUTE format('ALTER ROLE zant_seat PASSWORD %L', "
+                       "current_setting('zant.seat_password')); "
+                       "PERFORM set_config('zant.seat_password', '', false); END $$");
     if (!done)
         return Failure{done.error()};
     return {};
@@ -91,12 +91,12 @@ Expected<> loadBank(Connection &db, const QList<BankEntry> &bank)
         return Failure{cleared.error()};
     for (qsizetype i = 0; i < bank.size(); ++i) {
         const BankEntry &entry = bank[i];
-        const Expected<QList<Row>> added = db.run(
-            "INSERT INTO zant.bank_entry (idx, question, option_a, option_b, option_c, "
-            "option_d, answer) VALUES ($1, $2, $3, $4, $5, $6, $7)",
-            {QByteArray::number(i), entry.question.toUtf8(), entry.optionA.toUtf8(),
-             entry.optionB.toUtf8(), entry.optionC.toUtf8(), entry.optionD.toUtf8(),
-             entry.answer.toUtf8()});
+        const Expected<QList<Row>> added =
+            db.run("INSERT INTO zant.bank_entry (idx, question, option_a, option_b, option_c, "
+                   "option_d, answer) VALUES ($1, $2, $3, $4, $5, $6, $7)",
+                   {QByteArray::number(i), entry.question.toUtf8(), entry.optionA.toUtf8(),
+                    entry.optionB.toUtf8(), entry.optionC.toUtf8(), entry.optionD.toUtf8(),
+                    entry.answer.toUtf8()});
         if (!added)
             return Failure{added.error()};
     }
@@ -110,11 +110,11 @@ Expected<> storeRecords(Connection &db, const ServerSetup &setup)
         std::pair{"fallback", setup.fallbackDigits}};
     for (const auto &[name, secret] : records) {
         QByteArray value = secret.toByteArray();
-        const Expected<QList<Row>> stored = db.run(
-            "INSERT INTO zant.record (name, hash) "
-            "VALUES ($1, zant_crypto.crypt($2, zant_crypto.gen_salt('bf', 12))) "
-            "ON CONFLICT (name) DO UPDATE SET hash = EXCLUDED.hash",
-            {QByteArray(name), value});
+        const Expected<QList<Row>> stored =
+            db.run("INSERT INTO zant.record (name, hash) "
+                   "VALUES ($1, zant_crypto.crypt($2, zant_crypto.gen_salt('bf', 12))) "
+                   "ON CONFLICT (name) DO UPDATE SET hash = EXCLUDED.hash",
+                   {QByteArray(name), value});
         value.fill('\0');
         if (!stored)
             return Failure{stored.error()};
@@ -125,7 +125,8 @@ Expected<> storeRecords(Connection &db, const ServerSetup &setup)
 Expected<> storeSettings(Connection &db, const ServerSetup &setup)
 {
     const qsizetype largest = setup.bank.size() - 1;
-    const double count = setup.questionCount.value_or(static_cast<double>(std::min<qsizetype>(20, largest)));
+    const double count =
+        setup.questionCount.value_or(static_cast<double>(std::min<qsizetype>(20, largest)));
     const qint32 limit = setup.timeLimit.value_or(900);
     const Expected<QList<Row>> stored =
         db.run("UPDATE zant.exam SET question_count = $1, time_limit = $2",
@@ -145,9 +146,9 @@ Expected<> inTransaction(Connection &db, const ServerSetup &setup, const QByteAr
     if (!going)
         return Failure{going.error()};
     if (going.value().value(0).value(0).value_or(QString()) != u"0")
-        return Failure{u"на сервере идут попытки (%1): закройте тест (zant-test-results "
-                       u"--server … --close) и дождитесь их конца"_s.arg(
-                           *going.value().value(0).value(0))};
+        return Failure{
+            u"на сервере идут попытки (%1): закройте тест (zant-test-results "
+            u"--server … --close) и дождитесь их конца"_s.arg(*going.value().value(0).value(0))};
     if (const Expected<> bank = loadBank(db, setup.bank); !bank)
         return Failure{u"банк вопросов не загружен: "_s + bank.error()};
     if (const Expected<> records = storeRecords(db, setup); !records)
@@ -190,10 +191,11 @@ Expected<QString> createServer(const ServerSetup &setup)
     if (!admin)
         return Failure{admin.error()};
     Connection &cluster = *admin.value();
-    for (const auto &[role, login] :
-         {std::pair{kOwnerRole, false}, std::pair{kTeacherRole, false}, std::pair{kSeatRole, true}}) {
+    for (const auto &[role, login] : {std::pair{kOwnerRole, false}, std::pair{kTeacherRole, false},
+                                      std::pair{kSeatRole, true}}) {
         if (const Expected<> made = makeRole(cluster, role, login); !made)
-            return Failure{u"роль %1 не создана: %2"_s.arg(QString::fromLatin1(role), made.error())};
+            return Failure{
+                u"роль %1 не создана: %2"_s.arg(QString::fromLatin1(role), made.error())};
     }
     const QString password = randomPassword();
     if (const Expected<> set = setSeatPassword(cluster, password); !set)
@@ -204,7 +206,8 @@ Expected<QString> createServer(const ServerSetup &setup)
         if (!found)
             return Failure{found.error()};
         if (!found.value()) {
-            if (const Expected<> made = runWithName(cluster, "CREATE ROLE %I LOGIN", teacher); !made)
+            if (const Expected<> made = runWithName(cluster, "CREATE ROLE %I LOGIN", teacher);
+                !made)
                 return Failure{made.error()};
         }
         if (const Expected<> granted = runWithName(cluster, "GRANT zant_teacher TO %I", teacher);
@@ -238,7 +241,7 @@ Expected<QString> createServer(const ServerSetup &setup)
         return Failure{committed.error()};
 
     QString seat = u"dbname=%1 user=zant_seat password=%2"_s.arg(conninfoValue(setup.database),
-                                                                  conninfoValue(password));
+                                                                 conninfoValue(password));
     if (!host.isEmpty())
         seat = u"host=%1 "_s.arg(conninfoValue(host)) + seat;
     if (!port.isEmpty())

@@ -15,9 +15,9 @@ QDateTime timeOf(const std::optional<QString> &text)
 
 Expected<> TeacherCalls::openExam(const QDateTime &until)
 {
-    const Parameter when =
-        until.isValid() ? Parameter(until.toUTC().toString(Qt::ISODateWithMs).toUtf8())
-                        : Parameter();
+    const Parameter when = until.isValid()
+                               ? Parameter(until.toUTC().toString(Qt::ISODateWithMs).toUtf8())
+                               : Parameter();
     const Expected<QList<Row>> rows = m_connection.run("SELECT zant.open_exam($1)", {when});
     if (!rows)
         return Failure{rows.error()};

@@ -52,7 +52,7 @@ int refuse(QIODevice &err, int code, const QString &message)
 Expected<ServerOptions> parse(const QStringList &arguments)
 {
     ServerOptions options;
-    const QStringList valued = {u"--database"_s, u"--bank"_s, u"--question-count"_s,
+    const QStringList valued = {u"--database"_s,   u"--bank"_s,    u"--question-count"_s,
                                 u"--time-limit"_s, u"--teacher"_s, u"--config"_s,
                                 u"--server"_s};
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -73,7 +73,7 @@ Expected<ServerOptions> parse(const QStringList &arguments)
             return Failure{u"неизвестный параметр «%1»"_s.arg(argument)};
         if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
             return Failure{u"после %1 нужно значение"_s.arg(argument)};
-        const QString value = arguments[++i];
+        const QString &value = arguments[++i];
         if (argument == u"--server") {
             options.record = true;
             options.conninfo = value;
@@ -180,14 +180,18 @@ int recordServer(const ServerOptions &options, QIODevice &out, QIODevice &err)
         return refuse(err, 1, u"для --system нужны права root"_s);
     QString path = options.config;
     if (path.isEmpty())
-        path = options.system ? systemInstallationFile()
-                              : QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
-                                    u'/' + kInstallationFileName;
+        path = options.system
+                   ? systemInstallationFile()
+                   : QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + u'/' +
+                         kInstallationFileName;
     path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (QFileInfo(path).isSymLink() || QFileInfo(path).isDir())
-        return refuse(err, 2, u"%1 не обычный файл: сервер туда не записывается"_s.arg(shownPath(path)));
+        return refuse(err, 2,
+                      u"%1 не обычный файл: сервер туда не записывается"_s.arg(shownPath(path)));
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return refuse(err, 1, u"не удалось создать папку %1"_s.arg(shownPath(QFileInfo(path).absolutePath())));
+        return refuse(
+            err, 1,
+            u"не удалось создать папку %1"_s.arg(shownPath(QFileInfo(path).absolutePath())));
     {
         QSettings settings(path, QSettings::IniFormat);
         settings.setValue(kServerKey.toString(), options.conninfo);
@@ -197,10 +201,10 @@ int recordServer(const ServerOptions &options, QIODevice &out, QIODevice &err)
     }
     // World-readable system-wide: every seat's program reads it; the seat
     // role's password in it opens only the sitting's calls.
-    const QFileDevice::Permissions mode =
-        options.system ? QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                             QFileDevice::ReadOther
-                       : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions mode = options.system
+                                              ? QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadGroup | QFileDevice::ReadOther
+                                              : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     if (!QFile::setPermissions(path, mode))
         return refuse(err, 1, u"не удалось задать права файла %1"_s.arg(shownPath(path)));
     write(out, u"Сервер теста записан в файл установки %1\n"_s.arg(shownPath(path)));

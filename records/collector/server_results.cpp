@@ -8,8 +8,8 @@
 #include <QDir>
 #include <QThread>
 #include <QTimeZone>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 

@@ -68,12 +68,11 @@ public:
     void reseedFromClock() override {}
     float next() override
     {
-        const int position = m_positions.takeFirst();
-        return m_counter == 0 ? 0.0F
-                              : static_cast<float>(position) / static_cast<float>(m_counter);
+        const int position = positions.takeFirst();
+        return counter == 0 ? 0.0F : static_cast<float>(position) / static_cast<float>(counter);
     }
-    QList<int> m_positions;
-    int m_counter = 0;
+    QList<int> positions;
+    int counter = 0;
 };
 
 QList<BankEntry> builtInEntries()
@@ -100,11 +99,11 @@ private:
 
     Run createServer(const QStringList &more = {})
     {
-        return runTool(QStringLiteral(ZANT_SETUP_TOOL),
-                       QStringList{u"--create-server"_s, m_cluster.superuser(), u"--teacher"_s,
-                                   kTeacher} +
-                           more,
-                       kSecrets);
+        return runTool(
+            QStringLiteral(ZANT_SETUP_TOOL),
+            QStringList{u"--create-server"_s, m_cluster.superuser(), u"--teacher"_s, kTeacher} +
+                more,
+            kSecrets);
     }
 
     std::unique_ptr<Connection> connect(const QString &conninfo)
@@ -140,8 +139,8 @@ private slots:
         m_seat = lines.last().mid(8);
         QVERIFY(m_seat.contains(u"user=zant_seat"));
         QVERIFY(m_seat.contains(u"password="));
-        const Run opened = runTool(QStringLiteral(ZANT_RESULTS_TOOL),
-                                   {u"--server"_s, teacher(), u"--open"_s});
+        const Run opened =
+            runTool(QStringLiteral(ZANT_RESULTS_TOOL), {u"--server"_s, teacher(), u"--open"_s});
         QVERIFY2(opened.code == 0, qPrintable(opened.err));
     }
 
@@ -304,11 +303,11 @@ private slots:
                 QVERIFY(!shown.contains(*found));
                 shown.insert(*found);
             }
-            source.m_counter = run.drawCounter();
-            source.m_positions = {position};
+            source.counter = run.drawCounter();
+            source.positions = {position};
             PressInput input;
-            input.selected = selected ? std::optional<Letter>(static_cast<Letter>(*selected))
-                                      : std::nullopt;
+            input.selected =
+                selected ? std::optional<Letter>(static_cast<Letter>(*selected)) : std::nullopt;
             input.displayedOptions = displayed;
             input.questionCount = count;
             const PressOutcome engine = run.press(input);
@@ -354,9 +353,8 @@ private slots:
         QCOMPARE(superuserValue("SELECT question_count || '/' || time_limit FROM zant.attempt "
                                 "WHERE surname = 'Экзаменуемый'"),
                  u"20/900"_s);
-        const Expected<QByteArray> tooMany =
-            calls.begin(u"Админ"_s, u"pc"_s, u"acc"_s,
-                        calls.checkPassword(kAdminPassword).value(), 112, 60);
+        const Expected<QByteArray> tooMany = calls.begin(
+            u"Админ"_s, u"pc"_s, u"acc"_s, calls.checkPassword(kAdminPassword).value(), 112, 60);
         QCOMPARE(tooMany.error(), u"Количество вопросов не может быть больше 111"_s);
     }
 
@@ -375,12 +373,12 @@ private slots:
                  u"t"_s);
         const Expected<QString> missed = calls.changePassword(grant, u"новый"_s, u"12346"_s);
         QVERIFY2(missed, qPrintable(missed.error()));
-        QCOMPARE(superuserValue("SELECT zant_crypto.crypt('999', $1) = $1",
-                                {missed.value().toUtf8()}),
-                 u"t"_s);
-        QCOMPARE(superuserValue("SELECT zant_crypto.crypt('новый', $1) = $1",
-                                {missed.value().toUtf8()}),
-                 u"f"_s);
+        QCOMPARE(
+            superuserValue("SELECT zant_crypto.crypt('999', $1) = $1", {missed.value().toUtf8()}),
+            u"t"_s);
+        QCOMPARE(
+            superuserValue("SELECT zant_crypto.crypt('новый', $1) = $1", {missed.value().toUtf8()}),
+            u"f"_s);
     }
 
     void closedExamRefusesToBegin()
@@ -394,9 +392,9 @@ private slots:
         const Expected<QByteArray> refused =
             calls.begin(u"Опоздавший"_s, u"pc"_s, u"acc"_s, std::nullopt, 0, 0);
         QCOMPARE(refused.error(), u"Тест сейчас закрыт. Обратитесь к преподавателю."_s);
-        const Run past = runTool(QStringLiteral(ZANT_RESULTS_TOOL),
-                                 {u"--server"_s, teacher(), u"--open"_s, u"--until"_s,
-                                  u"2000-01-01T00:00:00"_s});
+        const Run past =
+            runTool(QStringLiteral(ZANT_RESULTS_TOOL), {u"--server"_s, teacher(), u"--open"_s,
+                                                        u"--until"_s, u"2000-01-01T00:00:00"_s});
         QVERIFY2(past.code == 0, qPrintable(past.err));
         QCOMPARE(calls.begin(u"Опоздавший"_s, u"pc"_s, u"acc"_s, std::nullopt, 0, 0).error(),
                  u"Тест сейчас закрыт. Обратитесь к преподавателю."_s);
@@ -461,8 +459,9 @@ private slots:
         const Expected<std::optional<ServerOutcome>> outcome = calls.outcome(token.value());
         QVERIFY(outcome && outcome.value());
         QTemporaryDir folder;
-        const Run exported = runTool(QStringLiteral(ZANT_RESULTS_TOOL),
-                                     {u"--server"_s, teacher(), u"--export-files"_s, folder.path()});
+        const Run exported =
+            runTool(QStringLiteral(ZANT_RESULTS_TOOL),
+                    {u"--server"_s, teacher(), u"--export-files"_s, folder.path()});
         QVERIFY2(exported.code == 0, qPrintable(exported.err));
         QFile file(folder.filePath(resultsFileName(u"Экспорт"_s)));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -470,8 +469,8 @@ private slots:
                  resultsFileContent(u"Экспорт"_s,
                                     QString::number(outcome.value()->score.value_or(-1)),
                                     QString::number(outcome.value()->grade)));
-        const Run table = runTool(QStringLiteral(ZANT_RESULTS_TOOL),
-                                  {u"--server"_s, teacher(), u"--csv"_s});
+        const Run table =
+            runTool(QStringLiteral(ZANT_RESULTS_TOOL), {u"--server"_s, teacher(), u"--csv"_s});
         QVERIFY2(table.out.contains(u"Экспорт,%1,%2"_s.arg(outcome.value()->score.value_or(-1))
                                         .arg(outcome.value()->grade)),
                  qPrintable(table.out));
@@ -488,9 +487,9 @@ private slots:
         QVERIFY2(token, qPrintable(token.error()));
         QVERIFY(calls.press(token.value(), std::nullopt));
         QVERIFY(calls.press(token.value(), 0));
-        const Run watched = runTool(QStringLiteral(ZANT_RESULTS_TOOL),
-                                    {u"--server"_s, teacher(), u"--watch"_s, u"--watch-rounds"_s,
-                                     u"1"_s});
+        const Run watched =
+            runTool(QStringLiteral(ZANT_RESULTS_TOOL),
+                    {u"--server"_s, teacher(), u"--watch"_s, u"--watch-rounds"_s, u"1"_s});
         QVERIFY2(watched.code == 0, qPrintable(watched.err));
         QVERIFY2(watched.out.contains(u"Наблюдаемый | pc7 (сервер: локальный сокет) | вопрос 2 из "
                                       u"10 | осталось 10:0"),

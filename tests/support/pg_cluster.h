@@ -17,8 +17,8 @@
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -41,7 +41,7 @@ public:
         std::sort(found.begin(), found.end(),
                   [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
         for (qsizetype i = found.size() - 1; i >= 0; --i) {
-            const QString bin = versions.filePath(found[i]) + u"/bin"_s;
+            QString bin = versions.filePath(found[i]) + u"/bin"_s;
             if (QFile::exists(bin + u"/initdb"_s) && QFile::exists(bin + u"/pg_ctl"_s))
                 return bin;
         }
@@ -95,11 +95,10 @@ public:
             u"-k %1 -p %2 -c listen_addresses=127.0.0.1 -c fsync=off -c unix_socket_permissions=0777"_s
                 .arg(m_folder.path())
                 .arg(m_port);
-        if (const QString failed =
-                runAsServer(u"pg_ctl"_s,
-                            {u"-D"_s, data, u"-o"_s, options, u"-l"_s, logPath(), u"-w"_s,
-                             u"-t"_s, u"60"_s, u"start"_s},
-                            90000);
+        if (const QString failed = runAsServer(u"pg_ctl"_s,
+                                               {u"-D"_s, data, u"-o"_s, options, u"-l"_s, logPath(),
+                                                u"-w"_s, u"-t"_s, u"60"_s, u"start"_s},
+                                               90000);
             !failed.isEmpty())
             return u"pg_ctl start failed: "_s + failed + u"; log: "_s + log();
         m_running = true;
@@ -169,8 +168,8 @@ private:
         QStringList line;
         QString executable = m_bin + u'/' + program;
         if (::geteuid() == 0) {
-            line << u"--reuid=%1"_s.arg(m_uid) << u"--regid=%1"_s.arg(m_gid)
-                 << u"--clear-groups"_s << executable;
+            line << u"--reuid=%1"_s.arg(m_uid) << u"--regid=%1"_s.arg(m_gid) << u"--clear-groups"_s
+                 << executable;
             executable = u"setpriv"_s;
         }
         line << arguments;
