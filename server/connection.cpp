@@ -69,6 +69,10 @@ Connection::open(const QString &conninfo, const Limits &limits, const QString &d
         PQfinish(connection);
         return Failure{u"нет соединения с сервером (%1)"_s.arg(reason)};
     }
+    // The server's notices (a shutdown's warning) are no concern of the
+    // person at the screen; failures come back from each call.
+    PQsetNoticeProcessor(
+        connection, [](void *, const char *) {}, nullptr);
     // Whatever the string said, the text goes both ways as UTF-8.
     PQsetClientEncoding(connection, "UTF8");
     return std::unique_ptr<Connection>(new Connection(connection));
@@ -85,6 +89,15 @@ Connection::~Connection()
 
 Expected<QList<Row>> Connection::run(const char *statement, const QList<Parameter> &parameters)
 {
+    // A connection lost at an earlier call is made again first: a server
+    // restarted meanwhile is found again.
+    if (m_lost || PQstatus(handleOf(m_handle)) != CONNECTION_OK) {
+        PQreset(handleOf(m_handle));
+        m_lost = PQstatus(handleOf(m_handle)) != CONNECTION_OK;
+        if (m_lost)
+            return Failure{u"нет соединения с сервером (%1)"_s.arg(
+                libpqMessage(PQerrorMessage(handleOf(m_handle))))};
+    }
     std::vector<const char *> values;
     values.reserve(static_cast<std::size_t>(parameters.size()));
     for (const Parameter &parameter : parameters)
@@ -105,10 +118,15 @@ Expected<QList<Row>> Connection::run(const char *statement, const QList<Paramete
                              ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)
                              : PQresultErrorMessage(result));
         const bool ours = state != nullptr && state[0] == 'Z' && state[1] == 'A';
+        // No state is libpq's own failure (the connection broke); class 08
+        // is a connection's, 57P0x the server shutting down.
+        const QByteArray code = state != nullptr ? QByteArray(state) : QByteArray();
+        m_lost = code.isEmpty() || code.startsWith("08") || code.startsWith("57P0") ||
+                 PQstatus(handleOf(m_handle)) != CONNECTION_OK;
         PQclear(result);
         if (ours)
             return Failure{primary};
-        if (PQstatus(handleOf(m_handle)) != CONNECTION_OK)
+        if (m_lost)
             return Failure{u"соединение с сервером потеряно (%1)"_s.arg(primary)};
         return Failure{u"сервер отказал (%1)"_s.arg(primary)};
     }

@@ -41,7 +41,8 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     // Runs one statement with its parameters and gives its rows; a failure
-    // is a Russian sentence with the server's reason.
+    // is a Russian sentence with the server's reason. A call that finds the
+    // connection lost fails, and the next one connects again first.
     Expected<QList<Row>> run(const char *statement, const QList<Parameter> &parameters = {});
     // Runs statements without parameters, several at once (the schema).
     Expected<> runScript(const QByteArray &script);
@@ -57,6 +58,8 @@ public:
 private:
     explicit Connection(void *handle);
     void *m_handle;
+    // The last call found the connection broken: the next makes it again.
+    bool m_lost = false;
 };
 
 // bytea as the server writes it in text ("\x…") and back.

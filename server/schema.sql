@@ -330,13 +330,17 @@ BEGIN
 END
 $$;
 
--- One press of OK. p_selected is the option selected ('A' to 'D') or NULL.
+-- One press of OK. p_press is its number (1 for the first); p_selected the
+-- option selected ('A' to 'D') or NULL.
 -- The first press scores nothing and starts the server's clock; each later
 -- one scores the entry shown by its text; the press that reaches the count
 -- ends the attempt. An answer that reaches the server at or after the
 -- deadline (the time limit plus the one second the clock's last tick
--- takes) is not counted, and the attempt ends «время истекло».
-CREATE OR REPLACE FUNCTION zant.press(p_token bytea, p_selected text,
+-- takes) is not counted, and the attempt ends «время истекло». A press
+-- made again because its reply was lost (its number is the one before the
+-- next) changes nothing and gives the same question again.
+DROP FUNCTION IF EXISTS zant.press(bytea, text);
+CREATE OR REPLACE FUNCTION zant.press(p_token bytea, p_press integer, p_selected text,
     OUT caption text, OUT ended boolean, OUT question text,
     OUT option_a text, OUT option_b text, OUT option_c text, OUT option_d text,
     OUT select_option_a boolean, OUT switch_clock_on boolean, OUT ms_left bigint)
@@ -364,6 +368,25 @@ BEGIN
     ended := true;
     select_option_a := false;
     switch_clock_on := false;
+    IF p_press IS NULL OR p_press > a.question_number OR p_press < a.question_number - 1 THEN
+        RAISE EXCEPTION USING ERRCODE = 'ZA010',
+            MESSAGE = format('нажатие № %s не следует за нажатием № %s', p_press,
+                             a.question_number - 1);
+    END IF;
+    IF p_press = a.question_number - 1 AND a.ending = 'идёт' THEN
+        SELECT * INTO e FROM zant.bank_entry WHERE idx = a.current_entry;
+        caption := 'Вопрос № ' || p_press;
+        ended := false;
+        question := e.question;
+        option_a := e.option_a;
+        option_b := e.option_b;
+        option_c := e.option_c;
+        option_d := e.option_d;
+        select_option_a := p_press = 1;
+        switch_clock_on := true;
+        ms_left := greatest(0, (extract(epoch FROM a.deadline - now_) * 1000)::bigint);
+        RETURN;
+    END IF;
     IF a.ending = 'идёт' AND a.deadline IS NOT NULL AND now_ >= a.deadline THEN
         UPDATE zant.attempt SET ending = 'время истекло', ended = now_,
                                 grade = zant.grade_for(score, question_count)
@@ -491,7 +514,7 @@ GRANT EXECUTE ON FUNCTION
     zant.change_password(bytea, text, text),
     zant.sitting_defaults(),
     zant.begin_attempt(text, text, text, bytea, double precision, integer),
-    zant.press(bytea, text),
+    zant.press(bytea, integer, text),
     zant.end_by_time(bytea),
     zant.interrupt_attempt(bytea),
     zant.outcome(bytea)

@@ -88,7 +88,8 @@ Expected<QByteArray> SeatCalls::begin(const QString &surname, const QString &hos
     return *token;
 }
 
-Expected<ServerPress> SeatCalls::press(const QByteArray &token, std::optional<int> selected)
+Expected<ServerPress> SeatCalls::press(const QByteArray &token, int number,
+                                       std::optional<int> selected)
 {
     Parameter letter;
     if (selected && *selected >= 0 && *selected <= 3)
@@ -96,8 +97,8 @@ Expected<ServerPress> SeatCalls::press(const QByteArray &token, std::optional<in
     const Expected<QList<Row>> rows =
         m_connection.run("SELECT caption, ended, question, option_a, option_b, option_c, "
                          "option_d, select_option_a, switch_clock_on, ms_left "
-                         "FROM zant.press($1, $2)",
-                         {byteaParameter(token), letter});
+                         "FROM zant.press($1, $2, $3)",
+                         {byteaParameter(token), QByteArray::number(number), letter});
     if (!rows)
         return Failure{rows.error()};
     if (rows.value().size() != 1 || rows.value().first().size() != 10)

@@ -65,8 +65,10 @@ public:
     Expected<QByteArray> begin(const QString &surname, const QString &host, const QString &account,
                                const std::optional<QByteArray> &grant, double questionCount,
                                qint32 timeLimit);
-    // selected: 0 for A to 3 for D, nothing when no option is selected.
-    Expected<ServerPress> press(const QByteArray &token, std::optional<int> selected);
+    // number: the press's own, 1 for the first; made again with the same
+    // number after a failure, it gives what the first try gave and counts
+    // once. selected: 0 for A to 3 for D, nothing when none is selected.
+    Expected<ServerPress> press(const QByteArray &token, int number, std::optional<int> selected);
     Expected<> endByTime(const QByteArray &token);
     Expected<> interrupt(const QByteArray &token);
     // Nothing while the attempt is still going.

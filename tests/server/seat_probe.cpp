@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
                                    arguments[3].toDouble(), arguments[4].toInt());
     if (!token)
         return fail(token.error());
-    const auto first = calls.press(token.value(), std::nullopt);
+    const auto first = calls.press(token.value(), 1, std::nullopt);
     if (!first || first.value().testEnded)
         return fail(u"first press: "_s + first.error());
     QElapsedTimer clock;
@@ -49,7 +49,7 @@ int main(int argc, char *argv[])
     while (clock.elapsed() < wait)
         QThread::msleep(5);
     const qint64 waited = clock.elapsed();
-    const auto second = calls.press(token.value(), 0);
+    const auto second = calls.press(token.value(), 2, 0);
     if (!second)
         return fail(u"second press: "_s + second.error());
     std::printf("attempt: %s\nwaited_ms: %lld\nended: %s\n", token.value().toHex().constData(),

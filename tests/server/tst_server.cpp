@@ -13,6 +13,7 @@
 
 #include <QProcess>
 #include <QSet>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -214,13 +215,13 @@ private slots:
         QVERIFY2(mine, qPrintable(mine.error()));
         QByteArray guess = mine.value();
         guess[0] = static_cast<char>(guess[0] ^ 1);
-        const Expected<ServerPress> pressed = calls.press(guess, 0);
+        const Expected<ServerPress> pressed = calls.press(guess, 1, 0);
         QVERIFY(!pressed);
         QCOMPARE(pressed.error(), u"попытка не найдена на сервере"_s);
         const Expected<std::optional<ServerOutcome>> outcome = calls.outcome(guess);
         QVERIFY2(outcome && !outcome.value(), "an outcome came for a guessed token");
         QVERIFY(calls.interrupt(guess));
-        QVERIFY(calls.press(mine.value(), std::nullopt));
+        QVERIFY(calls.press(mine.value(), 1, std::nullopt));
         QVERIFY(calls.interrupt(mine.value()));
         QCOMPARE(calls.outcome(mine.value()).value().value_or(ServerOutcome{}).ending,
                  u"прервана"_s);
@@ -285,7 +286,7 @@ private slots:
         std::optional<int> selected;
         std::array<QString, 4> displayed;
         for (int press = 1; press <= 200; ++press) {
-            const Expected<ServerPress> step = calls.press(token.value(), selected);
+            const Expected<ServerPress> step = calls.press(token.value(), press, selected);
             QVERIFY2(step, qPrintable(step.error()));
             // The engine draws what the server drew.
             int position = 0;
@@ -454,8 +455,8 @@ private slots:
         const Expected<QByteArray> token = calls.begin(
             u"Экспорт"_s, u"pc"_s, u"acc"_s, calls.checkPassword(kAdminPassword).value(), 1, 60);
         QVERIFY2(token, qPrintable(token.error()));
-        QVERIFY(calls.press(token.value(), std::nullopt));
-        QVERIFY(calls.press(token.value(), 1));
+        QVERIFY(calls.press(token.value(), 1, std::nullopt));
+        QVERIFY(calls.press(token.value(), 2, 1));
         const Expected<std::optional<ServerOutcome>> outcome = calls.outcome(token.value());
         QVERIFY(outcome && outcome.value());
         QTemporaryDir folder;
@@ -485,8 +486,8 @@ private slots:
             calls.begin(u"Наблюдаемый"_s, u"pc7"_s, u"acc"_s,
                         calls.checkPassword(kAdminPassword).value(), 10, 600);
         QVERIFY2(token, qPrintable(token.error()));
-        QVERIFY(calls.press(token.value(), std::nullopt));
-        QVERIFY(calls.press(token.value(), 0));
+        QVERIFY(calls.press(token.value(), 1, std::nullopt));
+        QVERIFY(calls.press(token.value(), 2, 0));
         const Run watched =
             runTool(QStringLiteral(ZANT_RESULTS_TOOL),
                     {u"--server"_s, teacher(), u"--watch"_s, u"--watch-rounds"_s, u"1"_s});
@@ -499,6 +500,71 @@ private slots:
                                   {u"--server"_s, teacher(), u"--attempts"_s, u"--csv"_s});
         QVERIFY2(after.out.contains(u",Наблюдаемый,") && after.out.contains(u",прервана,"),
                  qPrintable(after.out));
+    }
+
+    // The server stopped as by a crash in the middle of a test loses no
+    // confirmed answer, and the sitting goes on where it was: the press whose
+    // reply was lost, made again, shows the same question and counts once.
+    void immediateRestartLosesNothingConfirmed()
+    {
+        const std::unique_ptr<Connection> seat = connect(m_seat);
+        QVERIFY(seat);
+        SeatCalls calls(*seat);
+        const Expected<QByteArray> token =
+            calls.begin(u"Перезапуск"_s, u"pc"_s, u"acc"_s,
+                        calls.checkPassword(kAdminPassword).value(), 5, 600);
+        QVERIFY2(token, qPrintable(token.error()));
+        Expected<ServerPress> last = calls.press(token.value(), 1, std::nullopt);
+        for (int press = 2; press <= 3 && last; ++press)
+            last = calls.press(token.value(), press, press % 4);
+        QVERIFY2(last, qPrintable(last.error()));
+        const QString restarted = m_cluster.restartImmediately();
+        QVERIFY2(restarted.isEmpty(), qPrintable(restarted));
+        // The first call finds the connection gone, as a seat's would; the
+        // seat says so and tries again, and the next call connects anew.
+        const Expected<ServerPress> lost = calls.press(token.value(), 3, 3);
+        QVERIFY2(!lost, "a call over the dead connection did not fail");
+        QVERIFY2(lost.error().startsWith(u"соединение с сервером потеряно"),
+                 qPrintable(lost.error()));
+        const Expected<ServerPress> again = calls.press(token.value(), 3, 3);
+        QVERIFY2(again, qPrintable(again.error()));
+        QCOMPARE(again.value().caption, last.value().caption);
+        QCOMPARE(again.value().question, last.value().question);
+        QCOMPARE(again.value().options, last.value().options);
+        QCOMPARE(superuserValue("SELECT count(*) FROM zant.answer n JOIN zant.attempt a ON "
+                                "a.id = n.attempt_id WHERE a.surname = 'Перезапуск'"),
+                 u"2"_s);
+        Expected<ServerPress> next = calls.press(token.value(), 4, 0);
+        for (int press = 5; press <= 6 && next; ++press)
+            next = calls.press(token.value(), press, 0);
+        QVERIFY2(next && next.value().testEnded, qPrintable(next.error()));
+        QCOMPARE(superuserValue("SELECT count(*) || '/' || min(a.ending) FROM zant.answer n "
+                                "JOIN zant.attempt a ON a.id = n.attempt_id "
+                                "WHERE a.surname = 'Перезапуск'"),
+                 u"5/последний вопрос"_s);
+    }
+
+    // A seat records the server in its installation: the key Server beside
+    // the keys already there, the file still its owner's alone.
+    void serverIsRecordedInTheInstallation()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"installation.ini"_s);
+        QFile existing(path);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("[General]\nResultsDirectory=/srv/r\n");
+        existing.close();
+        const Run recorded =
+            runTool(QStringLiteral(ZANT_SETUP_TOOL), {u"--server"_s, m_seat, u"--config"_s, path});
+        QVERIFY2(recorded.code == 0, qPrintable(recorded.err));
+        const QSettings settings(path, QSettings::IniFormat);
+        QCOMPARE(settings.value(u"Server"_s).toString(), m_seat);
+        QCOMPARE(settings.value(u"ResultsDirectory"_s).toString(), u"/srv/r"_s);
+        QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
+        const Run refused =
+            runTool(QStringLiteral(ZANT_SETUP_TOOL), {u"--server"_s, m_seat, u"--bank"_s, path});
+        QCOMPARE(refused.code, 2);
     }
 
     // Last: set up again, the attempts stay and the new seat password works

@@ -91,18 +91,30 @@ public:
             hbaFile.write(hba.toUtf8()) < 0)
             return u"could not write pg_hba.conf"_s;
         hbaFile.close();
-        const QString options =
+        m_options =
             u"-k %1 -p %2 -c listen_addresses=127.0.0.1 -c fsync=off -c unix_socket_permissions=0777"_s
                 .arg(m_folder.path())
                 .arg(m_port);
         if (const QString failed = runAsServer(u"pg_ctl"_s,
-                                               {u"-D"_s, data, u"-o"_s, options, u"-l"_s, logPath(),
-                                                u"-w"_s, u"-t"_s, u"60"_s, u"start"_s},
+                                               {u"-D"_s, data, u"-o"_s, m_options, u"-l"_s,
+                                                logPath(), u"-w"_s, u"-t"_s, u"60"_s, u"start"_s},
                                                90000);
             !failed.isEmpty())
             return u"pg_ctl start failed: "_s + failed + u"; log: "_s + log();
         m_running = true;
         return {};
+    }
+
+    // Stops the server as a crash would (no shutdown checkpoint) and starts
+    // it again; empty when it runs again, otherwise why not.
+    QString restartImmediately()
+    {
+        const QString failed =
+            runAsServer(u"pg_ctl"_s,
+                        {u"-D"_s, dataDirectory(), u"-o"_s, m_options, u"-l"_s, logPath(), u"-m"_s,
+                         u"immediate"_s, u"-w"_s, u"-t"_s, u"60"_s, u"restart"_s},
+                        90000);
+        return failed.isEmpty() ? QString() : failed + u"; log: "_s + log();
     }
 
     void stop()
@@ -197,6 +209,7 @@ private:
     uid_t m_uid = 0;
     gid_t m_gid = 0;
     quint16 m_port = 0;
+    QString m_options;
     bool m_running = false;
 };
 
