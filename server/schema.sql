@@ -114,6 +114,9 @@ CREATE TABLE IF NOT EXISTS zant.attempt (
     grade            integer
 );
 
+-- A database made before the bank was taken at the first press.
+ALTER TABLE zant.attempt ALTER COLUMN remaining DROP NOT NULL;
+
 -- Every confirmed answer, with the server's time of its commit.
 CREATE TABLE IF NOT EXISTS zant.answer (
     attempt_id bigint NOT NULL REFERENCES zant.attempt (id),
