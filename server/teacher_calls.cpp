@@ -94,4 +94,41 @@ Expected<QList<ServerAttempt>> TeacherCalls::attempts()
     return attempts;
 }
 
+Expected<QList<ServerAnswer>> TeacherCalls::answers()
+{
+    const Expected<QList<Row>> rows = m_connection.run(
+        "SELECT attempt_id, entry, chosen, correct FROM zant.answer ORDER BY attempt_id, number");
+    if (!rows)
+        return Failure{rows.error()};
+    QList<ServerAnswer> answers;
+    for (const Row &row : rows.value()) {
+        ServerAnswer answer;
+        answer.attempt = row.value(0).value_or(QString()).toLongLong();
+        answer.entry = row.value(1).value_or(QString()).toInt();
+        const QString chosen = row.value(2).value_or(QString());
+        if (chosen.size() == 1)
+            answer.chosen = chosen.front();
+        answer.right = row.value(3) == u"t"_s;
+        answers.append(answer);
+    }
+    return answers;
+}
+
+Expected<QList<BankEntry>> TeacherCalls::bank()
+{
+    const Expected<QList<Row>> rows =
+        m_connection.run("SELECT question, option_a, option_b, option_c, option_d, answer "
+                         "FROM zant.bank_entry ORDER BY idx");
+    if (!rows)
+        return Failure{rows.error()};
+    QList<BankEntry> entries;
+    for (const Row &row : rows.value()) {
+        entries.append(BankEntry{row.value(0).value_or(QString()), row.value(1).value_or(QString()),
+                                 row.value(2).value_or(QString()), row.value(3).value_or(QString()),
+                                 row.value(4).value_or(QString()),
+                                 row.value(5).value_or(QString())});
+    }
+    return entries;
+}
+
 } // namespace zant::server

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection.h"
+#include "question_bank.h"
 
 #include <QDateTime>
 #include <QList>
@@ -39,6 +40,16 @@ struct ServerAttempt
     qint64 msLeft = 0;
 };
 
+// A confirmed answer: the attempt, the entry (its bank index), the letter
+// chosen (nothing when none was) and whether it was right.
+struct ServerAnswer
+{
+    qint64 attempt = 0;
+    int entry = 0;
+    std::optional<QChar> chosen;
+    bool right = false;
+};
+
 struct ExamState
 {
     bool open = false;
@@ -58,6 +69,10 @@ public:
     Expected<ExamState> examState();
     // Every attempt, oldest first.
     Expected<QList<ServerAttempt>> attempts();
+    // Every confirmed answer, by attempt and number.
+    Expected<QList<ServerAnswer>> answers();
+    // The bank the server asks, in its order.
+    Expected<QList<BankEntry>> bank();
 
 private:
     Connection &m_connection;

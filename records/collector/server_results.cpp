@@ -1,11 +1,17 @@
 #include "server_results.h"
 
+#include "html_report.h"
+#include "journal.h"
+#include "journal_reader.h"
 #include "results_collector.h"
 #include "results_file.h"
+#include "save_file.h"
 #include "teacher_calls.h"
 #include "teacher_report.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QThread>
 #include <QTimeZone>
 #include <cmath>
@@ -24,6 +30,8 @@ struct ServerOptions
     QDateTime until;
     bool close = false;
     bool attempts = false;
+    bool items = false;
+    QString html;
     bool csv = false;
     bool excel = false;
     bool watch = false;
@@ -49,7 +57,8 @@ Expected<ServerOptions> parse(const QStringList &arguments)
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
         const bool valued = argument == u"--server" || argument == u"--until" ||
-                            argument == u"--export-files" || argument == u"--watch-rounds";
+                            argument == u"--export-files" || argument == u"--watch-rounds" ||
+                            argument == u"--html";
         QString value;
         if (valued) {
             if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
@@ -63,6 +72,10 @@ Expected<ServerOptions> parse(const QStringList &arguments)
             if (!options.until.isValid())
                 return Failure{u"время после --until не читается: «%1» (ЧЧ:ММ или "
                                u"ГГГГ-ММ-ДДTЧЧ:ММ)"_s.arg(value)};
+        } else if (argument == u"--html") {
+            options.html = value;
+        } else if (argument == u"--items") {
+            options.items = true;
         } else if (argument == u"--export-files") {
             options.exportDirectory = value;
         } else if (argument == u"--watch-rounds") {
@@ -87,9 +100,11 @@ Expected<ServerOptions> parse(const QStringList &arguments)
         }
     }
     const int actions = int{options.open} + int{options.close} + int{options.watch} +
-                        int{!options.exportDirectory.isEmpty()};
+                        int{!options.exportDirectory.isEmpty()} + int{options.attempts} +
+                        int{options.items} + int{!options.html.isEmpty()};
     if (actions > 1)
-        return Failure{u"--open, --close, --watch и --export-files не сочетаются"_s};
+        return Failure{u"--open, --close, --watch, --export-files, --attempts, --items и --html "
+                       u"не сочетаются"_s};
     if (options.until.isValid() && !options.open)
         return Failure{u"--until задаётся только с --open"_s};
     if (options.csv && options.excel)
@@ -155,6 +170,41 @@ QList<CollectedResult> resultsOf(const QList<server::ServerAttempt> &attempts)
     }
     sortBySurname(results);
     return results;
+}
+
+// The server's attempts as the report reads journals: one bank, the
+// server's own.
+constexpr QStringView kServerBank = u"сервер";
+
+QList<Attempt> journalAttemptsOf(const QList<server::ServerAttempt> &attempts,
+                                 const QList<server::ServerAnswer> &answers, int bankEntries)
+{
+    QHash<qint64, QList<AttemptAnswer>> byAttempt;
+    for (const server::ServerAnswer &answer : answers)
+        byAttempt[answer.attempt].append(AttemptAnswer{answer.entry, answer.chosen, answer.right});
+    QList<Attempt> result;
+    for (const server::ServerAttempt &attempt : attempts) {
+        Attempt a;
+        a.path = u"попытка %1"_s.arg(attempt.id);
+        a.bankSha256 = kServerBank.toString();
+        a.bankEntries = bankEntries;
+        a.computer = seenAs(attempt.claimedHost, attempt.seenAddress, u"локальный сокет"_s);
+        a.account = seenAs(attempt.claimedAccount, attempt.seenIdentity, u"не известна"_s);
+        a.surname = attempt.surname;
+        a.questionCount = wholeCount(attempt.questionCount).value_or(0);
+        a.timeLimitSeconds = attempt.timeLimit;
+        a.startedAt = attempt.begun.toLocalTime();
+        a.status = attempt.ending == u"прервана" ? JournalStatus::Interrupted
+                   : finished(attempt)           ? JournalStatus::Finished
+                                                 : JournalStatus::InProgress;
+        a.answers = byAttempt.value(attempt.id);
+        if (a.status == JournalStatus::Finished) {
+            a.score = attempt.score;
+            a.grade = attempt.grade;
+        }
+        result.append(a);
+    }
+    return result;
 }
 
 volatile std::sig_atomic_t g_stop = 0;
@@ -288,6 +338,47 @@ int runServerResults(const QStringList &arguments, QIODevice &out, QIODevice &er
     if (!options.exportDirectory.isEmpty())
         return exportFiles(attempts.value(), options.exportDirectory, out, err);
     const CsvDialect dialect = options.excel ? CsvDialect::Excel : CsvDialect::Plain;
+    if (options.items || !options.html.isEmpty()) {
+        const Expected<QList<server::ServerAnswer>> answers = calls.answers();
+        const Expected<QList<BankEntry>> bank = calls.bank();
+        if (!answers || !bank) {
+            writeText(err, u"zant-test-results: "_s +
+                               forDisplay(answers ? bank.error() : answers.error()) + u'\n');
+            return 1;
+        }
+        const KnownBank known{kServerBank.toString(), bank.value()};
+        const QList<Attempt> journal = journalAttemptsOf(attempts.value(), answers.value(),
+                                                         static_cast<int>(bank.value().size()));
+        const ItemAnalysis analysis = analyseItems(journal, known.sha256, &known);
+        if (options.items) {
+            if (options.csv || options.excel)
+                out.write(formatItemsCsv(analysis, dialect));
+            else
+                writeText(out, formatItemsTable(analysis));
+            return 0;
+        }
+        HtmlReportInputs inputs;
+        inputs.results = resultsOf(attempts.value());
+        inputs.attempts = attemptRowsOf(attempts.value());
+        for (const Attempt &attempt : journal) {
+            if (attempt.status == JournalStatus::Finished && attempt.questionCount > 0)
+                inputs.scorePercents.append(100.0 * attempt.score.value_or(0) /
+                                            attempt.questionCount);
+        }
+        inputs.items = analysis;
+        inputs.generatedAt = QDateTime::currentDateTime();
+        const QFileInfo target(options.html);
+        const Expected<> written = writeFileWhole(target.absolutePath(), target.fileName(),
+                                                  formatHtmlReport(inputs), kJournalFileMode);
+        if (!written) {
+            writeText(err, u"zant-test-results: "_s +
+                               forDisplay(u"отчёт «%1» не записан: %2"_s.arg(options.html,
+                                                                             written.error())) +
+                               u'\n');
+            return 1;
+        }
+        return 0;
+    }
     if (options.attempts) {
         const QList<AttemptRow> rows = attemptRowsOf(attempts.value());
         if (options.csv || options.excel)

@@ -477,6 +477,39 @@ private slots:
                  qPrintable(table.out));
     }
 
+    // The item analysis counts what the server recorded: every confirmed
+    // answer of a finished attempt, right or not; the page is written whole.
+    void itemsAndPageFromTheServer()
+    {
+        const Run items = runTool(QStringLiteral(ZANT_RESULTS_TOOL),
+                                  {u"--server"_s, teacher(), u"--items"_s, u"--csv"_s});
+        QVERIFY2(items.code == 0, qPrintable(items.err));
+        int asked = 0;
+        int right = 0;
+        const QStringList rows = items.out.split(u"\r\n"_s, Qt::SkipEmptyParts);
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            asked += rows[i].section(u',', 1, 1).toInt();
+            right += rows[i].section(u',', 2, 2).toInt();
+        }
+        QCOMPARE(u"%1/%2"_s.arg(asked).arg(right),
+                 superuserValue("SELECT count(*) || '/' || sum(n.correct::int) FROM zant.answer n "
+                                "JOIN zant.attempt a ON a.id = n.attempt_id WHERE n.chosen IS NOT "
+                                "NULL AND a.first_press IS NOT NULL AND "
+                                "zant.ending_now(a.ending, a.deadline) IN ('последний вопрос', "
+                                "'время истекло')"));
+        QVERIFY(asked > 0);
+        QTemporaryDir folder;
+        const QString page = folder.filePath(u"report.html"_s);
+        const Run html = runTool(QStringLiteral(ZANT_RESULTS_TOOL),
+                                 {u"--server"_s, teacher(), u"--html"_s, page});
+        QVERIFY2(html.code == 0, qPrintable(html.err));
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.contains("<svg"));
+        QVERIFY(bytes.contains(QStringLiteral("Сверка").toUtf8()));
+    }
+
     void watchShowsSittingsInProgress()
     {
         const std::unique_ptr<Connection> seat = connect(m_seat);
