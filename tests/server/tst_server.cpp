@@ -39,6 +39,15 @@ Run runTool(const QString &program, const QStringList &arguments, const QByteArr
             const QStringList &prefix = {})
 {
     QProcess process;
+    if (!prefix.isEmpty()) {
+        // A preloaded library (libfaketime) comes before the sanitizer's
+        // runtime in a sanitized build, which the runtime would refuse.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString asan = environment.value(u"ASAN_OPTIONS"_s);
+        environment.insert(u"ASAN_OPTIONS"_s, (asan.isEmpty() ? QString() : asan + u':') +
+                                                  u"verify_asan_link_order=0"_s);
+        process.setProcessEnvironment(environment);
+    }
     QStringList line = prefix;
     line << program << arguments;
     process.start(line.takeFirst(), line);
