@@ -1,8 +1,8 @@
 #include "installation.h"
 
 #include "checks.h"
+#include "file_access.h"
 #include "password_record.h"
-#include "save_file.h"
 #include "settings_readings.h"
 #include "system_installation.h"
 #include "text.h"

@@ -1,8 +1,8 @@
 #include "password_change.h"
 
 #include "checks.h"
+#include "file_access.h"
 #include "password_record.h"
-#include "save_file.h"
 #include "secret.h"
 #include "settings_readings.h"
 #include "text.h"
@@ -20,7 +20,7 @@ namespace {
 // " 12345", "12345,0" and "012345" alike); it matches when its value is
 // whole and, written in plain digits, checks against the confirmation
 // record. The digits are gathered in a buffer that is wiped when it goes.
-bool codeMatches(const QString &codeEntry, const QByteArray &confirmationRecord)
+bool codeMatches(QStringView codeEntry, const QByteArray &confirmationRecord)
 {
     const std::optional<DecimalParts> parts = splitDecimal(codeEntry);
     if (!parts)
@@ -53,7 +53,7 @@ bool passwordChangePossible(const Installation &installation)
     return isPasswordRecord(installation.fallbackRecord);
 }
 
-Expected<> passwordChange(const QString &newPassword, const QString &codeEntry,
+Expected<> passwordChange(QStringView newPassword, QStringView codeEntry,
                           const Installation &installation)
 {
     const QString path = installation.passwordFilePath;

@@ -3,9 +3,15 @@
 #include "expected.h"
 #include "installation.h"
 
-#include <QString>
+#include <QStringView>
 
 namespace zant {
+
+// Whether a password change can store anything in this run: the
+// installation holds a usable fallback record. Without one every change
+// fails whatever the code, and trying again cannot help until the
+// installation is mended and the program started anew.
+bool passwordChangePossible(const Installation &installation);
 
 // Confirmation's OK: stores a record in the password file. The code entry
 // matches when it reads as a number the way the settings boxes read one
@@ -19,14 +25,10 @@ namespace zant {
 // Without a usable fallback record nothing is written and the change fails
 // whatever the code, so the failure does not tell whether the code matched.
 // A failure is a Russian sentence with the reason, for a message box; it
-// never holds a secret and never tells which record went in.
-// Whether a password change can store anything in this run: the
-// installation holds a usable fallback record. Without one every change
-// fails whatever the code, and trying again cannot help until the
-// installation is mended and the program started anew.
-bool passwordChangePossible(const Installation &installation);
-
-Expected<> passwordChange(const QString &newPassword, const QString &codeEntry,
+// never holds a secret and never tells which record went in. The texts are
+// only viewed (a secret's view() will do) and never copied but into buffers
+// that are wiped.
+Expected<> passwordChange(QStringView newPassword, QStringView codeEntry,
                           const Installation &installation);
 
 } // namespace zant

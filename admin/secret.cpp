@@ -29,7 +29,7 @@ SecretBytes::SecretBytes(QByteArrayView bytes)
     : m_bytes(bytes.data(), bytes.size())
 {}
 
-SecretBytes SecretBytes::fromText(const QString &text)
+SecretBytes SecretBytes::fromText(QStringView text)
 {
     QByteArray utf8 = text.toUtf8();
     SecretBytes secret(utf8);
@@ -55,8 +55,8 @@ void SecretBytes::wipe()
     wipeBuffer(m_bytes);
 }
 
-SecretText::SecretText(const QString &text)
-    : m_text(text.constData(), text.size())
+SecretText::SecretText(QStringView text)
+    : m_text(text.data(), text.size())
 {}
 
 SecretText::SecretText(SecretText &&other) noexcept

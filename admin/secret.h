@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 namespace zant {
 
@@ -20,7 +21,7 @@ public:
     SecretBytes() = default;
     explicit SecretBytes(QByteArrayView bytes);
     // The text's UTF-8 bytes; the text itself is not touched.
-    static SecretBytes fromText(const QString &text);
+    static SecretBytes fromText(QStringView text);
     ~SecretBytes() { wipe(); }
 
     SecretBytes(SecretBytes &&other) noexcept;
@@ -43,7 +44,7 @@ class SecretText
 {
 public:
     SecretText() = default;
-    explicit SecretText(const QString &text);
+    explicit SecretText(QStringView text);
     ~SecretText() { wipe(); }
 
     SecretText(SecretText &&other) noexcept;

@@ -7,6 +7,7 @@
 // default), of making the JSON bytes alone, and of the disk's floor: the same
 // bytes written over one file in place with fdatasync, no new file, no rename.
 
+#include "file_access.h"
 #include "journal.h"
 
 #include <QCoreApplication>
@@ -41,7 +42,7 @@ Journal journalOf(int answers)
     start.bankSha256 = QString(64, u'0');
     start.bankEntries = 112;
     start.computer = u"класс-3"_s;
-    start.account = loginName();
+    start.account = accountName();
     start.surname = u"Иванова-Петрова"_s;
     start.questionCount = answers;
     start.timeLimitSeconds = 900;

@@ -156,7 +156,7 @@ ir_way=$(total_ir "$work/cg.way")
 ir_of() { python3 bench/cg_inclusive.py "$1" "$2"; }
 read -r ir_pressok n_pressok <<<"$(ir_of "$work/cg.way" 'zant::ui::QuestionWindow::pressOk')"
 read -r ir_press n_press <<<"$(ir_of "$work/cg.way" 'zant::TestRun::press')"
-read -r ir_settext n_settext <<<"$(ir_of "$work/cg.way" 'zant::ui::QuestionWindow::pressOk>zant::ui::(anonymous namespace)::showText')"
+read -r ir_settext n_settext <<<"$(ir_of "$work/cg.way" 'zant::ui::QuestionWindow::showStep>zant::ui::(anonymous namespace)::showText')"
 # The presses in the middle of the test, handler and repaint on the window
 # thread (the journal's own thread apart).
 read -r ir_whole n_whole <<<"$(ir_of "$work/cg.way" '(anonymous namespace)::walk>(anonymous namespace)::pressAndRepaint')"

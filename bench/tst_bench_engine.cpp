@@ -174,7 +174,7 @@ void TestBenchEngine::grade()
     int score = 0;
     QBENCHMARK
     {
-        g_sink = gradeFor(score, count).size();
+        g_sink = gradeFor(score, count);
         score = (score + 1) % 21;
     }
 }

@@ -2,11 +2,13 @@
 
 #include "bank_files.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <tuple>
 
 namespace zant {
 
@@ -225,7 +227,150 @@ std::array<Picks, 12> rulePicks(const QString &question, const Options &options)
     return out;
 }
 
+// Lower case, ё as е, words of letters and digits cut to five characters.
+QStringList rootSequence(const QString &text)
+{
+    static const QRegularExpression token(u"[а-яё0-9]+"_s);
+    QStringList out;
+    const QString low = text.toLower().replace(u'ё', u'е');
+    for (auto it = token.globalMatch(low); it.hasNext();)
+        out.append(stem(it.next().captured()));
+    return out;
+}
+
+// The roots of the words of four characters or more.
+QSet<QString> contentRoots(const QString &text)
+{
+    static const QRegularExpression token(u"[а-яё0-9]{4,}"_s);
+    QSet<QString> out;
+    const QString low = text.toLower().replace(u'ё', u'е');
+    for (auto it = token.globalMatch(low); it.hasNext();)
+        out.insert(stem(it.next().captured()));
+    return out;
+}
+
+bool holdsSequence(const QStringList &sequence, const QStringList &part)
+{
+    if (part.isEmpty())
+        return false;
+    for (qsizetype k = 0; k + part.size() <= sequence.size(); ++k) {
+        if (sequence.sliced(k, part.size()) == part)
+            return true;
+    }
+    return false;
+}
+
+Options optionsOf(const BankEntry &entry)
+{
+    return {entry.optionA, entry.optionB, entry.optionC, entry.optionD};
+}
+
+struct CrossRuleName
+{
+    const char16_t *rule;
+    const char16_t *title;
+};
+
+constexpr std::array<CrossRuleName, 3> kCrossRules = {{
+    {u"stem holds a key", u"вопрос содержит ключ другой записи"},
+    {u"key roots in a stem", u"корни ключа стоят в вопросе другой записи"},
+    {u"key unseen among siblings", u"ключ — единственный вариант, которого нет в записях с "
+                                   u"общими вариантами"},
+}};
+
+CrossCue crossCue(std::size_t rule, QList<qsizetype> sources, qsizetype entry)
+{
+    return {QString::fromUtf16(kCrossRules[rule].rule), QString::fromUtf16(kCrossRules[rule].title),
+            std::move(sources), entry};
+}
+
 } // namespace
+
+QList<CrossCue> findCrossCues(const QList<BankEntry> &entries)
+{
+    const qsizetype count = entries.size();
+    QList<CrossCue> found;
+    QList<QStringList> stems;
+    QList<QSet<QString>> questionRoots;
+    for (const BankEntry &e : entries) {
+        stems.append(rootSequence(e.question));
+        questionRoots.append(contentRoots(e.question));
+    }
+    QSet<std::pair<qsizetype, qsizetype>> holding;
+    for (qsizetype j = 0; j < count; ++j) {
+        const QStringList key = rootSequence(entries[j].answer);
+        for (qsizetype i = 0; i < count; ++i) {
+            if (i != j && holdsSequence(stems[i], key)) {
+                found.append(crossCue(0, {i}, j));
+                holding.insert({i, j});
+            }
+        }
+    }
+
+    // Roots in more than a tenth of the questions (and in three at least)
+    // say what the bank is about, not what one key says.
+    QHash<QString, qsizetype> frequency;
+    for (const QSet<QString> &roots : std::as_const(questionRoots)) {
+        for (const QString &r : roots)
+            ++frequency[r];
+    }
+    for (qsizetype j = 0; j < count; ++j) {
+        const BankEntry &e = entries[j];
+        QSet<QString> own = contentRoots(e.answer);
+        own.subtract(questionRoots[j]);
+        for (auto it = frequency.cbegin(); it != frequency.cend(); ++it) {
+            if (it.value() > std::max<qsizetype>(2, count / 10))
+                own.remove(it.key());
+        }
+        for (const QString &option : optionsOf(e)) {
+            if (option != e.answer)
+                own.subtract(contentRoots(option));
+        }
+        if (own.size() < 2)
+            continue;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (i == j || holding.contains({i, j}))
+                continue;
+            if (2 * QSet<QString>(own).intersect(questionRoots[i]).size() > own.size())
+                found.append(crossCue(1, {i}, j));
+        }
+    }
+
+    for (qsizetype i = 0; i < count; ++i) {
+        const BankEntry &e = entries[i];
+        QStringList others;
+        for (const QString &option : optionsOf(e)) {
+            if (option != e.answer)
+                others.append(option);
+        }
+        QList<qsizetype> siblings;
+        QSet<QString> seen;
+        for (qsizetype j = 0; j < count; ++j) {
+            const Options theirs = optionsOf(entries[j]);
+            const bool shares = std::any_of(others.cbegin(), others.cend(), [&](const QString &o) {
+                return std::find(theirs.begin(), theirs.end(), o) != theirs.end();
+            });
+            if (j == i || !shares)
+                continue;
+            siblings.append(j);
+            seen.unite(QSet<QString>(theirs.begin(), theirs.end()));
+        }
+        const bool allSeen = std::all_of(others.cbegin(), others.cend(),
+                                         [&](const QString &o) { return seen.contains(o); });
+        if (!siblings.isEmpty() && allSeen && !seen.contains(e.answer))
+            found.append(crossCue(2, siblings, i));
+    }
+
+    const auto order = [](const CrossCue &c) {
+        return std::find_if(kCrossRules.begin(), kCrossRules.end(),
+                            [&c](const CrossRuleName &n) { return c.rule == n.rule; }) -
+               kCrossRules.begin();
+    };
+    std::stable_sort(found.begin(), found.end(), [&](const CrossCue &a, const CrossCue &b) {
+        return std::tuple(order(a), a.entry, a.sources) < std::tuple(order(b), b.entry, b.sources);
+    });
+    return found;
+}
 
 bool CueFigures::isOverLimit(const CueFigure &figure) const
 {

@@ -36,4 +36,21 @@ struct CueFigures
 
 CueFigures measureCues(const QList<BankEntry> &entries);
 
+// One entry giving away another's key, found by the cross-entry rules of
+// check_cues.py, which must find the same: the entries whose texts give the
+// cue (sources) and the entry whose key they give away, as 0-based indexes.
+struct CrossCue
+{
+    QString rule;  // the script's name of the rule, in English
+    QString title; // the same in Russian
+    QList<qsizetype> sources;
+    qsizetype entry = -1;
+
+    friend bool operator==(const CrossCue &, const CrossCue &) = default;
+};
+
+// In the script's order: by rule, then by the entry given away, then by
+// its sources.
+QList<CrossCue> findCrossCues(const QList<BankEntry> &entries);
+
 } // namespace zant

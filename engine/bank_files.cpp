@@ -142,11 +142,11 @@ void readTsv(const QStringList &lines, BankFile &bank)
         const int line = static_cast<int>(i) + 1;
         ++bank.recordCount;
         auto read = readQuestionLine(lines[i].toUtf8(), TextCharacters::Windows1251);
-        if (const EntryFault *fault = std::get_if<EntryFault>(&read)) {
-            bank.faults.append({line, russianFaultText(*fault)});
+        if (!read) {
+            bank.faults.append({line, russianFaultText(read.error())});
             continue;
         }
-        bank.entries.append(std::get<BankEntry>(std::move(read)));
+        bank.entries.append(std::move(read).value());
         bank.entryLines.append(line);
     }
 }
@@ -156,19 +156,21 @@ bool isBlank(const QString &line)
     return line.trimmed().isEmpty();
 }
 
-// "A. text" or "A) text": the text, or nothing when the line is no option.
+// "A. text" or "A) text", a blank or a TAB after the mark as Moodle reads
+// it: the text, or nothing when the line is no option.
 std::optional<QString> optionText(const QString &line, qsizetype option)
 {
     // "A." alone is an option with an empty text, which the text check names.
     if (line.size() < 2 || line[0] != QChar(u'A' + static_cast<char16_t>(option)) ||
-        (line[1] != u'.' && line[1] != u')') || (line.size() > 2 && line[2] != u' '))
+        (line[1] != u'.' && line[1] != u')') ||
+        (line.size() > 2 && line[2] != u' ' && line[2] != u'\t'))
         return std::nullopt;
     return line.size() == 2 ? QString() : line.sliced(3);
 }
 
 bool looksLikeOption(const QString &line)
 {
-    static const QRegularExpression pattern(u"^[A-D][.)]( |$)"_s);
+    static const QRegularExpression pattern(u"^[A-D][.)]([ \t]|$)"_s);
     return pattern.match(line).hasMatch();
 }
 
@@ -186,8 +188,8 @@ bool looksLikeAnswer(const QString &line)
 }
 
 // One entry of lines [first, end): the entry or the first fault.
-std::variant<BankEntry, BankFault> readAikenEntry(const QStringList &lines, qsizetype first,
-                                                  qsizetype end)
+Expected<BankEntry, BankFault> readAikenEntry(const QStringList &lines, qsizetype first,
+                                              qsizetype end)
 {
     // A line that is missing at the end of the file is named by the last one.
     const auto lineNumber = [&lines](qsizetype index) {
@@ -267,10 +269,10 @@ void readAiken(const QStringList &lines, BankFile &bank)
             ++end;
         ++bank.recordCount;
         auto read = readAikenEntry(lines, i, end);
-        if (const BankFault *fault = std::get_if<BankFault>(&read)) {
-            bank.faults.append(*fault);
+        if (!read) {
+            bank.faults.append(read.error());
         } else {
-            bank.entries.append(std::get<BankEntry>(std::move(read)));
+            bank.entries.append(std::move(read).value());
             bank.entryLines.append(static_cast<int>(i) + 1);
         }
         i = end;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Measures how far the form of the options gives the right answer away.
 
-Usage: check_cues.py [--check] [--verbose] [--against=REV] [questions.tsv ...]
+Usage: check_cues.py [--check] [--verbose] [--against=REV] [--accepted=FILE]
+                     [questions.tsv ...]
 
 Each rule below looks only at the texts of an entry, never at their meaning,
 and picks one option or none. For each rule the script prints in how many of
@@ -19,6 +20,26 @@ weak merely because ties hide the right option.
 With --check it exits with status 1 when, in the last file, any rule picks the
 right option in more than 30 % of the entries (strict or with split credit) or
 the right option is strictly the longest of its four in more than 30 of 112.
+
+Three more rules read the entries together, since one entry can give away
+another's key; they are run on the last file and print each finding as
+"SOURCES -> ENTRY", 0-based entry numbers, the entries whose texts give the cue
+first and the entry whose key they give away last:
+
+  stem holds a key: the question of one entry holds another entry's key,
+    compared word by word on the first five letters of each word (ё as е);
+  key roots in a stem: more than half of a key's own roots stand in another
+    entry's question (the key's words of four letters or more cut to five,
+    less the roots of its own question, of its entry's other options and
+    those in more than a tenth of all questions, three at least; at least
+    two must be left);
+  key unseen among siblings: every other option of an entry stands in some
+    entry that shares an option with it, and the key in none of them.
+
+With --check a finding fails unless FILE (by default docs/BANK.md, when the
+last file is this bank's own questions.tsv) accepts it: a table row whose
+first cell is the rule's name, the second "SOURCES -> ENTRY" with the
+finding's sources among those listed, and the third the reason.
 """
 
 import os
@@ -150,9 +171,97 @@ def rule_picks(entry):
     return out
 
 
-def measure(path):
+def read_entries(path):
     with open(path, encoding="utf-8", newline="") as f:
-        entries = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+        return [line.rstrip("\n").split("\t") for line in f if line.strip()]
+
+
+kCrossRules = ("stem holds a key", "key roots in a stem", "key unseen among siblings")
+kToken = re.compile(r"[а-яё0-9]+")
+
+
+def tokens(text):
+    return kToken.findall(text.lower().replace("ё", "е"))
+
+
+def root_sequence(text):
+    return [stem(w) for w in tokens(text)]
+
+
+def content_roots(text):
+    return {stem(w) for w in tokens(text) if len(w) >= 4}
+
+
+def holds_sequence(sequence, part):
+    n = len(part)
+    return n > 0 and any(sequence[k:k + n] == part for k in range(len(sequence) - n + 1))
+
+
+def cross_findings(entries):
+    """(rule, sources, entry) for each cue one entry gives to another's key."""
+    count = len(entries)
+    found = []
+    stems = [root_sequence(e[0]) for e in entries]
+    for i in range(count):
+        for j in range(count):
+            if i != j and holds_sequence(stems[i], root_sequence(entries[j][5])):
+                found.append((kCrossRules[0], (i,), j))
+
+    # Roots in more than a tenth of the questions (and in three at least) say
+    # what the bank is about, not what one key says.
+    frequency = {}
+    question_roots = [content_roots(e[0]) for e in entries]
+    for roots in question_roots:
+        for r in roots:
+            frequency[r] = frequency.get(r, 0) + 1
+    common = {r for r, n in frequency.items() if n > max(2, count // 10)}
+    for j, e in enumerate(entries):
+        own = content_roots(e[5]) - common - question_roots[j]
+        for option in e[1:5]:
+            if option != e[5]:
+                own -= content_roots(option)
+        if len(own) < 2:
+            continue
+        for i in range(count):
+            if i == j or (kCrossRules[0], (i,), j) in found:
+                continue
+            if 2 * len(own & question_roots[i]) > len(own):
+                found.append((kCrossRules[1], (i,), j))
+
+    for i, e in enumerate(entries):
+        others = [o for o in e[1:5] if o != e[5]]
+        siblings = [j for j in range(count)
+                    if j != i and any(o in entries[j][1:5] for o in others)]
+        seen = {o for j in siblings for o in entries[j][1:5]}
+        if siblings and all(o in seen for o in others) and e[5] not in seen:
+            found.append((kCrossRules[2], tuple(siblings), i))
+    order = {rule: k for k, rule in enumerate(kCrossRules)}
+    return sorted(found, key=lambda f: (order[f[0]], f[2], f[1]))
+
+
+def accepted_rows(path):
+    """(rule, sources, entry) of each table row of path that accepts findings."""
+    rows = []
+    if not path:
+        return rows
+    cell = re.compile(r"^\|\s*(%s)\s*\|\s*([\d, ]+?)\s*(?:->|→)\s*(\d+)\s*\|\s*(.*?)\s*\|\s*$"
+                      % "|".join(kCrossRules))
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            m = cell.match(line)
+            if m and len(m.group(4)) >= 10:
+                sources = {int(n) for n in re.findall(r"\d+", m.group(2))}
+                rows.append((m.group(1), sources, int(m.group(3))))
+    return rows
+
+
+def is_accepted(finding, rows):
+    rule, sources, entry = finding
+    return any(r == rule and e == entry and set(sources) <= s for r, s, e in rows)
+
+
+def measure(path):
+    entries = read_entries(path)
     strict = {}
     split = {}
     hits = {}
@@ -178,7 +287,17 @@ def main(argv):
     check = "--check" in argv
     verbose = "--verbose" in argv
     here = os.path.dirname(os.path.abspath(__file__))
-    paths = [a for a in argv if not a.startswith("--")] or [os.path.join(here, "questions.tsv")]
+    own_bank = os.path.join(here, "questions.tsv")
+    paths = [a for a in argv if not a.startswith("--")] or [own_bank]
+    accepted = None
+    for a in argv:
+        if a.startswith("--accepted="):
+            accepted = a.split("=", 1)[1]
+    if accepted and not os.path.isfile(accepted):
+        print(f"check_cues.py: {accepted}: no such file", file=sys.stderr)
+        return 2
+    if accepted is None and os.path.exists(paths[-1]) and os.path.samefile(paths[-1], own_bank):
+        accepted = os.path.join(here, os.pardir, "docs", "BANK.md")
     labels = [os.path.basename(p) for p in paths]
     temporary = []
     for a in argv:
@@ -215,15 +334,31 @@ def main(argv):
         for rule, ix in results[-1][4].items():
             print(f"  {rule}: {ix}")
 
+    entries = read_entries(paths[-1])
+    rows = accepted_rows(accepted)
+    findings = cross_findings(entries)
+    open_findings = [f for f in findings if not is_accepted(f, rows)]
+    print(f"cross-entry cues: {len(findings)}, accepted {len(findings) - len(open_findings)}"
+          + (f" in {os.path.relpath(accepted)}" if accepted else ""))
+    for finding in findings:
+        rule, sources, entry = finding
+        mark = "" if finding in open_findings else "  (accepted)"
+        print(f"  {rule}: {', '.join(map(str, sources))} -> {entry}: «{entries[entry][5]}»{mark}")
+
     _, strict, split, longest_key, _ = results[-1]
     failed = [r for r in split if split[r] > rule_limit or strict[r] > rule_limit]
     if longest_key > longest_limit:
         failed.append("key strictly longest")
+    status = 0
     if failed:
         print("over the limit: " + ", ".join(failed))
-        return 1 if check else 0
-    print("all rules within the limits")
-    return 0
+        status = 1
+    else:
+        print("all rules within the limits")
+    if open_findings:
+        print(f"cross-entry cues not accepted: {len(open_findings)}")
+        status = 1
+    return status if check else 0
 
 
 if __name__ == "__main__":

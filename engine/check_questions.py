@@ -68,7 +68,8 @@ def main():
 
     ends = collections.Counter(
         "?" if e[0].endswith("?") else
-        "ellipsis" if e[0].endswith(("…", "...")) else "none" for e in entries)
+        "ellipsis" if e[0].endswith(("…", "...")) else
+        "." if e[0].endswith(".") else "none" for e in entries)
     print("question endings:", dict(ends))
 
     for k, name in enumerate(FIELDS):

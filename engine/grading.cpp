@@ -1,10 +1,8 @@
 #include "grading.h"
 
-using namespace Qt::StringLiterals;
-
 namespace zant {
 
-QString gradeFor(double score, double questionCount)
+int gradeFor(double score, double questionCount)
 {
     // Each product is stored in a double before it is compared, so no wider
     // intermediate value reaches the comparison. A score equal to a product
@@ -13,16 +11,13 @@ QString gradeFor(double score, double questionCount)
     const double for4 = questionCount * 0.81;
     const double for5 = questionCount * 0.91;
 
-    QString grade;
-    if (score <= for3)
-        grade = u"2"_s;
-    if (score > for3 && score <= for4)
-        grade = u"3"_s;
-    if (score > for4 && score <= for5)
-        grade = u"4"_s;
     if (score > for5)
-        grade = u"5"_s;
-    return grade;
+        return 5;
+    if (score > for4)
+        return 4;
+    if (score > for3)
+        return 3;
+    return 2;
 }
 
 } // namespace zant

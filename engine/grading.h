@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QString>
-
 namespace zant {
 
-// The grade "2" to "5" for a number of right answers against the configured
+// The grade, 2 to 5, for a number of right answers against the configured
 // question count, which is not rounded and not reduced when the clock ended
 // the test early.
-QString gradeFor(double score, double questionCount);
+int gradeFor(double score, double questionCount);
 
 } // namespace zant

@@ -123,8 +123,7 @@ std::optional<EntryFault> entryFault(const BankEntry &entry, TextCharacters char
     return std::nullopt;
 }
 
-std::variant<BankEntry, EntryFault> readQuestionLine(QByteArrayView bytes,
-                                                     TextCharacters characters)
+Expected<BankEntry, EntryFault> readQuestionLine(QByteArrayView bytes, TextCharacters characters)
 {
     using Kind = EntryFault::Kind;
     if (bytes.isEmpty())
@@ -200,9 +199,9 @@ QuestionData parseQuestionData(QByteArrayView utf8)
             return QuestionDataError{line, u"no line feed at the end of the line"_s};
 
         auto read = readQuestionLine(utf8.sliced(start, end - start), TextCharacters::Bank);
-        if (const EntryFault *fault = std::get_if<EntryFault>(&read))
-            return QuestionDataError{line, englishFaultText(*fault)};
-        entries.append(std::get<BankEntry>(std::move(read)));
+        if (!read)
+            return QuestionDataError{line, englishFaultText(read.error())};
+        entries.append(std::move(read).value());
 
         start = end + 1;
         ++line;

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "expected.h"
 #include "question_bank.h"
 
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <optional>
-#include <variant>
 
 namespace zant {
 
@@ -20,7 +20,7 @@ struct QuestionDataError
     friend bool operator==(const QuestionDataError &, const QuestionDataError &) = default;
 };
 
-using QuestionData = std::variant<QList<BankEntry>, QuestionDataError>;
+using QuestionData = Expected<QList<BankEntry>, QuestionDataError>;
 
 // Reads question data: UTF-8 text, one entry per line, each line ended by a
 // line feed and made of six TAB-separated fields (question, options A to D,
@@ -74,8 +74,8 @@ std::optional<EntryFault> entryFault(const BankEntry &entry, TextCharacters char
 
 // One line of question data, without its line feed: the entry, or its first
 // fault.
-std::variant<BankEntry, EntryFault> readQuestionLine(QByteArrayView utf8Line,
-                                                     TextCharacters characters);
+Expected<BankEntry, EntryFault> readQuestionLine(QByteArrayView utf8Line,
+                                                 TextCharacters characters);
 
 // The fault in plain English, as bankgen reports it.
 QString englishFaultText(const EntryFault &fault);

@@ -3,7 +3,7 @@
 #include "bank_content.h"
 #include "bank_files.h"
 #include "bank_size.h"
-#include "descriptor.h"
+#include "file_access.h"
 #include "text.h"
 
 #include <QCryptographicHash>
@@ -11,8 +11,6 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -51,52 +49,29 @@ QString sha256Hex(QByteArrayView bytes)
 
 Expected<QByteArray> readBankBytes(const QString &path)
 {
-    // O_NONBLOCK: a named pipe put at the name is refused below rather than
-    // waited on.
-    const Descriptor fd(::open(QFile::encodeName(path).constData(),
-                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) {
-        const int error = errno;
-        if (error == ELOOP)
-            return Failure{u"«%1» — символьная ссылка, а не файл"_s.arg(shownPath(path))};
-        if (error == ENOENT)
+    using Kind = ReadFault::Kind;
+    Expected<QByteArray, ReadFault> read =
+        readRegularFile(AT_FDCWD, QFile::encodeName(path), kLargestBankFile);
+    if (read)
+        return std::move(read).value();
+    const ReadFault &fault = read.error();
+    switch (fault.kind) {
+    case Kind::Link:
+        return Failure{u"«%1» — символьная ссылка, а не файл"_s.arg(shownPath(path))};
+    case Kind::CannotOpen:
+        if (fault.error == ENOENT)
             return Failure{u"файла «%1» нет"_s.arg(shownPath(path))};
         return Failure{
-            u"файл «%1» не открывается: %2"_s.arg(shownPath(path), qt_error_string(error))};
-    }
-    struct stat status = {};
-    if (::fstat(fd.get(), &status) != 0)
-        return Failure{u"файл «%1» не читается: %2"_s.arg(shownPath(path), qt_error_string(errno))};
-    if (!S_ISREG(status.st_mode))
+            u"файл «%1» не открывается: %2"_s.arg(shownPath(path), qt_error_string(fault.error))};
+    case Kind::NotRegular:
         return Failure{u"«%1» — не обычный файл"_s.arg(shownPath(path))};
-    if (status.st_size > kLargestBankFile)
+    case Kind::TooLarge:
         return Failure{tooLarge(path)};
-
-    // The size may change while it is read: no more than the limit is taken.
-    QByteArray bytes;
-    bytes.resize(static_cast<qsizetype>(status.st_size) + 1);
-    qsizetype got = 0;
-    for (;;) {
-        if (got == bytes.size()) {
-            if (bytes.size() > kLargestBankFile)
-                return Failure{tooLarge(path)};
-            bytes.resize(std::min<qsizetype>(bytes.size() * 2, kLargestBankFile + 1));
-        }
-        const ssize_t n =
-            ::read(fd.get(), bytes.data() + got, static_cast<std::size_t>(bytes.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return Failure{
-                u"файл «%1» не читается: %2"_s.arg(shownPath(path), qt_error_string(errno))};
-        if (n == 0)
-            break;
-        got += n;
+    case Kind::CannotRead:
+        break;
     }
-    if (got > kLargestBankFile)
-        return Failure{tooLarge(path)};
-    bytes.truncate(got);
-    return bytes;
+    return Failure{
+        u"файл «%1» не читается: %2"_s.arg(shownPath(path), qt_error_string(fault.error))};
 }
 
 Expected<TestBank> loadTestBank(const QString &path, const QString &recordedSha256)

@@ -4,8 +4,6 @@
 #include "fuzz_support.h"
 #include "question_data.h"
 
-#include <variant>
-
 using namespace zant;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -14,14 +12,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QuestionData result = parseQuestionData(bytes);
     const qsizetype lineFeeds = bytes.count('\n');
 
-    if (const auto *error = std::get_if<QuestionDataError>(&result)) {
-        ZANT_REQUIRE(error->line >= 1 && error->line <= lineFeeds + 1);
-        ZANT_REQUIRE(!error->fault.isEmpty());
+    if (!result) {
+        const QuestionDataError &error = result.error();
+        ZANT_REQUIRE(error.line >= 1 && error.line <= lineFeeds + 1);
+        ZANT_REQUIRE(!error.fault.isEmpty());
         return 0;
     }
 
     // Accepted: every line is one entry, the data ends with a line feed.
-    const QList<BankEntry> &entries = std::get<QList<BankEntry>>(result);
+    const QList<BankEntry> &entries = result.value();
     ZANT_REQUIRE(entries.size() == lineFeeds);
     ZANT_REQUIRE(bytes.isEmpty() || bytes.back() == '\n');
     for (const BankEntry &entry : entries) {

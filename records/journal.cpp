@@ -1,11 +1,9 @@
 #include "journal.h"
 
+#include "file_access.h"
 #include "results_file.h"
-#include "save_file.h"
 
 #include <QRandomGenerator>
-#include <pwd.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -268,20 +266,6 @@ QString journalTimestamp(const QDateTime &moment)
     return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", d.year(), d.month(),
                              d.day(), t.hour(), t.minute(), t.second(), offset < 0 ? '-' : '+',
                              minutes / 60, minutes % 60);
-}
-
-QString loginName()
-{
-    const uid_t uid = ::geteuid();
-    // getpwuid_r with a buffer of its own: nothing static is shared.
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    QByteArray buffer(size > 0 ? size : 16384, '\0');
-    passwd entry{};
-    passwd *found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), static_cast<size_t>(buffer.size()), &found) == 0 &&
-        found && found->pw_name)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QString::number(uid);
 }
 
 } // namespace zant

@@ -122,8 +122,4 @@ QString randomJournalSuffix();
 // -HH:MM: "2026-12-22T09:12:34+03:00".
 QString journalTimestamp(const QDateTime &moment);
 
-// The login name of the account the program runs as (from the password
-// database, not from the environment); the user number when it has none.
-QString loginName();
-
 } // namespace zant

@@ -1,6 +1,6 @@
 #include "results_file.h"
 
-#include "save_file.h"
+#include "file_access.h"
 #include "text.h"
 
 #include <QDir>
@@ -179,11 +179,12 @@ QString accountResultsFileName(const QString &surname, int attempt)
     return kResultsPrefix % fitToBytes(safeNamePart(surname), budget) % addition % kResultsSuffix;
 }
 
-QString writtenElsewhere(const QString &directory, const QString &surname, const QString &path)
+std::optional<QString> writtenElsewhere(const QString &directory, const QString &surname,
+                                        const QString &path)
 {
     const QString own = QDir(directory).filePath(resultsFileName(surname));
     if (path == own)
-        return {};
+        return std::nullopt;
     return u"Файл «%1» уже занят другой учётной записью, поэтому результат записан в файл "
            u"«%2»."_s.arg(shownPath(own), shownPath(path));
 }

@@ -7,6 +7,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 namespace zant {
 
@@ -69,8 +70,9 @@ Expected<QString> writeResultsFile(const QString &directory, const QString &surn
 QString accountResultsFileName(const QString &surname, int attempt);
 
 // What the examinee is told when writeResultsFile() wrote path instead of the
-// surname's own name (a Russian sentence with both); empty when it did not.
-QString writtenElsewhere(const QString &directory, const QString &surname, const QString &path);
+// surname's own name (a Russian sentence with both); nothing when it did not.
+std::optional<QString> writtenElsewhere(const QString &directory, const QString &surname,
+                                        const QString &path);
 
 struct ResultsRecord
 {

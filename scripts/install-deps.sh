@@ -37,10 +37,11 @@ if [ "$tests" -eq 1 ]; then
     # What the suite starts and reads: python3 for the bank's cue check and
     # the journal's schema; a virtual X server, a window manager, xdotool and
     # xprop; the accessibility bus and its reader; a headless Wayland
-    # compositor and Qt's Wayland platform.
+    # compositor and Qt's Wayland platform; setxkbmap and the D-Bus daemon
+    # for the exam session's check.
     packages+=(python3 python3-jsonschema
         xvfb xdotool xfwm4 x11-utils dbus-x11 at-spi2-core python3-pyatspi
-        weston qt6-wayland
+        weston qt6-wayland x11-xkb-utils dbus-daemon
         # The classroom server's tests start a private cluster of their own
         # (the package also makes the postgres account they run it as) and
         # slow a seat's clocks with libfaketime.
@@ -49,6 +50,11 @@ if [ "$tests" -eq 1 ]; then
     # 12, 19 on Debian 13, which formats the sources the same.
     if [ -r /etc/os-release ] && [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then
         packages+=(clang-format-14 clang-tidy-14)
+        # The screen reader and the speech dispatcher for scripts/orca-check.sh
+        # (about 40 s). On Debian 13 Orca 48 cuts what a window opened by
+        # Enter says with its late echo of that Enter, and the check fails
+        # there; without them it is skipped.
+        packages+=(orca speech-dispatcher)
     else
         packages+=(clang-format-19 clang-tidy-19)
     fi

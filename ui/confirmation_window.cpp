@@ -1,9 +1,7 @@
 #include "confirmation_window.h"
 
 #include "controls.h"
-#include "identification_window.h"
 #include "look.h"
-#include "new_password_window.h"
 #include "off_thread.h"
 #include "password_change.h"
 #include "secret_box.h"
@@ -25,6 +23,8 @@ ConfirmationWindow::ConfirmationWindow(WindowSet &windows)
     prepareSecretBox(m_entry);
     QPushButton *ok =
         makeButton(this, {u"Command1", 1680, 960, 1215, 495}, kOkCaption, Default::Yes);
+    // "Подвердите", with the letter missing, is the window's caption as the
+    // examinee has always seen it: kept exactly, not a typo to mend.
     makeLabel(this, {u"Label1", 120, 240, 2895, 375}, u"Подвердите пароль"_s)->setBuddy(m_entry);
     setTabOrder(m_entry, ok);
     m_entry->setFocus();
@@ -44,22 +44,14 @@ void ConfirmationWindow::pressOk()
     // window thread, on copies the work owns.
     if (m_checking)
         return;
-    if (!m_newPasswordTaken) {
-        m_newPassword = m_windows.newPassword().takeNewPassword();
-        m_newPasswordTaken = true;
-    }
-    SecretText newPassword(
-        QString::fromRawData(m_newPassword.view().data(), m_newPassword.view().size()));
+    // A copy of its own for the work, which may outlive this window.
+    SecretText newPassword(m_newPassword.view());
     SecretText code = takeSecret(m_entry);
     m_checking = true;
     const std::optional<Expected<>> outcome =
         waitOffWindowThread([installation = m_windows.installation(),
                              newPassword = std::move(newPassword), code = std::move(code)] {
-            // Views of the secrets' own buffers, not copies.
-            const QString newText =
-                QString::fromRawData(newPassword.view().data(), newPassword.view().size());
-            const QString codeText = QString::fromRawData(code.view().data(), code.view().size());
-            return passwordChange(newText, codeText, installation);
+            return passwordChange(newPassword.view(), code.view(), installation);
         });
     m_checking = false;
     if (!outcome || m_windows.hasEnded())
@@ -71,8 +63,7 @@ void ConfirmationWindow::pressOk()
             return;
     }
     m_newPassword.wipe();
-    hide();
-    m_windows.identification().show();
+    m_windows.passwordChangeDone();
 }
 
 } // namespace zant::ui

@@ -18,16 +18,17 @@ class ConfirmationWindow final : public ProgramWindow
 public:
     explicit ConfirmationWindow(WindowSet &windows);
 
+    // The new password the change will write, handed on from its window.
+    void expectNewPassword(SecretText newPassword) { m_newPassword = std::move(newPassword); }
+
 private:
     void pressOk();
 
     WindowSet &m_windows;
     QLineEdit *m_entry;
     bool m_checking = false;
-    // The new password, taken from its window at the first press and kept
-    // for a retry until the change is written.
+    // The new password, kept for a retry until the change is written.
     SecretText m_newPassword;
-    bool m_newPasswordTaken = false;
 };
 
 } // namespace zant::ui

@@ -3,7 +3,6 @@
 #include "checks.h"
 #include "controls.h"
 #include "look.h"
-#include "question_window.h"
 #include "window_set.h"
 
 #include <QLabel>
@@ -22,6 +21,9 @@ IdentificationWindow::IdentificationWindow(WindowSet &windows)
                                 u"Введите Вашу фамилию"_s, Qt::AlignHCenter | Qt::AlignTop);
     m_surname = makeEntry(this, {u"txtФамилия", 120, 1080, 4455, 495}, Entry::Centred);
     caption->setBuddy(m_surname);
+    // The sitting holds the surname as typed, every change at once.
+    connect(m_surname, &QLineEdit::textChanged, this,
+            [&sitting = m_windows.sitting()](const QString &text) { sitting.setSurname(text); });
     QPushButton *ok =
         makeButton(this, {u"Command1", 1800, 1680, 1215, 495}, kOkCaption, Default::Yes);
     setTabOrder(m_surname, ok);
@@ -34,11 +36,6 @@ IdentificationWindow::IdentificationWindow(WindowSet &windows)
     prepareMessageIcon();
 }
 
-QString IdentificationWindow::surnameText() const
-{
-    return m_surname->text();
-}
-
 void IdentificationWindow::pressOk()
 {
     const Expected<> check = surnameCheck(m_surname->text());
@@ -46,12 +43,7 @@ void IdentificationWindow::pressOk()
         showMessage(this, check.error());
         return;
     }
-    // A bank file that cannot be used starts no test, on no bank.
-    if (m_windows.refuseTestIfBankUnusable(this))
-        return;
-    // Showing the question window constructs it first.
-    m_windows.question().show();
-    hide();
+    m_windows.surnameAccepted();
 }
 
 } // namespace zant::ui

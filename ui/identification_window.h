@@ -10,13 +10,12 @@ namespace zant::ui {
 
 class WindowSet;
 
-// The identification window: the examinee's surname.
+// The identification window: the examinee's surname, held by the sitting
+// as it is typed.
 class IdentificationWindow final : public ProgramWindow
 {
 public:
     explicit IdentificationWindow(WindowSet &windows);
-
-    QString surnameText() const;
 
 private:
     void pressOk();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "standard_error.h"
+
 #include <QFont>
 #include <QString>
 
@@ -53,9 +55,7 @@ bool askToLeave(QWidget *parent);
 // it spares the exit prompt, which comes when the program holds most.
 void prepareMessageIcon();
 
-// One line on standard error, "zant-test: " before it, in a single write: a
-// reader of the pipe gets it whole (glibc 2.41's fprintf to the unbuffered
-// stderr writes 128 bytes at a time).
-void sayOnStandardError(const QString &line);
+// One line on standard error, "zant-test: " before it (below the windows).
+using zant::sayOnStandardError;
 
 } // namespace zant::ui

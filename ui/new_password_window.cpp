@@ -1,6 +1,5 @@
 #include "new_password_window.h"
 
-#include "confirmation_window.h"
 #include "controls.h"
 #include "look.h"
 #include "secret_box.h"
@@ -26,17 +25,9 @@ NewPasswordWindow::NewPasswordWindow(WindowSet &windows)
     setTabOrder(m_entry, ok);
     m_entry->setFocus();
 
-    // The box is emptied at once; the text waits in a secret of its own.
-    connect(ok, &QPushButton::clicked, this, [this] {
-        m_taken = takeSecret(m_entry);
-        hide();
-        m_windows.confirmation().show();
-    });
-}
-
-SecretText NewPasswordWindow::takeNewPassword()
-{
-    return std::move(m_taken);
+    // The box is emptied at once; the text goes on in a secret of its own.
+    connect(ok, &QPushButton::clicked, this,
+            [this] { m_windows.newPasswordEntered(takeSecret(m_entry)); });
 }
 
 } // namespace zant::ui

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "program_window.h"
-#include "secret.h"
 
 #include <QString>
 
@@ -11,20 +10,16 @@ namespace zant::ui {
 
 class WindowSet;
 
-// The password-change window: the new password, typed masked.
+// The password-change window: the new password, typed masked. Its OK
+// hands the password on, taken out of the box.
 class NewPasswordWindow final : public ProgramWindow
 {
 public:
     explicit NewPasswordWindow(WindowSet &windows);
 
-    // The new password its OK took from the box, for the confirmation's OK;
-    // afterwards this window holds it no longer.
-    SecretText takeNewPassword();
-
 private:
     WindowSet &m_windows;
     QLineEdit *m_entry;
-    SecretText m_taken;
 };
 
 } // namespace zant::ui

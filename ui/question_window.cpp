@@ -1,14 +1,11 @@
 #include "question_window.h"
 
 #include "accessibility.h"
+#include "announcements.h"
 #include "controls.h"
 #include "geometry.h"
-#include "identification_window.h"
-#include "journal_keeper.h"
 #include "look.h"
-#include "results_window.h"
 #include "settings_readings.h"
-#include "settings_window.h"
 #include "window_set.h"
 
 #include <QButtonGroup>
@@ -106,10 +103,10 @@ protected:
 
 } // namespace
 
-QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource> source)
+QuestionWindow::QuestionWindow(WindowSet &windows)
     : ProgramWindow(u"Тест", u"Вопрос"_s, 10650, 7140, Border::Sizable)
     , m_windows(windows)
-    , m_source(std::move(source))
+    , m_sitting(windows.sitting())
 {
     QIcon icon;
     icon.addFile(u":/icons/zant-test-32.png"_s, QSize(32, 32));
@@ -132,6 +129,7 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
         m_group->addButton(option, i);
         m_options[static_cast<std::size_t>(i)] = option;
         option->setAccessibleName(u"Вариант "_s + kLetters[i]);
+        describeQuietly(option);
 
         m_optionTexts[static_cast<std::size_t>(i)] =
             makeTextBox(this, row.text, 12.0, Qt::AlignLeft);
@@ -143,6 +141,7 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
     m_ok = new QPushButton(kOkCaption, this);
     put(m_ok, {u"CommandOK", 120, 6600, 975, 495});
     m_ok->setAutoDefault(false);
+    describeQuietly(m_ok);
 
     auto *clockCaption = new QLabel(u"Время до конца теста"_s, this);
     put(clockCaption, {u"Label1", 3840, 6600, 3015, 375});
@@ -159,7 +158,6 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
     m_clockLabel->setPalette(clockColours);
     exposeClock(m_clockLabel, clockCaption);
     m_announcer = new TimeAnnouncer(this, m_clockLabel);
-    describeQuestion(this, m_ok, m_question->toPlainText());
 
     // Tab visits OK, then the options D, C, A, B.
     setTabOrder(m_ok, m_options[3]);
@@ -168,18 +166,15 @@ QuestionWindow::QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource
     setTabOrder(m_options[0], m_options[1]);
     m_ok->setFocus();
 
-    // The full bank, then the run on it, and the clock from the time limit.
-    // The settings were checked before the test could start; a limit that
-    // does not read still gets the default rather than no clock at all. A
-    // bank file that cannot be used leaves the pool empty (the window is not
-    // opened then): never the compiled-in bank instead.
-    if (const TestBank *bank = m_windows.testBank())
-        bank->fill(m_bank);
-    m_run = std::make_unique<TestRun>(m_bank, *m_source);
-    const SettingsWindow &settings = m_windows.settings();
-    m_clock = std::make_unique<CountdownClock>(
-        readTimeLimit(settings.timeLimitText()).value_or(kDefaultTimeLimit),
-        m_windows.timeSource());
+    // Read once with the window before the first press: the count, the time
+    // limit and the prompt. OK, which has the focus, repeats none of it.
+    describeQuietly(this);
+    const QString countAndLimit =
+        spoken::countAndLimit(spoken::wholeCount(readQuestionCount(m_sitting.questionCountText())),
+                              readTimeLimit(m_sitting.timeLimitText()).value_or(kDefaultTimeLimit));
+    describeQuestion(this, m_ok, {});
+    setQuietDescription(this, countAndLimit + u". "_s + m_question->toPlainText().trimmed());
+    m_announcer->setBeforeStart(countAndLimit);
 
     // Never early: the clock counts the time itself, a tick only shows it.
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -210,85 +205,74 @@ std::array<QString, 4> QuestionWindow::displayedOptions() const
             m_optionTexts[2]->toPlainText(), m_optionTexts[3]->toPlainText()};
 }
 
-int QuestionWindow::secondsLeft() const
+QString QuestionWindow::scoreText() const
 {
-    return std::max(0, m_clock->minutesLeft() * 60 + m_clock->secondsLeft().toInt());
+    return zant::scoreText(m_sitting.scoreSoFar());
 }
 
 void QuestionWindow::pressOk()
 {
-    const bool running = !m_run->hasEnded();
-    const bool firstPress = running && m_run->questionNumber() == 1;
-    const std::optional<double> count = readQuestionCount(m_windows.settings().questionCountText());
-    const PressOutcome outcome = m_run->press({selectedLetter(), displayedOptions(), count});
+    if (m_pressing)
+        return;
+    m_pressing = true;
+    m_sitting.press({selectedLetter(), displayedOptions()}, [this](Expected<PressStep> step) {
+        m_pressing = false;
+        // Nothing changed: the question stays, and OK may be pressed again.
+        if (!step) {
+            showMessage(this, step.error());
+            return;
+        }
+        showStep(step.value());
+    });
+}
 
-    setWindowTitle(outcome.caption);
-    m_scoreText = outcome.scoreText;
+void QuestionWindow::showStep(const PressStep &step)
+{
+    setWindowTitle(step.caption);
 
-    JournalKeeper &journal = m_windows.journal();
-    if (firstPress)
-        journal.start(m_windows.identification().surnameText(),
-                      static_cast<int>(count.value_or(0.0)),
-                      readTimeLimit(m_windows.settings().timeLimitText()).value_or(900));
-
-    if (outcome.testEnded) {
+    if (step.testEnded) {
         // Nothing depends on the clock once the test is over.
         m_timer.stop();
-        m_clock->switchOff();
-        ResultsWindow &results = m_windows.results();
-        results.show();
-        hide();
-        if (running)
-            journal.finishByLastQuestion(outcome.confirmed, secondsLeft(), results.scoreText(),
-                                         results.gradeText());
+        m_windows.testEnded(WindowSet::TestEnd::LastPress);
         return;
     }
-    if (outcome.confirmed)
-        journal.confirm(*outcome.confirmed, secondsLeft());
 
-    if (outcome.shown) {
-        showText(m_question, outcome.shown->question);
-        showText(m_optionTexts[0], outcome.shown->optionA);
-        showText(m_optionTexts[1], outcome.shown->optionB);
-        showText(m_optionTexts[2], outcome.shown->optionC);
-        showText(m_optionTexts[3], outcome.shown->optionD);
+    if (const std::optional<ShownQuestion> &shown = step.shown) {
+        showText(m_question, shown->question);
         for (std::size_t i = 0; i < 4; ++i)
-            m_options[i]->setAccessibleDescription(m_optionTexts[i]->toPlainText());
-        describeQuestion(this, m_ok, outcome.shown->question);
-        sayQuestion(this, outcome.shown->question);
+            showText(m_optionTexts[i], shown->options[i]);
+        for (std::size_t i = 0; i < 4; ++i)
+            setQuietDescription(m_options[i], m_optionTexts[i]->toPlainText());
+        describeQuestion(this, m_ok, shown->question);
     }
-    if (outcome.selectOptionA)
+    if (step.selectOptionA)
         m_options[0]->setChecked(true);
+    // Said once, wherever the focus is: the new question whole, with the
+    // option that is checked.
+    if (const std::optional<ShownQuestion> &shown = step.shown) {
+        const std::optional<Letter> checked = selectedLetter();
+        say(this,
+            spoken::press(shown->number, spoken::wholeCount(shown->count),
+                          m_question->toPlainText(), displayedOptions(),
+                          checked ? std::optional<int>(static_cast<int>(*checked)) : std::nullopt),
+            Urgency::Now);
+    }
 
     // The first press starts the clock; later presses find it running and
     // leave its one-second period alone.
-    if (outcome.switchClockOn && !m_clock->isOn()) {
-        m_clock->switchOn();
+    if (step.switchClockOn && m_sitting.startClock())
         m_timer.start();
-    }
 }
 
 void QuestionWindow::tick()
 {
-    const TickOutcome outcome = m_clock->tick();
+    const TickOutcome outcome = m_sitting.tick();
     m_clockLabel->setText(outcome.label);
     m_announcer->clockChanged(outcome.label);
     if (outcome.timeUp) {
-        m_run->endByTime();
         m_timer.stop();
-        m_clock->switchOff();
-        hide();
-        ResultsWindow &results = m_windows.results();
-        results.show();
-        m_windows.journal().finishByTime(m_run->currentEntry(), results.scoreText(),
-                                         results.gradeText());
+        m_windows.testEnded(WindowSet::TestEnd::TimeUp);
     }
-}
-
-void QuestionWindow::noteInterruption()
-{
-    if (!m_run->hasEnded())
-        m_windows.journal().interrupt(m_run->currentEntry(), secondsLeft());
 }
 
 } // namespace zant::ui

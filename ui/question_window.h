@@ -1,14 +1,11 @@
 #pragma once
 
-#include "countdown_clock.h"
 #include "program_window.h"
-#include "question_bank.h"
-#include "test_run.h"
-#include "uniform_source.h"
+#include "sitting.h"
 
 #include <QTimer>
 #include <array>
-#include <memory>
+#include <optional>
 
 class QButtonGroup;
 class QLabel;
@@ -22,37 +19,31 @@ class TimeAnnouncer;
 class WindowSet;
 
 // The question window: one question at a time with its four options, the
-// OK button and the clock. It owns the test: the bank, the run and the
-// countdown, built by its constructor.
+// OK button and the clock, as the sitting gives them. It hands the sitting
+// each press and each tick of its timer.
 class QuestionWindow final : public ProgramWindow
 {
 public:
-    QuestionWindow(WindowSet &windows, std::unique_ptr<UniformSource> source);
+    explicit QuestionWindow(WindowSet &windows);
 
-    // The right answers so far, as the latest press published them.
-    QString scoreText() const { return m_scoreText; }
+    // The right answers so far, as the latest press left them.
+    QString scoreText() const;
 
     // The clock's timer; tests deliver its ticks through tick().
     QTimer &timer() { return m_timer; }
     void tick();
 
-    // The program is being ended: a test still running is marked
-    // interrupted in the journal.
-    void noteInterruption();
-
 private:
     void pressOk();
+    void showStep(const PressStep &step);
     std::optional<Letter> selectedLetter() const;
     std::array<QString, 4> displayedOptions() const;
-    int secondsLeft() const;
 
     WindowSet &m_windows;
-    std::unique_ptr<UniformSource> m_source;
-    QuestionBank m_bank;
-    std::unique_ptr<TestRun> m_run;
-    std::unique_ptr<CountdownClock> m_clock;
+    Sitting &m_sitting;
     QTimer m_timer;
-    QString m_scoreText;
+    // A press the sitting has not answered yet takes no second one.
+    bool m_pressing = false;
 
     QTextEdit *m_question;
     std::array<QRadioButton *, 4> m_options{};

@@ -1,16 +1,13 @@
 #include "results_window.h"
 
 #include "accessibility.h"
+#include "announcements.h"
 #include "controls.h"
-#include "grading.h"
-#include "identification_window.h"
 #include "installation.h"
-#include "journal_keeper.h"
 #include "look.h"
-#include "question_window.h"
 #include "results_file.h"
 #include "settings_readings.h"
-#include "settings_window.h"
+#include "sitting.h"
 #include "window_set.h"
 
 #include <QFileInfo>
@@ -47,25 +44,22 @@ ResultsWindow::ResultsWindow(WindowSet &windows)
     useReadableDisabledText(m_grade);
     ok->setFocus();
 
-    // The count is taken over from the question window and graded
-    // against the configured count, once; later showings change nothing.
-    m_score->setText(m_windows.question().scoreText());
-    const double count = readQuestionCount(m_windows.settings().questionCountText()).value_or(0.0);
-    m_grade->setText(gradeFor(m_score->text().toDouble(), count));
+    // The sitting's outcome, fixed once; later showings change nothing.
+    const SittingOutcome outcome = m_windows.sitting().outcome();
+    m_score->setText(zant::scoreText(outcome.score));
+    m_grade->setText(QString::number(outcome.grade));
     // Read with the window when it opens: its boxes take no focus.
-    setAccessibleDescription(scoreCaption->text() + u" "_s + m_score->text() + u", "_s +
-                             gradeCaption->text() + u" "_s + m_grade->text());
+    setAccessibleDescription(spoken::result(
+        m_score->text(),
+        spoken::wholeCount(readQuestionCount(m_windows.sitting().questionCountText())),
+        m_grade->text()));
 
     connect(ok, &QPushButton::clicked, this, &ResultsWindow::pressOk);
 }
 
 Expected<QString> ResultsWindow::writeResults() const
 {
-    const QString surname = m_windows.identification().surnameText();
-    Expected<QString> written = writeResultsFile(m_windows.installation().resultsDirectory, surname,
-                                                 m_score->text(), m_grade->text());
-    m_windows.journal().recordResultsFile(resultsFileName(surname), written.hasValue());
-    return written;
+    return m_windows.sitting().keepResult();
 }
 
 QString ResultsWindow::scoreText() const
@@ -85,17 +79,16 @@ void ResultsWindow::pressOk()
     const Expected<QString> written = writeResults();
     if (!written) {
         // A journal that could not be written either is named in the same box.
-        const QString &journal = m_windows.journal().problem();
+        const QString journal = m_windows.sitting().recordProblem();
         showMessage(this,
                     journal.isEmpty() ? written.error() : written.error() + u"\n"_s + journal);
         return;
     }
     // Written under another name: the examinee is told where it went.
-    if (const QString elsewhere =
+    if (const std::optional<QString> elsewhere =
             writtenElsewhere(m_windows.installation().resultsDirectory,
-                             m_windows.identification().surnameText(), written.value());
-        !elsewhere.isEmpty())
-        showMessage(this, elsewhere);
+                             m_windows.sitting().surname(), written.value()))
+        showMessage(this, *elsewhere);
     if (askToLeave(this))
         m_windows.end();
     else

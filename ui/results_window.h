@@ -9,15 +9,17 @@ namespace zant::ui {
 
 class WindowSet;
 
-// The results window: the right answers and the grade, computed once by its
-// constructor; OK writes the results file and asks whether to leave.
+// The results window: the right answers and the grade, as the sitting's
+// outcome has them when the window is made; OK has the results file written
+// and asks whether to leave.
 class ResultsWindow final : public ProgramWindow
 {
 public:
     explicit ResultsWindow(WindowSet &windows);
 
-    // Writes the results file with what the window shows. A logout calls it
-    // too, so a finished result is not lost for want of a press.
+    // Has the sitting write the results file with what the window shows. A
+    // logout calls it too, so a finished result is not lost for want of a
+    // press.
     Expected<QString> writeResults() const;
 
     // What the window shows: the right answers and the grade.

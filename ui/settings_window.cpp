@@ -2,11 +2,8 @@
 
 #include "checks.h"
 #include "controls.h"
-#include "identification_window.h"
 #include "installation.h"
 #include "look.h"
-#include "new_password_window.h"
-#include "settings_readings.h"
 #include "window_set.h"
 
 #include <QLabel>
@@ -25,12 +22,17 @@ SettingsWindow::SettingsWindow(WindowSet &windows)
         makeLabel(this, {u"Label1", 120, 120, 3495, 495}, u"Количество вопросов"_s);
     QLabel *timeCaption =
         makeLabel(this, {u"Label2", 120, 720, 3495, 495}, u"Время на обдумывание, с"_s);
-    // "20" and "900" unless the installation holds the test's settings.
-    const Installation &installation = m_windows.installation();
+    // What the sitting holds: "20" and "900" unless the installation holds
+    // the test's settings. Every change typed here is the sitting's at once.
+    Sitting &sitting = m_windows.sitting();
     m_count = makeEntry(this, {u"txtКоличество", 3840, 120, 735, 495}, Entry::Centred,
-                        installation.questionCountText);
+                        sitting.questionCountText());
     m_time = makeEntry(this, {u"txtВремя", 3840, 720, 735, 495}, Entry::Centred,
-                       installation.timeLimitText);
+                       sitting.timeLimitText());
+    connect(m_count, &QLineEdit::textChanged, this,
+            [&sitting](const QString &text) { sitting.setQuestionCountText(text); });
+    connect(m_time, &QLineEdit::textChanged, this,
+            [&sitting](const QString &text) { sitting.setTimeLimitText(text); });
     // Each label names its box for a screen reader too.
     countCaption->setBuddy(m_count);
     timeCaption->setBuddy(m_time);
@@ -72,8 +74,7 @@ void SettingsWindow::pressOk()
 {
     if (!settingsAccepted())
         return;
-    hide();
-    m_windows.identification().show();
+    m_windows.settingsAccepted(WindowSet::SettingsNext::Test);
 }
 
 void SettingsWindow::pressPasswordChange()
@@ -82,8 +83,7 @@ void SettingsWindow::pressPasswordChange()
     // settings are checked before they are left behind.
     if (!settingsAccepted())
         return;
-    hide();
-    m_windows.newPassword().show();
+    m_windows.settingsAccepted(WindowSet::SettingsNext::PasswordChange);
 }
 
 } // namespace zant::ui

@@ -11,12 +11,14 @@ namespace zant::ui {
 class WindowSet;
 
 // The settings window: question count and time limit, and the way to the
-// password change. Its boxes hold the defaults from the start.
+// password change. Its boxes start with the sitting's texts (the defaults)
+// and every change typed in them is the sitting's at once.
 class SettingsWindow final : public ProgramWindow
 {
 public:
     explicit SettingsWindow(WindowSet &windows);
 
+    // What the boxes hold.
     QString questionCountText() const;
     QString timeLimitText() const;
 

@@ -1,10 +1,9 @@
 #include "window_set.h"
 
+#include "accessibility.h"
 #include "confirmation_window.h"
 #include "identification_window.h"
-#include "journal_keeper.h"
 #include "look.h"
-#include "messages.h"
 #include "new_password_window.h"
 #include "password_window.h"
 #include "question_window.h"
@@ -34,10 +33,7 @@ Window &once(std::unique_ptr<Window> &slot, Args &&...args)
 
 WindowSet::WindowSet(SourceFactory sourceFactory)
     : m_sourceFactory(std::move(sourceFactory))
-{
-    if (!m_sourceFactory)
-        m_sourceFactory = [] { return std::make_unique<ClockSeededSource>(); };
-}
+{}
 
 // The windows go before the installation they read.
 WindowSet::~WindowSet()
@@ -58,10 +54,10 @@ void WindowSet::start()
     // in a box over the first window, and again at every press that would
     // start a test. The administrator's way stays open.
     if (!bankProblem().isEmpty()) {
-        sayOnStandardError(m_bankProblem);
+        sayOnStandardError(bankProblem());
         QTimer::singleShot(0, m_password.get(), [this] {
             if (!m_ended)
-                showMessage(m_password.get(), m_bankProblem);
+                showMessage(m_password.get(), bankProblem());
         });
     }
 }
@@ -93,14 +89,29 @@ IdentificationWindow &WindowSet::identification()
 
 QuestionWindow &WindowSet::question()
 {
-    if (!m_question)
-        m_question = std::make_unique<QuestionWindow>(*this, m_sourceFactory());
+    if (!m_question) {
+        m_question = std::make_unique<QuestionWindow>(*this);
+        // The settings window exists from the test's start, whichever way
+        // led to it; the test begins with the settings as they are now.
+        settings();
+        sitting().begin();
+    }
     return *m_question;
 }
 
 ResultsWindow &WindowSet::results()
 {
+    // Only a test's end shows it: the question window came first.
+    if (!m_results)
+        question();
     return once(m_results, *this);
+}
+
+void WindowSet::useTimeSource(const TimeSource &time)
+{
+    m_time = &time;
+    if (m_sitting)
+        m_sitting->useTimeSource(time);
 }
 
 const TimeSource &WindowSet::timeSource() const
@@ -108,72 +119,89 @@ const TimeSource &WindowSet::timeSource() const
     return m_time ? *m_time : bootTimeSource();
 }
 
-const Installation &WindowSet::installation()
+InProcessSitting &WindowSet::inProcessSitting()
 {
-    if (!m_installation) {
-        m_installation = std::make_unique<Installation>(loadInstallation());
-        // Without a bank file nothing more is read.
-        if (m_installation->bankNamed())
-            chooseBank();
+    if (!m_sitting) {
+        const Installation &values = installation();
+        m_sitting = std::make_unique<InProcessSitting>(
+            InProcessSitting::Folders{values.resultsDirectory, values.journalDirectory},
+            [this] { return testBank(); }, m_sourceFactory);
+        m_sitting->useTimeSource(timeSource());
+        // "20" and "900" unless the installation holds the test's settings.
+        m_sitting->setQuestionCountText(values.questionCountText);
+        m_sitting->setTimeLimitText(values.timeLimitText);
     }
-    return *m_installation;
-}
-
-void WindowSet::chooseBank()
-{
-    Installation &installation = *m_installation;
-    QString reason = installation.bankProblem;
-    if (reason.isEmpty()) {
-        Expected<TestBank> loaded = loadTestBank(installation.bankFile, installation.bankSha256);
-        if (loaded) {
-            fitSettingsToBank(installation, loaded.value().largestQuestionCount());
-            m_bank = std::move(loaded).value();
-            return;
-        }
-        reason = loaded.error();
-    }
-    // Never the compiled-in bank instead: no test starts.
-    m_bankProblem = bankUnusable(installation.bankFileName, reason);
-}
-
-const TestBank *WindowSet::testBank()
-{
-    installation();
-    if (!m_bankProblem.isEmpty())
-        return nullptr;
-    if (!m_bank)
-        m_bank = builtInTestBank();
-    return &*m_bank;
-}
-
-const QString &WindowSet::bankProblem()
-{
-    installation();
-    return m_bankProblem;
+    return *m_sitting;
 }
 
 bool WindowSet::refuseTestIfBankUnusable(QWidget *over)
 {
     if (bankProblem().isEmpty())
         return false;
-    showMessage(over, m_bankProblem);
+    showMessage(over, bankProblem());
     return true;
 }
 
-JournalKeeper &WindowSet::journal()
+void WindowSet::passwordAccepted(GateOutcome outcome)
 {
-    if (!m_journal) {
-        const TestBank *bank = testBank();
-        m_journal = std::make_unique<JournalKeeper>(installation().journalDirectory,
-                                                    bank ? bank->identity : BankIdentity{});
+    m_password->hide();
+    if (outcome == GateOutcome::Administrator)
+        settings().show();
+    else
+        identification().show();
+}
+
+void WindowSet::settingsAccepted(SettingsNext next)
+{
+    m_settings->hide();
+    if (next == SettingsNext::PasswordChange)
+        newPassword().show();
+    else
+        identification().show();
+}
+
+void WindowSet::newPasswordEntered(SecretText newPassword)
+{
+    m_newPassword->hide();
+    confirmation().expectNewPassword(std::move(newPassword));
+    m_confirmation->show();
+}
+
+void WindowSet::passwordChangeDone()
+{
+    m_confirmation->hide();
+    identification().show();
+}
+
+void WindowSet::surnameAccepted()
+{
+    // A bank file that cannot be used starts no test, on no bank.
+    if (refuseTestIfBankUnusable(m_identification.get()))
+        return;
+    // Showing the question window constructs it first.
+    question().show();
+    m_identification->hide();
+}
+
+void WindowSet::testEnded(TestEnd how)
+{
+    // The clock's end hides the question window first; the last press shows
+    // the results first.
+    if (how == TestEnd::TimeUp) {
+        m_question->hide();
+        // A screen reader says first that the time is up.
+        tellTimeUp(&results());
+        results().show();
+    } else {
+        results().show();
+        m_question->hide();
     }
-    return *m_journal;
 }
 
 void WindowSet::end()
 {
-    if (m_question && !m_ended)
-        m_question->noteInterruption();
+    if (m_sitting && !m_ended)
+        m_sitting->interrupt();
     m_ended = true;
     if (m_question)
         m_question->timer().stop();

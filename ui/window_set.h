@@ -1,6 +1,10 @@
 #pragma once
 
+#include "access_gate.h"
+#include "in_process_sitting.h"
 #include "installation.h"
+#include "installed_test.h"
+#include "secret.h"
 #include "test_bank.h"
 
 #include <QString>
@@ -19,16 +23,17 @@ namespace zant::ui {
 
 class ConfirmationWindow;
 class IdentificationWindow;
-class JournalKeeper;
 class NewPasswordWindow;
 class PasswordWindow;
 class QuestionWindow;
 class ResultsWindow;
 class SettingsWindow;
 
-// The program's seven windows. Each exists at most once, is created the
-// first time it is shown or one of its controls is read (its constructor
-// runs then), and afterwards is only hidden and shown.
+// The program's seven windows and the sitting behind them. Each window
+// exists at most once, is created the first time it is shown or one of its
+// controls is read (its constructor runs then), and afterwards is only hidden
+// and shown. A window hands back what was entered in it; the window set
+// decides which window comes next.
 class WindowSet
 {
 public:
@@ -60,27 +65,53 @@ public:
 
     // The countdown's time source, the machine's steady clock unless a test
     // gives one of its own before the question window is created.
-    void useTimeSource(const TimeSource &time) { m_time = &time; }
+    void useTimeSource(const TimeSource &time);
     const TimeSource &timeSource() const;
 
-    // The installation settings, read the first time they are needed (by the
-    // password window's constructor). When they name a bank file, that file
-    // is read and checked then too, and the settings follow its size.
-    const Installation &installation();
+    // The test as the examinee sits it: the settings and the surname as
+    // their boxes hold them, the run, the clock and the outcome. Made the
+    // first time it is needed, after the installation.
+    Sitting &sitting() { return inProcessSitting(); }
 
-    // The bank the test runs on; null when the installation names a bank
-    // file that cannot be used, and then no test starts on any bank.
-    const TestBank *testBank();
-    // The examinee's message about that bank file; empty when it can be used
-    // (and always without a bank file).
-    const QString &bankProblem();
+    // The installation settings and the test's bank, read the first time
+    // they are needed (by the password window's constructor); see
+    // InstalledTest.
+    const Installation &installation() { return m_installed.installation(); }
+    const TestBank *testBank() { return m_installed.testBank(); }
+    const QString &bankProblem() { return m_installed.bankProblem(); }
     // Shows that message over the given window, when there is one; gives
     // whether there was.
     bool refuseTestIfBankUnusable(QWidget *over);
 
     // The attempt journal of the one test, in the installation's journal
     // folder; made the first time it is asked for.
-    JournalKeeper &journal();
+    JournalKeeper &journal() { return inProcessSitting().journal(); }
+
+    // What the windows hand back.
+    // The password window judged an entry the examinee's or the
+    // administrator's (a refusal stays in the window).
+    void passwordAccepted(GateOutcome outcome);
+    // The settings window's OK, or its way to the password change; the
+    // settings were accepted.
+    enum class SettingsNext
+    {
+        Test,
+        PasswordChange
+    };
+    void settingsAccepted(SettingsNext next);
+    // The new password was taken from its box; the confirmation follows.
+    void newPasswordEntered(SecretText newPassword);
+    // The password change is over, written or not.
+    void passwordChangeDone();
+    // The surname was accepted; the test starts unless its bank is unusable.
+    void surnameAccepted();
+    // The test has ended by the last press or by the clock.
+    enum class TestEnd
+    {
+        LastPress,
+        TimeUp
+    };
+    void testEnded(TestEnd how);
 
     // The answer Yes to the exit prompt, and every other way the program is
     // ended: a test still running is marked interrupted in its journal, every
@@ -98,14 +129,13 @@ public:
     void keepFinishedResult();
 
 private:
+    InProcessSitting &inProcessSitting();
+
     SourceFactory m_sourceFactory;
     const TimeSource *m_time = nullptr;
-    void chooseBank();
-
-    std::unique_ptr<Installation> m_installation;
-    std::optional<TestBank> m_bank;
-    QString m_bankProblem;
-    std::unique_ptr<JournalKeeper> m_journal;
+    InstalledTest m_installed;
+    // Before the windows, so that it outlives them.
+    std::unique_ptr<InProcessSitting> m_sitting;
     std::unique_ptr<PasswordWindow> m_password;
     std::unique_ptr<SettingsWindow> m_settings;
     std::unique_ptr<NewPasswordWindow> m_newPassword;

@@ -7,10 +7,11 @@
 #include "app_identity.h"
 #include "bank_files.h"
 #include "checks.h"
+#include "command_line.h"
+#include "file_access.h"
 #include "installation.h"
 #include "password_record.h"
 #include "process_start.h"
-#include "save_file.h"
 #include "secret.h"
 #include "secret_input.h"
 #include "server_setup_tool.h"
@@ -19,7 +20,6 @@
 #include "test_bank.h"
 #include "text.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -149,79 +149,49 @@ constexpr QStringView kSystemOption = u"system";
 constexpr QStringView kQuestionCountOption = u"question-count";
 constexpr QStringView kTimeLimitOption = u"time-limit";
 constexpr QStringView kBankOption = u"bank";
-constexpr std::array<QStringView, 7> kPathOptions = {
-    kConfigOption,        kResultsDirOption, kJournalDirOption, kPasswordFileOption,
-    kQuestionCountOption, kTimeLimitOption,  kBankOption};
 
-// What is wrong with the arguments, worded by us rather than by
-// QCommandLineParser, for the first argument in order that is at fault: an
-// unknown one (any argument that is not an option is one too), a path
-// option at the end without its path, or an empty path.
-QString argumentFault(const QStringList &arguments)
-{
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
-        if (argument == u"--help" || argument == u"-h" || argument == u"--" + kSystemOption)
-            continue;
-        bool known = false;
-        for (const QStringView option : kPathOptions) {
-            const QString name = u"--" + option;
-            QString value;
-            const bool number = option == kQuestionCountOption || option == kTimeLimitOption;
-            if (argument == name) {
-                if (i + 1 >= arguments.size())
-                    return (number ? u"после %1 нужно число"_s : u"после %1 нужен путь"_s)
-                        .arg(name);
-                value = arguments[++i];
-            } else if (argument.startsWith(name + u'=')) {
-                value = argument.mid(name.size() + 1);
-            } else {
-                continue;
-            }
-            if (value.isEmpty())
-                return (number ? u"число после %1 пусто"_s : u"путь после %1 пуст"_s).arg(name);
-            known = true;
-            break;
-        }
-        if (!known)
-            return u"неизвестный параметр «%1»"_s.arg(argument);
-    }
-    return {};
-}
-
+// The tool takes no other arguments; every fault is worded by us: an
+// unknown argument (anything that is not one of the options, "--" and
+// "-hh" included), a path or number option at the end without its value,
+// or an empty value. The first one in order is named.
 Expected<Options> parseArguments(const QStringList &arguments)
 {
-    QCommandLineParser parser;
-    const QCommandLineOption help(QStringList{u"h"_s, u"help"_s});
-    const QCommandLineOption system(kSystemOption.toString());
-    const QCommandLineOption config(kConfigOption.toString(), QString(), u"ФАЙЛ"_s);
-    const QCommandLineOption resultsDir(kResultsDirOption.toString(), QString(), u"ПАПКА"_s);
-    const QCommandLineOption journalDir(kJournalDirOption.toString(), QString(), u"ПАПКА"_s);
-    const QCommandLineOption passwordFile(kPasswordFileOption.toString(), QString(), u"ПУТЬ"_s);
-    const QCommandLineOption questionCount(kQuestionCountOption.toString(), QString(), u"N"_s);
-    const QCommandLineOption timeLimit(kTimeLimitOption.toString(), QString(), u"С"_s);
-    const QCommandLineOption bank(kBankOption.toString(), QString(), u"ФАЙЛ"_s);
-    parser.addOptions({help, system, config, resultsDir, journalDir, passwordFile, questionCount,
-                       timeLimit, bank});
-    // The tool takes no other arguments. What the parser refuses the fault
-    // finder names too; it also refuses what the parser lets through: an
-    // empty path, and "-hh", which the parser reads as "-h -h".
-    const bool parsed = parser.parse(arguments);
-    const QString fault = argumentFault(arguments);
-    if (!parsed || !parser.positionalArguments().isEmpty() || !fault.isEmpty())
-        return Failure{fault};
+    QList<CommandLineOption> options{CommandLineOption::flag({u"--help"_s, u"-h"_s}),
+                                     CommandLineOption::flag({u"--"_s + kSystemOption})};
+    for (const QStringView option :
+         {kConfigOption, kResultsDirOption, kJournalDirOption, kPasswordFileOption,
+          kQuestionCountOption, kTimeLimitOption, kBankOption}) {
+        const QString name = u"--"_s + option;
+        const bool number = option == kQuestionCountOption || option == kTimeLimitOption;
+        const QString empty =
+            (number ? u"число после %1 пусто"_s : u"путь после %1 пуст"_s).arg(name);
+        options.append(CommandLineOption::withValue(
+            name, (number ? u"после %1 нужно число"_s : u"после %1 нужен путь"_s).arg(name),
+            [empty](const QString &value) -> Expected<> {
+                if (value.isEmpty())
+                    return Failure{empty};
+                return {};
+            }));
+    }
+    const CommandLine line = CommandLine::read(arguments.mid(1), options, false);
+    const QString unknown = u"неизвестный параметр «%1»"_s;
+    if (const Expected<> fault = line.firstFault({unknown, unknown}, 0); !fault)
+        return Failure{fault.error()};
 
-    Options options;
-    options.help = parser.isSet(help);
-    options.system = parser.isSet(system);
-    options.configPath = parser.value(config);
-    options.resultsDirectory = parser.value(resultsDir);
-    options.journalDirectory = parser.value(journalDir);
-    options.passwordFile = parser.value(passwordFile);
-    options.questionCount = parser.value(questionCount);
-    options.timeLimit = parser.value(timeLimit);
-    options.bankFile = parser.value(bank);
-    return options;
+    const auto valueOf = [&line](QStringView option) {
+        return line.value(QString(u"--"_s + option));
+    };
+    Options parsed;
+    parsed.help = line.isSet(u"--help");
+    parsed.system = line.isSet(QString(u"--"_s + kSystemOption));
+    parsed.configPath = valueOf(kConfigOption);
+    parsed.resultsDirectory = valueOf(kResultsDirOption);
+    parsed.journalDirectory = valueOf(kJournalDirOption);
+    parsed.passwordFile = valueOf(kPasswordFileOption);
+    parsed.questionCount = valueOf(kQuestionCountOption);
+    parsed.timeLimit = valueOf(kTimeLimitOption);
+    parsed.bankFile = valueOf(kBankOption);
+    return parsed;
 }
 
 QString absolute(const QString &path)

@@ -100,11 +100,12 @@ int main(int argc, char *argv[])
     const QByteArray data = in.readAll();
 
     const zant::QuestionData parsed = zant::parseQuestionData(data);
-    if (const auto *error = std::get_if<zant::QuestionDataError>(&parsed)) {
-        fail(inName + u':' + QString::number(error->line) + u": "_s + error->fault);
+    if (!parsed) {
+        const zant::QuestionDataError &error = parsed.error();
+        fail(inName + u':' + QString::number(error.line) + u": "_s + error.fault);
         return 1;
     }
-    const auto &entries = std::get<QList<zant::BankEntry>>(parsed);
+    const QList<zant::BankEntry> &entries = parsed.value();
     if (entries.size() < kEntryCount) {
         fail(inName + u':' + QString::number(entries.size() + 1) + u": the file ends after "_s +
              QString::number(entries.size()) + u" entries; "_s + QString::number(kEntryCount) +

@@ -143,6 +143,27 @@ QString cueReport(const QList<BankEntry> &entries, int &warnings)
     return out;
 }
 
+// The cues one entry gives to another's key, each with the lines of both.
+QString crossReport(const BankFile &bank)
+{
+    const QList<CrossCue> cues = findCrossCues(bank.entries);
+    QString out = u"\nПодсказки между записями (где подсказка → чей ключ она выдаёт; номера "
+                  u"строк): %1\n"_s.arg(cues.size());
+    const auto lineOf = [&bank](qsizetype entry) {
+        return entry < bank.entryLines.size() ? bank.entryLines[entry] : int(entry) + 1;
+    };
+    for (const CrossCue &cue : cues) {
+        QStringList sources;
+        for (const qsizetype s : cue.sources)
+            sources.append(QString::number(lineOf(s)));
+        out += u"  %1 %2 → строка %3: %4: «%5»\n"_s
+                   .arg(sources.size() == 1 ? u"строка"_s : u"строки"_s, sources.join(u", "_s))
+                   .arg(lineOf(cue.entry))
+                   .arg(cue.title, bank.entries[cue.entry].answer);
+    }
+    return out;
+}
+
 void writeFaults(const QString &path, const BankFile &bank, QIODevice &err)
 {
     writeText(err, faultLines(path, bank));
@@ -170,6 +191,7 @@ int check(const QString &path, QIODevice &out, QIODevice &err)
     report += statistics(bank.entries);
     int warnings = 0;
     report += cueReport(bank.entries, warnings);
+    report += crossReport(bank);
     writeText(out, report);
     writeFaults(path, bank, err);
     if (!bank.faults.isEmpty()) {
@@ -214,8 +236,9 @@ QString bankToolHelp()
            u"\n"
            u"  check ФАЙЛ    прочитать ФАЙЛ (TSV из шести полей или Aiken; UTF-8 с меткой\n"
            u"                BOM или без неё, Windows-1251; строки LF или CR LF) и вывести\n"
-           u"                статистику и подсказки формы; каждая ошибка выводится в поток\n"
-           u"                ошибок как ФАЙЛ:СТРОКА: причина\n"
+           u"                статистику, подсказки формы и подсказки между записями;\n"
+           u"                каждая ошибка выводится в поток ошибок как\n"
+           u"                ФАЙЛ:СТРОКА: причина\n"
            u"  export        вывести встроенный банк (или ФАЙЛ) в стандартный вывод\n"
            u"\n"
            u"Параметры:\n"

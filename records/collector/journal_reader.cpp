@@ -1,6 +1,6 @@
 #include "journal_reader.h"
 
-#include "save_file.h"
+#include "file_access.h"
 #include "text.h"
 
 #include <QDir>

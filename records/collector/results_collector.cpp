@@ -1,11 +1,11 @@
 #include "results_collector.h"
 
-#include "save_file.h"
+#include "command_line.h"
+#include "file_access.h"
 #include "teacher_report.h"
 #include "text.h"
 
 #include <QCollator>
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,22 +40,17 @@ bool isResultsFileName(const QString &name)
            name.startsWith(kResultsPrefix) && name.endsWith(kResultsSuffix);
 }
 
-// Why a directory entry is not read, or empty for a regular file. A link,
+// Done for a regular file, else why a directory entry is not read. A link,
 // a pipe or a device is never opened: a link to a pipe or to /dev/tty would
-// make open() wait forever, and a device may act on being opened.
-QString notRegular(mode_t mode)
+// make open() wait forever, and a device may act on being opened. A link
+// says why it is not followed.
+Expected<> checkRegular(mode_t mode)
 {
     if (S_ISREG(mode))
         return {};
     if (S_ISLNK(mode))
-        return u"символьная ссылка, по ссылкам файлы не читаются"_s;
-    if (S_ISFIFO(mode))
-        return u"именованный канал, а не файл"_s;
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return u"устройство, а не файл"_s;
-    if (S_ISDIR(mode))
-        return u"папка, а не файл"_s;
-    return u"не обычный файл"_s;
+        return Failure{u"символьная ссылка, по ссылкам файлы не читаются"_s};
+    return Failure{notARegularFile(mode)};
 }
 
 QDateTime modifiedOf(const struct stat &status)
@@ -70,8 +65,8 @@ QDateTime modifiedOf(const struct stat &status)
 // read only when what was opened is a regular file.
 Expected<int> openCollectedFolder(const QString &directory)
 {
-    if (std::optional<QString> problem = folderProblem(directory))
-        return Failure{*problem};
+    if (Expected<> folder = checkFolder(directory); !folder)
+        return Failure{folder.error()};
     const QFileInfo folder(directory);
     const int folderFd =
         folder.isReadable() && folder.isExecutable()
@@ -84,33 +79,25 @@ Expected<int> openCollectedFolder(const QString &directory)
 
 Expected<QByteArray> readCollectedFile(int folderFd, const QByteArray &name)
 {
-    const int fd =
-        ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ELOOP)
-            return Failure{notRegular(S_IFLNK)};
-        return Failure{u"не открывается: %1"_s.arg(qt_error_string(errno))};
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return Failure{u"не открывается: %1"_s.arg(file.errorString())};
-    }
-    struct stat status = {};
-    if (::fstat(fd, &status) != 0)
-        return Failure{u"не читается: %1"_s.arg(qt_error_string(errno))};
-    if (const QString why = notRegular(status.st_mode); !why.isEmpty())
-        return Failure{why};
-    // The size check comes first so that a stray large file is not read; the
-    // read is still bounded should the file grow in between.
-    if (status.st_size > kMaxResultsFileBytes)
+    using Kind = ReadFault::Kind;
+    Expected<QByteArray, ReadFault> read = readRegularFile(folderFd, name, kMaxResultsFileBytes);
+    if (read)
+        return std::move(read).value();
+    const ReadFault &fault = read.error();
+    switch (fault.kind) {
+    case Kind::Link:
+        return Failure{checkRegular(S_IFLNK).error()};
+    case Kind::CannotOpen:
+        return Failure{u"не открывается: %1"_s.arg(qt_error_string(fault.error))};
+    case Kind::NotRegular:
+        return Failure{checkRegular(fault.mode).error()};
+    case Kind::TooLarge:
+        // The size is checked first, so that a stray large file is not read.
         return Failure{u"больше %1 байт — это не файл результатов"_s.arg(kMaxResultsFileBytes)};
-    const QByteArray bytes = file.read(kMaxResultsFileBytes + 1);
-    if (bytes.size() > kMaxResultsFileBytes)
-        return Failure{u"больше %1 байт — это не файл результатов"_s.arg(kMaxResultsFileBytes)};
-    if (file.error() != QFileDevice::NoError)
-        return Failure{u"не читается: %1"_s.arg(file.errorString())};
-    return bytes;
+    case Kind::CannotRead:
+        break;
+    }
+    return Failure{u"не читается: %1"_s.arg(qt_error_string(fault.error))};
 }
 
 QString forDisplay(QString text)
@@ -198,9 +185,9 @@ Expected<Collection> collectResults(const QString &directory, std::optional<QDat
         const QDateTime modified = modifiedOf(status);
         if (since && modified.date() < *since)
             continue;
-        if (const QString why = notRegular(status.st_mode); !why.isEmpty()) {
+        if (const Expected<> regular = checkRegular(status.st_mode); !regular) {
             if (!S_ISDIR(status.st_mode))
-                collection.leftOut.append({path, why});
+                collection.leftOut.append({path, regular.error()});
             continue;
         }
         Expected<ResultsRecord> read = readOne(folderFd, name);
@@ -306,67 +293,103 @@ Expected<QDate> sinceDate(const QString &value)
     return date;
 }
 
-// What is wrong with the arguments, worded by us rather than by
-// QCommandLineParser, for the first argument in order that is at fault: an
-// unknown option, --since without a date or with one that is not a date, a
-// second folder. "--" ends the options; "-" is a folder's name.
-QString argumentFault(const QStringList &arguments)
+// The options of both the table and the journal report: one pass reads
+// them all, and which were given chooses between the two.
+QList<CommandLineOption> resultsToolOptions()
 {
-    bool optionsEnded = false;
-    bool haveDirectory = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        const bool isOption = !optionsEnded && argument.startsWith(u'-') && argument != u"-";
-        if (isOption && argument == u"--") {
-            optionsEnded = true;
-        } else if (isOption && (argument == u"-h" || argument == u"--help" ||
-                                argument == u"--csv" || argument == u"--excel")) {
-            continue;
-        } else if (isOption && argument == u"--since") {
-            if (i + 1 == arguments.size())
-                return u"после --since нужна дата ГГГГ-ММ-ДД"_s;
-            if (const Expected<QDate> date = sinceDate(arguments.at(++i)); !date)
-                return date.error();
-        } else if (isOption && argument.startsWith(u"--since=")) {
-            if (const Expected<QDate> date = sinceDate(argument.sliced(8)); !date)
-                return date.error();
-        } else if (isOption) {
-            return u"неизвестный параметр «%1»"_s.arg(argument);
-        } else if (haveDirectory) {
-            return u"лишний аргумент «%1»: папка может быть только одна"_s.arg(argument);
-        } else {
-            haveDirectory = true;
-        }
-    }
-    return {};
+    const auto needsValue = [](const QString &name) {
+        return CommandLineOption::withValue(name, u"после %1 нужно значение"_s.arg(name));
+    };
+    return {CommandLineOption::flag({u"--help"_s, u"-h"_s}),
+            CommandLineOption::flag({u"--csv"_s}),
+            CommandLineOption::flag({u"--excel"_s}),
+            CommandLineOption::withValue(u"--since"_s, u"после --since нужна дата ГГГГ-ММ-ДД"_s,
+                                         [](const QString &value) -> Expected<> {
+                                             if (const Expected<QDate> date = sinceDate(value);
+                                                 !date)
+                                                 return Failure{date.error()};
+                                             return {};
+                                         }),
+            CommandLineOption::flag({u"--attempts"_s}),
+            CommandLineOption::flag({u"--items"_s}),
+            needsValue(u"--journal"_s),
+            needsValue(u"--bank-sha256"_s),
+            needsValue(u"--html"_s)};
+}
+
+QString surplusFolder()
+{
+    return u"лишний аргумент «%1»: папка может быть только одна"_s;
+}
+
+Expected<CollectorOptions> tableOptions(const CommandLine &line)
+{
+    if (const Expected<> fault =
+            line.firstFault({u"неизвестный параметр «%1»"_s, surplusFolder()}, 1,
+                            {u"--help"_s, u"--csv"_s, u"--excel"_s, u"--since"_s});
+        !fault)
+        return Failure{fault.error()};
+    CollectorOptions options;
+    options.help = line.isSet(u"--help");
+    options.excel = line.isSet(u"--excel");
+    options.csv = options.excel || line.isSet(u"--csv");
+    if (line.isSet(u"--since"))
+        options.since = sinceDate(line.value(u"--since")).value();
+    if (const QStringList folders = line.arguments(); !folders.isEmpty())
+        options.directory = folders.constFirst();
+    return options;
+}
+
+Expected<ReportOptions> reportOptions(const CommandLine &line)
+{
+    if (const Expected<> fault = line.firstFault(
+            {u"неизвестный параметр «%1» (с --attempts, --items и --html)"_s, surplusFolder()}, 1,
+            {u"--help"_s, u"--attempts"_s, u"--items"_s, u"--csv"_s, u"--excel"_s, u"--journal"_s,
+             u"--bank-sha256"_s, u"--html"_s});
+        !fault)
+        return Failure{fault.error()};
+    ReportOptions options;
+    options.help = line.isSet(u"--help");
+    options.attempts = line.isSet(u"--attempts");
+    options.items = line.isSet(u"--items");
+    options.excel = line.isSet(u"--excel");
+    options.csv = options.excel || line.isSet(u"--csv");
+    options.journal = line.value(u"--journal");
+    options.bankSha256 = line.value(u"--bank-sha256").toLower();
+    options.html = line.value(u"--html");
+    if (line.isSet(u"--html") && options.html.isEmpty())
+        return Failure{u"после --html нужно имя файла"_s};
+    if (!options.html.isEmpty() && (options.attempts || options.items || options.csv))
+        return Failure{u"--html не задаётся вместе с --attempts, --items, --csv или --excel"_s};
+    if (const QStringList folders = line.arguments(); !folders.isEmpty())
+        options.directory = folders.constFirst();
+    if (options.attempts && options.items)
+        return Failure{u"--attempts и --items вместе не задаются"_s};
+    if (line.isSet(u"--bank-sha256") && !isSha256Hex(options.bankSha256))
+        return Failure{u"после --bank-sha256 нужны 64 шестнадцатеричные цифры"_s};
+    return options;
 }
 
 } // namespace
 
-Expected<CollectorOptions> parseCollectorArguments(const QStringList &arguments)
+Expected<ResultsToolOptions> parseResultsToolArguments(const QStringList &arguments)
 {
-    QCommandLineParser parser;
-    const QCommandLineOption help(QStringList{u"h"_s, u"help"_s});
-    const QCommandLineOption csv(u"csv"_s);
-    const QCommandLineOption excel(u"excel"_s);
-    const QCommandLineOption since(u"since"_s, QString(), u"ДАТА"_s);
-    parser.addOptions({help, csv, excel, since});
-    // The parser takes the program's name first. What it refuses the fault
-    // finder names too; it also refuses what the parser lets through ("-hh",
-    // which the parser reads as "-h -h", and a date that is none).
-    const bool parsed = parser.parse(QStringList{kCollectorProgram.toString()} + arguments);
-    const QString fault = argumentFault(arguments);
-    if (!parsed || parser.positionalArguments().size() > 1 || !fault.isEmpty())
-        return Failure{fault};
-
-    CollectorOptions options;
-    options.help = parser.isSet(help);
-    options.excel = parser.isSet(excel);
-    options.csv = options.excel || parser.isSet(csv);
-    if (parser.isSet(since))
-        options.since = sinceDate(parser.value(since)).value();
-    if (!parser.positionalArguments().isEmpty())
-        options.directory = parser.positionalArguments().constFirst();
+    // "--" ends the options; "-" is a folder's name.
+    const CommandLine line = CommandLine::read(arguments, resultsToolOptions(), true);
+    ResultsToolOptions options;
+    options.journalReport =
+        line.isSet(u"--attempts") || line.isSet(u"--items") || line.isSet(u"--html");
+    if (options.journalReport) {
+        Expected<ReportOptions> report = reportOptions(line);
+        if (!report)
+            return Failure{report.error()};
+        options.report = std::move(report).value();
+    } else {
+        Expected<CollectorOptions> table = tableOptions(line);
+        if (!table)
+            return Failure{table.error()};
+        options.table = std::move(table).value();
+    }
     return options;
 }
 
@@ -412,14 +435,14 @@ int runCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
                  const std::function<QString()> &defaultDirectory,
                  const std::function<QString()> &defaultJournalDirectory)
 {
-    if (wantsJournalReport(arguments)) {
-        return runJournalReport(arguments, out, err, defaultDirectory, defaultJournalDirectory,
-                                QDateTime::currentDateTime());
-    }
-    const Expected<CollectorOptions> parsed = parseCollectorArguments(arguments);
+    const Expected<ResultsToolOptions> parsed = parseResultsToolArguments(arguments);
     if (!parsed)
         return refuseRun(err, parsed.error() % u" (справка: --help)");
-    CollectorOptions options = parsed.value();
+    if (parsed.value().journalReport) {
+        return runJournalReport(parsed.value().report, out, err, defaultDirectory,
+                                defaultJournalDirectory, QDateTime::currentDateTime());
+    }
+    CollectorOptions options = parsed.value().table;
     if (options.help) {
         writeText(out, collectorHelp());
         return 0;

@@ -115,8 +115,34 @@ struct CollectorOptions
     bool help = false;
 };
 
-// The arguments after the program's name. Fails with a Russian phrase.
-Expected<CollectorOptions> parseCollectorArguments(const QStringList &arguments);
+// The journal report's (teacher_report.h).
+struct ReportOptions
+{
+    bool attempts = false;
+    bool items = false;
+    bool csv = false;
+    bool excel = false;
+    bool help = false;
+    QString html;
+    QString directory;
+    QString journal;
+    QString bankSha256;
+};
+
+// The results tool's command line, read in one pass: the journal report's
+// options when any of --attempts, --items and --html is given, else the
+// table's.
+struct ResultsToolOptions
+{
+    bool journalReport = false;
+    CollectorOptions table;
+    ReportOptions report;
+};
+
+// The arguments after the program's name. Fails with the first fault in
+// order, a Russian phrase; a report's option in the table, or the table's in
+// a report, is an unknown one.
+Expected<ResultsToolOptions> parseResultsToolArguments(const QStringList &arguments);
 
 QString collectorHelp();
 

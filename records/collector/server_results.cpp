@@ -1,11 +1,11 @@
 #include "server_results.h"
 
+#include "file_access.h"
 #include "html_report.h"
 #include "journal.h"
 #include "journal_reader.h"
 #include "results_collector.h"
 #include "results_file.h"
-#include "save_file.h"
 #include "teacher_calls.h"
 #include "teacher_report.h"
 

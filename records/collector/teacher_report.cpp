@@ -1,12 +1,11 @@
 #include "teacher_report.h"
 
 #include "bank_content.h"
+#include "file_access.h"
 #include "html_report.h"
 #include "installation.h"
-#include "save_file.h"
 #include "text.h"
 
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -465,99 +464,6 @@ QByteArray formatItemsCsv(const ItemAnalysis &analysis, CsvDialect dialect)
 
 namespace {
 
-struct ReportOptions
-{
-    bool attempts = false;
-    bool items = false;
-    bool csv = false;
-    bool excel = false;
-    bool help = false;
-    QString html;
-    QString directory;
-    QString journal;
-    QString bankSha256;
-};
-
-constexpr std::array<QStringView, 6> kFlagOptions = {u"--attempts", u"--items", u"--csv",
-                                                     u"--excel",    u"-h",      u"--help"};
-constexpr std::array<QStringView, 3> kValueOptions = {u"--journal", u"--bank-sha256", u"--html"};
-
-// Worded by us, as the results table's arguments are: the first argument at
-// fault.
-QString reportFault(const QStringList &arguments)
-{
-    bool optionsEnded = false;
-    bool haveDirectory = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        const bool isOption = !optionsEnded && argument.startsWith(u'-') && argument != u"-";
-        if (isOption && argument == u"--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (isOption &&
-            std::find(kFlagOptions.begin(), kFlagOptions.end(), argument) != kFlagOptions.end())
-            continue;
-        bool valued = false;
-        for (const QStringView option : kValueOptions) {
-            if (isOption && argument == option) {
-                if (i + 1 == arguments.size())
-                    return u"после %1 нужно значение"_s.arg(option);
-                ++i;
-                valued = true;
-            } else if (isOption && argument.startsWith(option % u'=')) {
-                valued = true;
-            }
-        }
-        if (valued)
-            continue;
-        if (isOption)
-            return u"неизвестный параметр «%1» (с --attempts, --items и --html)"_s.arg(argument);
-        if (haveDirectory)
-            return u"лишний аргумент «%1»: папка может быть только одна"_s.arg(argument);
-        haveDirectory = true;
-    }
-    return {};
-}
-
-Expected<ReportOptions> parseReportArguments(const QStringList &arguments)
-{
-    if (const QString fault = reportFault(arguments); !fault.isEmpty())
-        return Failure{fault};
-    QCommandLineParser parser;
-    const QCommandLineOption help(QStringList{u"h"_s, u"help"_s});
-    const QCommandLineOption attempts(u"attempts"_s);
-    const QCommandLineOption items(u"items"_s);
-    const QCommandLineOption csv(u"csv"_s);
-    const QCommandLineOption excel(u"excel"_s);
-    const QCommandLineOption journal(u"journal"_s, QString(), u"ПАПКА"_s);
-    const QCommandLineOption bank(u"bank-sha256"_s, QString(), u"HEX"_s);
-    const QCommandLineOption html(u"html"_s, QString(), u"ФАЙЛ"_s);
-    parser.addOptions({help, attempts, items, csv, excel, journal, bank, html});
-    if (!parser.parse(QStringList{kCollectorProgram.toString()} + arguments))
-        return Failure{u"параметры не разобраны"_s};
-    ReportOptions options;
-    options.help = parser.isSet(help);
-    options.attempts = parser.isSet(attempts);
-    options.items = parser.isSet(items);
-    options.excel = parser.isSet(excel);
-    options.csv = options.excel || parser.isSet(csv);
-    options.journal = parser.value(journal);
-    options.bankSha256 = parser.value(bank).toLower();
-    options.html = parser.value(html);
-    if (parser.isSet(html) && options.html.isEmpty())
-        return Failure{u"после --html нужно имя файла"_s};
-    if (!options.html.isEmpty() && (options.attempts || options.items || options.csv))
-        return Failure{u"--html не задаётся вместе с --attempts, --items, --csv или --excel"_s};
-    if (!parser.positionalArguments().isEmpty())
-        options.directory = parser.positionalArguments().constFirst();
-    if (options.attempts && options.items)
-        return Failure{u"--attempts и --items вместе не задаются"_s};
-    if (parser.isSet(bank) && !isSha256Hex(options.bankSha256))
-        return Failure{u"после --bank-sha256 нужны 64 шестнадцатеричные цифры"_s};
-    return options;
-}
-
 // Over kProgressFrom files, and only when err is a terminal: "Журнал:
 // прочитано N из M" on one line, rewritten in place, at most every 100
 // files, and cleared at the end. Never in a pipe or a file.
@@ -579,26 +485,10 @@ std::function<void(qsizetype, qsizetype)> progressOn(QIODevice &err)
 
 } // namespace
 
-bool wantsJournalReport(const QStringList &arguments)
-{
-    for (const QString &argument : arguments) {
-        if (argument == u"--")
-            return false;
-        if (argument == u"--attempts" || argument == u"--items" || argument == u"--html" ||
-            argument.startsWith(u"--html="))
-            return true;
-    }
-    return false;
-}
-
-int runJournalReport(const QStringList &arguments, QIODevice &out, QIODevice &err,
+int runJournalReport(const ReportOptions &options, QIODevice &out, QIODevice &err,
                      const std::function<QString()> &defaultResultsDirectory,
                      const std::function<QString()> &defaultJournalDirectory, const QDateTime &now)
 {
-    const Expected<ReportOptions> parsed = parseReportArguments(arguments);
-    if (!parsed)
-        return refuseRun(err, parsed.error() % u" (справка: --help)");
-    const ReportOptions &options = parsed.value();
     if (options.help) {
         writeText(out, collectorHelp());
         return 0;

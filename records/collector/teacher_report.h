@@ -116,13 +116,9 @@ QString formatItemsTable(const ItemAnalysis &analysis);
 // Header: entry,asked,right,facility,discrimination,A,B,C,D,key,flags,question.
 QByteArray formatItemsCsv(const ItemAnalysis &analysis, CsvDialect dialect);
 
-// Whether the arguments ask for the journal report rather than the results
-// table.
-bool wantsJournalReport(const QStringList &arguments);
-
-// The report as the command line asks for it; the exit status as
-// runCollector's.
-int runJournalReport(const QStringList &arguments, QIODevice &out, QIODevice &err,
+// The report as the command line asks for it (parseResultsToolArguments);
+// the exit status as runCollector's.
+int runJournalReport(const ReportOptions &options, QIODevice &out, QIODevice &err,
                      const std::function<QString()> &defaultResultsDirectory,
                      const std::function<QString()> &defaultJournalDirectory, const QDateTime &now);
 

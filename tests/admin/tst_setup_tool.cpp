@@ -39,6 +39,8 @@ private slots:
     void namedPathsAreStoredAndCreated();
     void badInputWritesNothing_data();
     void badInputWritesNothing();
+    void argumentFaults_data();
+    void argumentFaults();
     void helpTellsTheOptions();
     void systemFileIsReadableByAll();
     void bankIsCheckedCopiedAndPinned();
@@ -262,6 +264,44 @@ void TestSetupTool::badInputWritesNothing_data()
         << QStringList{u"--time-limit"_s} << kGoodInput << false;
     QTest::newRow("password file is a folder")
         << QStringList{u"--password-file"_s, u"/tmp"_s} << kGoodInput << false;
+}
+
+void TestSetupTool::argumentFaults_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("fault");
+
+    QTest::newRow("unknown") << QStringList{u"--bogus"_s} << u"неизвестный параметр «--bogus»"_s;
+    QTest::newRow("not an option") << QStringList{u"x"_s} << u"неизвестный параметр «x»"_s;
+    QTest::newRow("a double dash") << QStringList{u"--"_s} << u"неизвестный параметр «--»"_s;
+    QTest::newRow("two short options in one")
+        << QStringList{u"-hh"_s} << u"неизвестный параметр «-hh»"_s;
+    QTest::newRow("a value to a flag")
+        << QStringList{u"--system=yes"_s} << u"неизвестный параметр «--system=yes»"_s;
+    QTest::newRow("a path at the end")
+        << QStringList{u"--config"_s} << u"после --config нужен путь"_s;
+    QTest::newRow("a number at the end")
+        << QStringList{u"--question-count"_s} << u"после --question-count нужно число"_s;
+    QTest::newRow("an empty path")
+        << QStringList{u"--results-dir="_s} << u"путь после --results-dir пуст"_s;
+    QTest::newRow("an empty number")
+        << QStringList{u"--time-limit"_s, QString()} << u"число после --time-limit пусто"_s;
+    QTest::newRow("the first fault in order")
+        << QStringList{u"--journal-dir="_s, u"--bogus"_s} << u"путь после --journal-dir пуст"_s;
+}
+
+// Each fault is said in the tool's own words, the first one in order, and
+// the tool reads nothing from standard input and writes nothing.
+void TestSetupTool::argumentFaults()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, fault);
+
+    const Run result = run(arguments, kGoodInput);
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(QString::fromUtf8(result.err),
+             u"zant-test-setup: "_s + fault + u". Справка: zant-test-setup --help\n"_s);
+    QVERIFY(!QFileInfo::exists(userFile()));
 }
 
 void TestSetupTool::badInputWritesNothing()

@@ -19,11 +19,21 @@ char *toString(const BankFault &fault)
 {
     return QTest::toString(QString::number(fault.line) + u": "_s + fault.reason);
 }
+
+char *toString(const CrossCue &cue)
+{
+    QStringList sources;
+    for (const qsizetype s : cue.sources)
+        sources.append(QString::number(s));
+    return QTest::toString(cue.rule + u": "_s + sources.join(u", "_s) + u" -> "_s +
+                           QString::number(cue.entry));
+}
 } // namespace zant
 
 namespace {
 
 const QString kRealBank = QStringLiteral(ZANT_SOURCE_DIR "/engine/questions.tsv");
+const QString kCrossFixture = QStringLiteral(ZANT_SOURCE_DIR "/tests/engine/cue_fixture_cross.tsv");
 
 QByteArray utf8(const QString &text)
 {
@@ -107,6 +117,31 @@ QHash<QString, std::pair<int, double>> scriptFigures(const QString &path, int &l
     return figures;
 }
 
+// The cross-entry findings of check_cues.py's report, "rule: 1, 2 -> 3".
+QList<CrossCue> scriptCrossCues(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral(ZANT_PYTHON),
+                  {QStringLiteral(ZANT_SOURCE_DIR "/engine/check_cues.py"), path});
+    QList<CrossCue> cues;
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return cues;
+    static const QRegularExpression finding(u"^  ([a-z ]+): ([\\d, ]+) -> (\\d+): «"_s);
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
+    for (const QString &line : lines) {
+        const auto m = finding.match(line);
+        if (!m.hasMatch())
+            continue;
+        CrossCue cue;
+        cue.rule = m.captured(1);
+        for (const QString &n : m.captured(2).split(u", "_s))
+            cue.sources.append(n.toLongLong());
+        cue.entry = m.captured(3).toLongLong();
+        cues.append(cue);
+    }
+    return cues;
+}
+
 QString giftUnescaped(QStringView text)
 {
     QString out;
@@ -136,6 +171,9 @@ private slots:
     void moodleXmlHoldsTheBank();
     void cueFiguresMatchTheScript_data();
     void cueFiguresMatchTheScript();
+    void crossCuesMatchTheScript_data();
+    void crossCuesMatchTheScript();
+    void crossCuesOfTheFixture();
     void tool_data();
     void tool();
     void exportOfTheBankIsQuestionsTsv();
@@ -265,6 +303,13 @@ void TestBankFiles::reading_data()
                  QChar(u'A' + static_cast<char16_t>(rightOption(e)));
     }
     aiken += u'\n';
+    // Moodle takes a TAB after the mark as well as a blank.
+    QString tabbed;
+    for (const BankEntry &e : kTwoEntries) {
+        tabbed += e.question + u"\nA)\t"_s + e.optionA + u"\nB.\t"_s + e.optionB + u"\nC. "_s +
+                  e.optionC + u"\nD)\t"_s + e.optionD + u"\nANSWER: "_s +
+                  QChar(u'A' + static_cast<char16_t>(rightOption(e))) + u"\n\n"_s;
+    }
     const QByteArray bom = "\xEF\xBB\xBF";
     const auto crlf = [](QString text) { return text.replace(u"\n"_s, u"\r\n"_s); };
     const int t = int(BankFormat::Tsv);
@@ -281,6 +326,7 @@ void TestBankFiles::reading_data()
     QTest::newRow("aiken utf-8") << utf8(aiken) << a << plain;
     QTest::newRow("aiken bom") << bom + utf8(aiken) << a << withBom;
     QTest::newRow("aiken windows-1251 crlf") << cp1251(crlf(aiken)) << a << windows;
+    QTest::newRow("aiken tab after the mark") << utf8(tabbed) << a << plain;
     QTest::newRow("aiken extra blank lines") << utf8(u"\n\n"_s + aiken + u"\n \n"_s) << a << plain;
 }
 
@@ -427,6 +473,45 @@ void TestBankFiles::cueFiguresMatchTheScript()
     QCOMPARE(figures.keyStrictlyLongest, scriptLongest);
 }
 
+void TestBankFiles::crossCuesMatchTheScript_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("the real bank") << kRealBank;
+    QTest::newRow("cross cues") << kCrossFixture;
+}
+
+// check_cues.py and the C++ rules find the same cues across entries.
+void TestBankFiles::crossCuesMatchTheScript()
+{
+    QFETCH(QString, path);
+    const QList<CrossCue> script = scriptCrossCues(path);
+    const BankFile bank = readBankFile(readWhole(path));
+    QCOMPARE(bank.faults, QList<BankFault>());
+    QList<CrossCue> found = findCrossCues(bank.entries);
+    for (CrossCue &cue : found)
+        cue.title.clear();
+    QCOMPARE(found, script);
+}
+
+// Each rule fires where the fixture sets it up, and nowhere else: 1's question
+// names 0's key, 3's question holds the roots of 2's key, and 4 and 5 share
+// three options, the key of each being the one the other lacks.
+void TestBankFiles::crossCuesOfTheFixture()
+{
+    const BankFile bank = readBankFile(readWhole(kCrossFixture));
+    QCOMPARE(bank.faults, QList<BankFault>());
+    QList<CrossCue> found = findCrossCues(bank.entries);
+    for (CrossCue &cue : found)
+        cue.title.clear();
+    const QList<CrossCue> expected = {
+        {u"stem holds a key"_s, {}, {1}, 0},
+        {u"key roots in a stem"_s, {}, {3}, 2},
+        {u"key unseen among siblings"_s, {}, {5}, 4},
+        {u"key unseen among siblings"_s, {}, {4}, 5},
+    };
+    QCOMPARE(found, expected);
+}
+
 void TestBankFiles::tool_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -449,6 +534,10 @@ void TestBankFiles::tool_data()
         << u"Кодировка: Windows-1251 (файл не в UTF-8, прочитан как Windows-1251)"_s;
     QTest::newRow("check warns over 30 %") << QStringList{u"check"_s, u"FILE"_s} << good << 0
                                            << QString() << u"ВНИМАНИЕ: больше 30 %"_s;
+    QTest::newRow("check cues across entries")
+        << QStringList{u"check"_s, u"FILE"_s} << readWhole(kCrossFixture) << 0 << QString()
+        << u"  строка 6 → строка 5: ключ — единственный вариант, которого нет в записях с общими "
+           u"вариантами: «двадцать лет»\n"_s;
     QTest::newRow("check missing file")
         << QStringList{u"check"_s, u"/nonexistent/bank.tsv"_s} << QByteArray() << 2
         << u"zant-test-bank: файл «/nonexistent/bank.tsv» не открывается: No such file or "

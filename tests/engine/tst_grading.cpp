@@ -2,8 +2,6 @@
 
 #include <QTest>
 
-using namespace Qt::StringLiterals;
-
 using namespace zant;
 
 class TestGrading final : public QObject
@@ -41,13 +39,13 @@ void TestGrading::telling()
 
     const int topOf[] = {top2, std::max(top2, top3), std::max({top2, top3, top4})};
     for (int score = 0; score <= static_cast<int>(count); ++score) {
-        QString expected = u"5"_s;
+        int expected = 5;
         if (score <= topOf[0])
-            expected = u"2"_s;
+            expected = 2;
         else if (score <= topOf[1])
-            expected = u"3"_s;
+            expected = 3;
         else if (score <= topOf[2])
-            expected = u"4"_s;
+            expected = 4;
         QCOMPARE(gradeFor(score, count), expected);
     }
 }
@@ -56,18 +54,18 @@ void TestGrading::wholeCountsAgreeWithIntegerComparison()
 {
     for (int count = 0; count <= 111; ++count) {
         for (int score = 0; score <= count; ++score) {
-            const QString expected = 100 * score > 91 * count   ? u"5"_s
-                                     : 100 * score > 81 * count ? u"4"_s
-                                     : 100 * score > 71 * count ? u"3"_s
-                                                                : u"2"_s;
+            const int expected = 100 * score > 91 * count   ? 5
+                                 : 100 * score > 81 * count ? 4
+                                 : 100 * score > 71 * count ? 3
+                                                            : 2;
             QCOMPARE(gradeFor(score, count), expected);
         }
     }
     // Zero questions: 0 does not exceed 0. A negative count gives 5 to any score.
-    QCOMPARE(gradeFor(0, 0), u"2"_s);
-    QCOMPARE(gradeFor(0, -3), u"5"_s);
+    QCOMPARE(gradeFor(0, 0), 2);
+    QCOMPARE(gradeFor(0, -3), 5);
     // The clock ended a test of 20 after 10 right answers.
-    QCOMPARE(gradeFor(10, 20), u"2"_s);
+    QCOMPARE(gradeFor(10, 20), 2);
 }
 
 QTEST_GUILESS_MAIN(TestGrading)

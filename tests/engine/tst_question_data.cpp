@@ -109,10 +109,10 @@ void TestQuestionData::refusesFaults()
     QFETCH(QString, fault);
 
     const zant::QuestionData result = parseQuestionData(data);
-    const auto *error = std::get_if<QuestionDataError>(&result);
-    QVERIFY2(error, "the data was accepted");
-    QCOMPARE(error->line, line);
-    QCOMPARE(error->fault, fault);
+    QVERIFY2(!result, "the data was accepted");
+    const QuestionDataError &error = result.error();
+    QCOMPARE(error.line, line);
+    QCOMPARE(error.fault, fault);
 }
 
 void TestQuestionData::acceptsWellFormedData_data()
@@ -146,9 +146,9 @@ void TestQuestionData::acceptsWellFormedData()
     QFETCH(QList<BankEntry>, entries);
 
     const zant::QuestionData result = parseQuestionData(data);
-    if (const auto *error = std::get_if<QuestionDataError>(&result))
-        QFAIL(qPrintable(u"line %1: %2"_s.arg(error->line).arg(error->fault)));
-    QCOMPARE(std::get<QList<BankEntry>>(result), entries);
+    if (!result)
+        QFAIL(qPrintable(u"line %1: %2"_s.arg(result.error().line).arg(result.error().fault)));
+    QCOMPARE(result.value(), entries);
 }
 
 QTEST_APPLESS_MAIN(TestQuestionData)

@@ -1,3 +1,4 @@
+#include "file_access.h"
 #include "journal.h"
 #include "journal_check.h"
 #include "results_file.h"
@@ -69,7 +70,7 @@ private slots:
     void textsAreEscaped();
     void missingFolderIsAFailure();
     void documentedExampleIsValid();
-    void loginNameIsTheAccounts();
+    void accountNameIsTheAccounts();
 };
 
 void TestJournal::fileName_data()
@@ -270,17 +271,17 @@ void TestJournal::missingFolderIsAFailure()
     QVERIFY(!QFileInfo::exists(folder));
 }
 
-void TestJournal::loginNameIsTheAccounts()
+void TestJournal::accountNameIsTheAccounts()
 {
     QProcess id;
     id.start(u"id"_s, {u"-un"_s});
     QVERIFY(id.waitForFinished());
-    QCOMPARE(loginName(), QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed());
+    QCOMPARE(accountName(), QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed());
     // Not the environment's word for it.
     const QByteArray saved = qgetenv("USER");
     qputenv("USER", "someone-else");
     qputenv("LOGNAME", "someone-else");
-    QVERIFY(loginName() != u"someone-else"_s);
+    QVERIFY(accountName() != u"someone-else"_s);
     qputenv("USER", saved);
 }
 

@@ -1,6 +1,7 @@
 #include "installation.h"
 #include "results_collector.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -105,6 +106,8 @@ private slots:
     void commandLine();
     void commandLineStatus_data();
     void commandLineStatus();
+    void commandLineFaults_data();
+    void commandLineFaults();
     void hostileFolder();
     void defaultFolder_data();
     void defaultFolder();
@@ -390,6 +393,67 @@ void TestResultsCollector::commandLineStatus()
     QVERIFY2(said.contains(message), qPrintable(said));
     if (status == 2)
         QVERIFY2(run.out.isEmpty(), run.out.constData());
+}
+
+void TestResultsCollector::commandLineFaults_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("fault");
+
+    const QString reportOnly = u" (с --attempts, --items и --html)"_s;
+    // The table's own arguments.
+    QTest::newRow("unknown") << QStringList{u"--tsv"_s} << u"неизвестный параметр «--tsv»"_s;
+    QTest::newRow("two short options in one")
+        << QStringList{u"-hh"_s} << u"неизвестный параметр «-hh»"_s;
+    QTest::newRow("a value to a flag")
+        << QStringList{u"--csv=x"_s} << u"неизвестный параметр «--csv=x»"_s;
+    QTest::newRow("since at the end")
+        << QStringList{u"x"_s, u"--since"_s} << u"после --since нужна дата ГГГГ-ММ-ДД"_s;
+    QTest::newRow("since empty") << QStringList{u"--since="_s}
+                                 << u"дата «» для --since не в виде ГГГГ-ММ-ДД"_s;
+    QTest::newRow("the first fault in order")
+        << QStringList{u"--since"_s, u"2024-13-01"_s, u"--tsv"_s}
+        << u"дата «2024-13-01» для --since не в виде ГГГГ-ММ-ДД"_s;
+    QTest::newRow("a second folder") << QStringList{u"a"_s, u"--csv"_s, u"b"_s}
+                                     << u"лишний аргумент «b»: папка может быть только одна"_s;
+    QTest::newRow("a report's option alone")
+        << QStringList{u"--journal"_s, u"x"_s} << u"неизвестный параметр «--journal»"_s;
+    // Any of --attempts, --items and --html makes it the journal report.
+    QTest::newRow("the table's option in the report")
+        << QStringList{u"--since"_s, u"2024-01-01"_s, u"--attempts"_s}
+        << u"неизвестный параметр «--since»"_s + reportOnly;
+    QTest::newRow("unknown in the report")
+        << QStringList{u"--items"_s, u"--tsv"_s} << u"неизвестный параметр «--tsv»"_s + reportOnly;
+    QTest::newRow("journal at the end")
+        << QStringList{u"--attempts"_s, u"--journal"_s} << u"после --journal нужно значение"_s;
+    QTest::newRow("a second folder in the report")
+        << QStringList{u"--attempts"_s, u"a"_s, u"b"_s}
+        << u"лишний аргумент «b»: папка может быть только одна"_s;
+    QTest::newRow("attempts and items") << QStringList{u"--attempts"_s, u"--items"_s}
+                                        << u"--attempts и --items вместе не задаются"_s;
+    QTest::newRow("html empty") << QStringList{u"--html="_s} << u"после --html нужно имя файла"_s;
+    QTest::newRow("html with csv")
+        << QStringList{u"--html"_s, u"page.html"_s, u"--csv"_s}
+        << u"--html не задаётся вместе с --attempts, --items, --csv или --excel"_s;
+    QTest::newRow("bank not a digest") << QStringList{u"--items"_s, u"--bank-sha256=xyz"_s}
+                                       << u"после --bank-sha256 нужны 64 шестнадцатеричные цифры"_s;
+}
+
+// Each fault of the command line is said in the tool's words, the first one
+// in order, and nothing is read or written.
+void TestResultsCollector::commandLineFaults()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, fault);
+
+    QBuffer out;
+    QBuffer err;
+    QVERIFY(out.open(QIODevice::WriteOnly) && err.open(QIODevice::WriteOnly));
+    const int status = runCollector(arguments, out, err, {}, {});
+    QCOMPARE(status, 2);
+    QCOMPARE(QString::fromUtf8(err.data()),
+             u"zant-test-results: "_s + fault + u" (справка: --help).\n"_s);
+    QCOMPARE(out.data(), QByteArray());
 }
 
 // What an examinee can leave in a shared results folder: links to a pipe and

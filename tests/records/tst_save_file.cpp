@@ -4,8 +4,8 @@
 // name of the examinee's own.
 
 #include "child_process.h"
+#include "file_access.h"
 #include "results_file.h"
-#include "save_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +42,15 @@ mode_t nodeType(const QString &path)
     return status.st_mode & S_IFMT;
 }
 
+// The permission bits of what the path names, a link followed.
+mode_t modeOf(const QString &path)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    return status.st_mode & 07777;
+}
+
 QString linkTarget(const QString &path)
 {
     return QFileInfo(path).symLinkTarget();
@@ -59,6 +68,8 @@ private slots:
     void refusesWhatIsNotAFile_data();
     void refusesWhatIsNotAFile();
     void writesThroughTheFoldersOwnLink();
+    void inModeSetsTheModeOfTheFileNotOfALink_data();
+    void inModeSetsTheModeOfTheFileNotOfALink();
     void anotherAccountsNameKeepsTheResult_data();
     void anotherAccountsNameKeepsTheResult();
 };
@@ -122,6 +133,43 @@ void TestSaveFile::refusesWhatIsNotAFile()
              QStringList{name});
 }
 
+void TestSaveFile::inModeSetsTheModeOfTheFileNotOfALink_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("an own file, once world-writable") << false;
+    QTest::newRow("a link to an own file") << true;
+}
+
+void TestSaveFile::inModeSetsTheModeOfTheFileNotOfALink()
+{
+    QFETCH(bool, link);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString outside = root.filePath(u"outside.ini"_s);
+    QVERIFY(writePlain(outside, "old\n"));
+    QVERIFY(::chmod(QFile::encodeName(outside).constData(), 0666) == 0);
+    const QString name = u"installation.ini"_s;
+    const QString path = root.filePath(name);
+    if (link)
+        QVERIFY(QFile::link(outside, path));
+    else
+        QVERIFY(QFile::rename(outside, path));
+
+    const Expected<> written = writeFileWholeInMode(root.path(), name, "new\n", kOwnerOnly);
+    if (link) {
+        QVERIFY(!written);
+        QVERIFY2(written.error().contains(u"символьная ссылка"_s), qPrintable(written.error()));
+        QCOMPARE(nodeType(path), mode_t{S_IFLNK});
+        QCOMPARE(modeOf(outside), mode_t{0666});
+        QCOMPARE(readAll(outside), QByteArray("old\n"));
+    } else {
+        QVERIFY2(written.hasValue(), qPrintable(written.error()));
+        QCOMPARE(readAll(path), QByteArray("new\n"));
+        QCOMPARE(modeOf(path), mode_t{0600});
+    }
+}
+
 void TestSaveFile::writesThroughTheFoldersOwnLink()
 {
     // The administrator may reach the results folder through a link of their
@@ -135,7 +183,7 @@ void TestSaveFile::writesThroughTheFoldersOwnLink()
 
     const Expected<QString> outcome = writeResultsFile(via, u"Сидоров"_s, u"12"_s, u"3"_s);
     QVERIFY2(outcome.hasValue(), qPrintable(outcome.error()));
-    QCOMPARE(writtenElsewhere(via, u"Сидоров"_s, outcome.value()), QString());
+    QVERIFY(!writtenElsewhere(via, u"Сидоров"_s, outcome.value()));
     const QString inReal = QDir(real).filePath(u"Тест ЗАНТ 2008 Сидоров.txt"_s);
     QCOMPARE(readAll(inReal), resultsFileContent(u"Сидоров"_s, u"12"_s, u"3"_s));
     QCOMPARE(nodeType(inReal), mode_t(S_IFREG));
@@ -204,7 +252,8 @@ void TestSaveFile::anotherAccountsNameKeepsTheResult()
         const Expected<QString> outcome = writeResultsFile(shared, u"Петров"_s, u"15"_s, u"4"_s);
         if (!outcome)
             return u"not written: "_s + outcome.error();
-        return outcome.value() + u'\n' + writtenElsewhere(shared, u"Петров"_s, outcome.value());
+        return outcome.value() + u'\n' +
+               writtenElsewhere(shared, u"Петров"_s, outcome.value()).value_or(QString());
     });
     QVERIFY2(examinee.ran, qPrintable(examinee.output));
     const QStringList lines = examinee.output.split(u'\n');

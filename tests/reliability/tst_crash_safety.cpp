@@ -69,8 +69,19 @@ std::chrono::microseconds timeOneWrite(int writers, const Write &write)
         if (pid > 0)
             children.push_back(pid);
     }
-    for (const pid_t pid : children)
-        ::waitpid(pid, nullptr, 0);
+    // A write that never ends is a fault of its own: after 30 s the child is
+    // killed, and the time says so.
+    for (const pid_t pid : children) {
+        while (::waitpid(pid, nullptr, WNOHANG) == 0) {
+            if (since.hasExpired(30000)) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+                qWarning("a writer had not finished its one write after 30 s");
+                return std::chrono::microseconds::max();
+            }
+            ::usleep(1000);
+        }
+    }
     return std::chrono::microseconds(since.nsecsElapsed() / 1000);
 }
 
@@ -218,6 +229,7 @@ void TestCrashSafety::resultsFileIsOldOrNew()
     // Kill moments spread over three writes' time: before the first write,
     // during it and the ones after.
     const auto oneWrite = timeOneWrite(1, write);
+    QVERIFY2(oneWrite != std::chrono::microseconds::max(), "the one timed write never ended");
     QVERIFY(QFile::remove(QDir(folder).filePath(fileName)));
     const Tally tally = killWhileWriting({folder}, fileName, contents, write, 300, oneWrite * 3);
     report("results file", oneWrite, tally);
@@ -272,6 +284,7 @@ void TestCrashSafety::passwordFileIsOldOrNew()
             ::_exit(3);
     };
     const auto oneChange = timeOneWrite(static_cast<int>(folders.size()), write);
+    QVERIFY2(oneChange != std::chrono::microseconds::max(), "a timed change never ended");
     for (const QString &folder : std::as_const(folders))
         QVERIFY(QFile::remove(QDir(folder).filePath(fileName)));
     const Tally tally = killWhileWriting(folders, fileName, contents, write, 200, oneChange * 3);

@@ -338,7 +338,7 @@ private slots:
         const Expected<std::optional<ServerOutcome>> outcome = calls.outcome(token.value());
         QVERIFY2(outcome && outcome.value(), qPrintable(outcome.error()));
         QCOMPARE(outcome.value()->score.value_or(-1), run.score());
-        QCOMPARE(outcome.value()->grade, gradeFor(run.score(), count).toInt());
+        QCOMPARE(outcome.value()->grade, gradeFor(run.score(), count));
         QCOMPARE(outcome.value()->ending, u"последний вопрос"_s);
         QCOMPARE(shown.size(),
                  count == 5.5 ? qsizetype{bank.size()} : static_cast<qsizetype>(count));

@@ -7,12 +7,15 @@
 // the machine). The body's text comes back through a pipe.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -72,9 +75,27 @@ inline ChildRun runInChild(const std::function<bool()> &enter, const std::functi
         ::_exit(0);
     }
     ::close(fds[1]);
+    // The body gets 30 s: one that blocks (a named pipe opened, a lock
+    // waited for) is killed and said, instead of holding the test for ever.
     QByteArray got;
     char buffer[4096];
+    QElapsedTimer since;
+    since.start();
+    bool late = false;
     for (;;) {
+        const qint64 left = 30000 - since.elapsed();
+        pollfd ready = {fds[0], POLLIN, 0};
+        const int polled = left > 0 ? ::poll(&ready, 1, static_cast<int>(left)) : 0;
+        if (polled == 0) {
+            late = true;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        if (polled < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
         const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
         if (n > 0)
             got.append(buffer, n);
@@ -84,6 +105,8 @@ inline ChildRun runInChild(const std::function<bool()> &enter, const std::functi
     ::close(fds[0]);
     int wstatus = 0;
     ::waitpid(pid, &wstatus, 0);
+    if (late)
+        return {false, u"the child had not finished after 30 s and was killed"_s};
     if (got.isEmpty())
         return {false, u"the child died"_s};
     if (got.at(0) != 'y')

@@ -16,6 +16,7 @@
 #include "window_set.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -253,6 +254,16 @@ void TestBankFileWay::spoiledBankStartsNoTest()
         values.bankSha256 = QString::fromLatin1(
             QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
         QVERIFY(saveInstallation(values, ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        // QSettings keeps a file it has read in this process for as long as
+        // its size and its time of change, to the millisecond, stay the
+        // same: the new digest has the old one's length, and the rewrite
+        // can fall in the same millisecond as the read above (22 of 200
+        // such rewrites were read stale in a trial). A time of change of
+        // its own makes the program read the file anew.
+        QFile written(ini);
+        QVERIFY(written.open(QIODevice::ReadWrite));
+        QVERIFY(written.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                                    QFileDevice::FileModificationTime));
     }
     const QString expected = u"Банк вопросов «%1» изменён или повреждён: "_s.arg(kBankName);
 

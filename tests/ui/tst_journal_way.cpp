@@ -24,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QRadioButton>
 #include <QTextEdit>
 #include <fcntl.h>
@@ -120,6 +121,7 @@ private slots:
 
     void twoAttemptsUnderOneSurname();
     void endByTheClock();
+    void eachReadingTakesTheTextOfItsMoment();
     void journalFolderThatCannotBeWritten_data();
     void journalFolderThatCannotBeWritten();
     void answerThatCannotBeWrittenIsSaid();
@@ -320,6 +322,53 @@ void TestJournalWay::endByTheClock()
                                                  {u"secondsLeft"_s, 0}}));
     QVERIFY(journal.value(u"resultsFile"_s).toObject().value(u"written"_s) == false);
     QCOMPARE(journalFaults({windows.journal().path()}), QString());
+}
+
+// The settings and the surname are read where they are used, each at its own
+// moment: the clock's limit when the question window opens, the journal's
+// count, limit and surname at the first press, the count again at every
+// press, the surname again when the results file is written. Texts changed
+// in the hidden boxes in between count from the next reading on.
+void TestJournalWay::eachReadingTakesTheTextOfItsMoment()
+{
+    WindowSet windows;
+    QuestionWindow &question = toQuestions(windows, u"Петров"_s, 3, 60);
+    auto *countBox = find<QLineEdit>(&windows.settings(), u"txtКоличество"_s);
+    auto *timeBox = find<QLineEdit>(&windows.settings(), u"txtВремя"_s);
+    auto *surnameBox = find<QLineEdit>(&windows.identification(), u"txtФамилия"_s);
+    timeBox->setText(u"120"_s);
+    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
+    ok->click();
+    question.tick();
+    QCOMPARE(find<QLabel>(&question, u"Label2"_s)->text(), u"01:00"_s);
+
+    // One question now ends the test at the next press, graded against one.
+    countBox->setText(u"1"_s);
+    surnameBox->setText(u"Сидоров"_s);
+    optionButton(&question, rightOption(&question))->setChecked(true);
+    ok->click();
+    QVERIFY(!question.isVisible());
+    ResultsWindow &results = windows.results();
+    QCOMPARE(results.scoreText(), u"1"_s);
+    QCOMPARE(results.gradeText(), u"5"_s);
+
+    surnameBox->setText(u"Кузнецов"_s);
+    const Expected<QString> written = results.writeResults();
+    QVERIFY2(written.hasValue(), qPrintable(written.error()));
+    QCOMPARE(written.value(),
+             QDir(m_home->resultsDirectory()).filePath(u"Тест ЗАНТ 2008 Кузнецов.txt"_s));
+    QCOMPARE(readAll(written.value()), resultsFileContent(u"Кузнецов"_s, u"1"_s, u"5"_s));
+    windows.journal().flush();
+
+    const QJsonObject journal = QJsonDocument::fromJson(readAll(windows.journal().path())).object();
+    QCOMPARE(journal.value(u"surname"_s).toString(), u"Петров"_s);
+    const QJsonObject settings = journal.value(u"settings"_s).toObject();
+    QCOMPARE(settings.value(u"questionCount"_s).toInt(), 3);
+    QCOMPARE(settings.value(u"timeLimitSeconds"_s).toInt(), 120);
+    QCOMPARE(journal.value(u"score"_s).toInt(), 1);
+    QCOMPARE(journal.value(u"grade"_s).toInt(), 5);
+    QCOMPARE(journal.value(u"resultsFile"_s).toObject().value(u"name"_s).toString(),
+             u"Тест ЗАНТ 2008 Кузнецов.txt"_s);
 }
 
 void TestJournalWay::journalFolderThatCannotBeWritten_data()

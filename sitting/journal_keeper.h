@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-namespace zant::ui {
+namespace zant {
 
 // Keeps the attempt journal of the program's one test: made at the first
 // press, written again whole after every confirmed answer, completed at the
@@ -43,12 +43,11 @@ public:
     void confirm(const ConfirmedAnswer &answer, int secondsLeft);
 
     // The end by the last question (with the answer the last press
-    // confirmed) or by the clock (with the entry on screen, unconfirmed).
-    // The score and grade as the results window shows them.
+    // confirmed) or by the clock (with the entry on screen, unconfirmed),
+    // with the test's score and grade.
     void finishByLastQuestion(const std::optional<ConfirmedAnswer> &last, int secondsLeft,
-                              const QString &scoreText, const QString &gradeText);
-    void finishByTime(std::optional<int> shownEntry, const QString &scoreText,
-                      const QString &gradeText);
+                              int score, int grade);
+    void finishByTime(std::optional<int> shownEntry, int score, int grade);
 
     // The program is ended while the test runs; the entry on screen is
     // listed unconfirmed. Nothing happens once the test is over.
@@ -90,4 +89,4 @@ private:
     std::unique_ptr<Writer> m_writer;
 };
 
-} // namespace zant::ui
+} // namespace zant

@@ -2,10 +2,11 @@
 
 #include "expected.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QFileDevice>
 #include <QString>
-#include <optional>
+#include <sys/types.h>
 
 namespace zant {
 
@@ -45,11 +46,44 @@ Expected<> writeFileWholeInMode(const QString &folder, const QString &fileName,
 // not "held": it is a fault to mend, and the writer says so.
 bool nameIsTaken(const QString &folder, const QString &fileName);
 
-// The account this program runs as: its login name, else its uid.
+// The account this program runs as: its login name from the password
+// database (not from the environment), else its uid.
 QString accountName();
 
-// Why a folder cannot hold files, in the programs' own words: "папки «…» нет"
-// or "«…» — не папка"; nothing when it is a folder (readable or not).
-std::optional<QString> folderProblem(const QString &folder);
+// Why a regular file's bytes were not read, as data, so that each reader
+// words it for its own readers: a link at the name (never followed), a name
+// that did not open (its errno), something other than a regular file (its
+// mode), a file larger than the limit, a read that failed (its errno).
+struct ReadFault
+{
+    enum class Kind
+    {
+        Link,
+        CannotOpen,
+        NotRegular,
+        TooLarge,
+        CannotRead
+    };
+    Kind kind = Kind::CannotOpen;
+    int error = 0;
+    mode_t mode = 0;
+};
+
+// Reads a regular file of at most limit bytes whole: name is opened inside
+// the folder descriptor (AT_FDCWD for a path) without following a link and
+// without waiting (a named pipe put at the name is refused, not waited on),
+// and only what was opened is looked at and read. The size is checked before
+// the read, and the read stays bounded should the file grow meanwhile.
+Expected<QByteArray, ReadFault> readRegularFile(int folderFd, const QByteArray &name, qint64 limit);
+
+// What stands where a regular file was looked for, in the programs' one
+// Russian wording: "символьная ссылка, а не файл", "именованный канал, а не
+// файл", "устройство, а не файл", "папка, а не файл" or "не обычный файл".
+QString notARegularFile(mode_t mode);
+
+// Whether a folder can hold files: done when it is a folder (readable or
+// not), else why not, in the programs' own words: "папки «…» нет" or "«…» —
+// не папка".
+Expected<> checkFolder(const QString &folder);
 
 } // namespace zant

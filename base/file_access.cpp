@@ -1,4 +1,4 @@
-#include "save_file.h"
+#include "file_access.h"
 
 #include "descriptor.h"
 #include "text.h"
@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <pwd.h>
@@ -29,27 +30,24 @@ QString systemReason(int error)
 QString folderFailure(const QString &folder, int error)
 {
     if (error == ENOENT || error == ENOTDIR) {
-        if (std::optional<QString> problem = folderProblem(folder))
-            return *problem;
+        if (const Expected<> folderFound = checkFolder(folder); !folderFound)
+            return folderFound.error();
         return u"папки «%1» нет"_s.arg(shownPath(folder));
     }
     return systemReason(error);
 }
 
-// What stands at the name when it is not a regular file, or empty.
-QString notAFile(const QString &fileName, mode_t mode)
+// Done when a regular file stands at the name, else what stands there.
+Expected<> checkRegularFile(const QString &fileName, mode_t mode)
 {
     if (S_ISREG(mode))
         return {};
     if (S_ISDIR(mode))
-        return u"это папка, а не файл"_s;
+        return Failure{u"это "_s + notARegularFile(mode)};
     if (S_ISLNK(mode))
-        return u"«%1» — символьная ссылка, а не файл; по ссылкам запись не идёт"_s.arg(fileName);
-    if (S_ISFIFO(mode))
-        return u"«%1» — именованный канал, а не файл"_s.arg(fileName);
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return u"«%1» — устройство, а не файл"_s.arg(fileName);
-    return u"«%1» — не обычный файл"_s.arg(fileName);
+        return Failure{
+            u"«%1» — %2; по ссылкам запись не идёт"_s.arg(fileName, notARegularFile(mode))};
+    return Failure{u"«%1» — %2"_s.arg(fileName, notARegularFile(mode))};
 }
 
 Expected<> writeAll(int fd, QByteArrayView bytes)
@@ -171,10 +169,40 @@ private:
     QByteArray m_name;
 };
 
-} // namespace
+// Qt's permissions hold the owner's bits twice (ReadOwner, ReadUser).
+mode_t modeOf(QFileDevice::Permissions flags)
+{
+    mode_t mode = 0;
+    if (flags & (QFileDevice::ReadOwner | QFileDevice::ReadUser))
+        mode |= S_IRUSR;
+    if (flags & (QFileDevice::WriteOwner | QFileDevice::WriteUser))
+        mode |= S_IWUSR;
+    if (flags & (QFileDevice::ExeOwner | QFileDevice::ExeUser))
+        mode |= S_IXUSR;
+    if (flags & QFileDevice::ReadGroup)
+        mode |= S_IRGRP;
+    if (flags & QFileDevice::WriteGroup)
+        mode |= S_IWGRP;
+    if (flags & QFileDevice::ExeGroup)
+        mode |= S_IXGRP;
+    if (flags & QFileDevice::ReadOther)
+        mode |= S_IROTH;
+    if (flags & QFileDevice::WriteOther)
+        mode |= S_IWOTH;
+    if (flags & QFileDevice::ExeOther)
+        mode |= S_IXOTH;
+    return mode;
+}
 
-Expected<> writeFileWhole(const QString &folder, const QString &fileName, QByteArrayView bytes,
-                          QFileDevice::Permissions newFileMode)
+// What an existing file's mode becomes: kept, or the one given.
+enum class ExistingMode
+{
+    Keep,
+    Set
+};
+
+Expected<> writeWhole(const QString &folder, const QString &fileName, QByteArrayView bytes,
+                      QFileDevice::Permissions wanted, ExistingMode existingMode)
 {
     if (fileName.isEmpty() || fileName == u"."_s || fileName == u".."_s ||
         fileName.contains(u'/') || fileName.contains(QChar(0)))
@@ -195,40 +223,25 @@ Expected<> writeFileWhole(const QString &folder, const QString &fileName, QByteA
         ::fstatat(folderFd.get(), name.constData(), &earlier, AT_SYMLINK_NOFOLLOW) != 0;
     if (isNew && errno != ENOENT)
         return Failure{systemReason(errno)};
-    mode_t mode = 0;
-    if (isNew) {
-        // Qt's permissions hold the owner's bits twice (ReadOwner, ReadUser).
-        const auto flags = newFileMode;
-        if (flags & (QFileDevice::ReadOwner | QFileDevice::ReadUser))
-            mode |= S_IRUSR;
-        if (flags & (QFileDevice::WriteOwner | QFileDevice::WriteUser))
-            mode |= S_IWUSR;
-        if (flags & (QFileDevice::ExeOwner | QFileDevice::ExeUser))
-            mode |= S_IXUSR;
-        if (flags & QFileDevice::ReadGroup)
-            mode |= S_IRGRP;
-        if (flags & QFileDevice::WriteGroup)
-            mode |= S_IWGRP;
-        if (flags & QFileDevice::ExeGroup)
-            mode |= S_IXGRP;
-        if (flags & QFileDevice::ReadOther)
-            mode |= S_IROTH;
-        if (flags & QFileDevice::WriteOther)
-            mode |= S_IWOTH;
-        if (flags & QFileDevice::ExeOther)
-            mode |= S_IXOTH;
-    } else {
-        if (const QString what = notAFile(fileName, earlier.st_mode); !what.isEmpty())
-            return Failure{what};
+    mode_t mode = modeOf(wanted);
+    if (!isNew) {
+        if (Expected<> regular = checkRegularFile(fileName, earlier.st_mode); !regular)
+            return regular;
         // Another account's file is never taken over, even where the folder
         // would let a rename replace it; root (the setup tool) may.
         const uid_t self = ::geteuid();
         if (earlier.st_uid != self && self != 0)
             return Failure{u"«%1» — файл другой учётной записи"_s.arg(fileName)};
+        // The old file gets the mode before the new one is written, through
+        // the folder and never through a link put at the name since.
+        if (existingMode == ExistingMode::Set &&
+            ::fchmodat(folderFd.get(), name.constData(), mode, AT_SYMLINK_NOFOLLOW) != 0)
+            return Failure{systemReason(errno)};
         if (::faccessat(folderFd.get(), name.constData(), W_OK, AT_EACCESS) != 0)
             return Failure{u"Существующий файл «%1» защищён от записи"_s.arg(
                 shownPath(QDir(folder).filePath(fileName)))};
-        mode = earlier.st_mode & 0777;
+        if (existingMode == ExistingMode::Keep)
+            mode = earlier.st_mode & 0777;
     }
 
     NewFile file(folderFd.get(), name);
@@ -258,16 +271,18 @@ Expected<> writeFileWhole(const QString &folder, const QString &fileName, QByteA
     return {};
 }
 
+} // namespace
+
+Expected<> writeFileWhole(const QString &folder, const QString &fileName, QByteArrayView bytes,
+                          QFileDevice::Permissions newFileMode)
+{
+    return writeWhole(folder, fileName, bytes, newFileMode, ExistingMode::Keep);
+}
+
 Expected<> writeFileWholeInMode(const QString &folder, const QString &fileName,
                                 QByteArrayView bytes, QFileDevice::Permissions mode)
 {
-    const QFileInfo existing(QDir(folder).filePath(fileName));
-    if (existing.isFile() && !existing.isSymLink()) {
-        QFile file(existing.absoluteFilePath());
-        if (!file.setPermissions(mode))
-            return Failure{file.errorString()};
-    }
-    return writeFileWhole(folder, fileName, bytes, mode);
+    return writeWhole(folder, fileName, bytes, mode, ExistingMode::Set);
 }
 
 bool nameIsTaken(const QString &folder, const QString &fileName)
@@ -283,22 +298,83 @@ bool nameIsTaken(const QString &folder, const QString &fileName)
     return status.st_uid != ::geteuid() && ::geteuid() != 0;
 }
 
+Expected<QByteArray, ReadFault> readRegularFile(int folderFd, const QByteArray &name, qint64 limit)
+{
+    using Kind = ReadFault::Kind;
+    const Descriptor fd(
+        ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.isOpen()) {
+        const int error = errno;
+        return ReadFault{error == ELOOP ? Kind::Link : Kind::CannotOpen, error};
+    }
+    struct stat status = {};
+    if (::fstat(fd.get(), &status) != 0)
+        return ReadFault{Kind::CannotRead, errno};
+    if (!S_ISREG(status.st_mode))
+        return ReadFault{Kind::NotRegular, 0, status.st_mode};
+    if (status.st_size > limit)
+        return ReadFault{Kind::TooLarge};
+
+    QByteArray bytes;
+    bytes.resize(static_cast<qsizetype>(status.st_size) + 1);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (bytes.size() > limit)
+                return ReadFault{Kind::TooLarge};
+            bytes.resize(static_cast<qsizetype>(std::min<qint64>(bytes.size() * 2, limit + 1)));
+        }
+        const ssize_t n =
+            ::read(fd.get(), bytes.data() + got, static_cast<std::size_t>(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return ReadFault{Kind::CannotRead, errno};
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got > limit)
+        return ReadFault{Kind::TooLarge};
+    bytes.truncate(got);
+    return bytes;
+}
+
+QString notARegularFile(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return u"символьная ссылка, а не файл"_s;
+    if (S_ISFIFO(mode))
+        return u"именованный канал, а не файл"_s;
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return u"устройство, а не файл"_s;
+    if (S_ISDIR(mode))
+        return u"папка, а не файл"_s;
+    return u"не обычный файл"_s;
+}
+
 QString accountName()
 {
     const uid_t uid = ::geteuid();
-    if (const passwd *entry = ::getpwuid(uid); entry && entry->pw_name && *entry->pw_name)
-        return QString::fromLocal8Bit(entry->pw_name);
+    // getpwuid_r with a buffer of its own: nothing static is shared.
+    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    QByteArray buffer(size > 0 ? size : 16384, '\0');
+    passwd entry{};
+    passwd *found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), static_cast<size_t>(buffer.size()), &found) == 0 &&
+        found && found->pw_name && *found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
     return QString::number(uid);
 }
 
-std::optional<QString> folderProblem(const QString &folder)
+Expected<> checkFolder(const QString &folder)
 {
     const QFileInfo info(folder);
     if (!info.exists())
-        return u"папки «%1» нет"_s.arg(shownPath(folder));
+        return Failure{u"папки «%1» нет"_s.arg(shownPath(folder))};
     if (!info.isDir())
-        return u"«%1» — не папка"_s.arg(shownPath(folder));
-    return std::nullopt;
+        return Failure{u"«%1» — не папка"_s.arg(shownPath(folder))};
+    return {};
 }
 
 } // namespace zant

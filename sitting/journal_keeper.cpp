@@ -1,7 +1,8 @@
 #include "journal_keeper.h"
 
 #include "app_identity.h"
-#include "look.h"
+#include "file_access.h"
+#include "standard_error.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,7 +16,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace zant::ui {
+namespace zant {
 
 namespace {
 
@@ -28,15 +29,6 @@ std::optional<QChar> letterOf(const std::optional<Letter> &letter)
     if (!letter)
         return std::nullopt;
     return QChar(u'A' + static_cast<int>(*letter));
-}
-
-std::optional<int> gradeOf(const QString &text)
-{
-    bool ok = false;
-    const int grade = text.toInt(&ok);
-    if (!ok || grade < 2 || grade > 5)
-        return std::nullopt;
-    return grade;
 }
 
 // The journal made again and written whole. A folder that went missing
@@ -194,7 +186,7 @@ void JournalKeeper::start(const QString &surname, int questionCount, int timeLim
     start.bankSha256 = m_bank.sha256;
     start.bankEntries = m_bank.entries;
     start.computer = QSysInfo::machineHostName();
-    start.account = loginName();
+    start.account = accountName();
     start.surname = surname;
     start.questionCount = questionCount;
     start.timeLimitSeconds = timeLimitSeconds;
@@ -219,21 +211,18 @@ void JournalKeeper::confirm(const ConfirmedAnswer &answer, int secondsLeft)
 }
 
 void JournalKeeper::finishByLastQuestion(const std::optional<ConfirmedAnswer> &last,
-                                         int secondsLeft, const QString &scoreText,
-                                         const QString &gradeText)
+                                         int secondsLeft, int score, int grade)
 {
     if (!inProgress())
         return;
     flush();
     if (last)
         m_journal->appendAnswer({last->entry, letterOf(last->chosen), last->right, secondsLeft});
-    m_journal->finish(JournalEndReason::LastQuestion, scoreText.toInt(), gradeOf(gradeText),
-                      QDateTime::currentDateTime());
+    m_journal->finish(JournalEndReason::LastQuestion, score, grade, QDateTime::currentDateTime());
     writeSoon();
 }
 
-void JournalKeeper::finishByTime(std::optional<int> shownEntry, const QString &scoreText,
-                                 const QString &gradeText)
+void JournalKeeper::finishByTime(std::optional<int> shownEntry, int score, int grade)
 {
     if (!inProgress())
         return;
@@ -241,8 +230,7 @@ void JournalKeeper::finishByTime(std::optional<int> shownEntry, const QString &s
     // The question on screen was not confirmed, so it does not count.
     if (shownEntry)
         m_journal->appendAnswer({*shownEntry, std::nullopt, false, 0});
-    m_journal->finish(JournalEndReason::TimeUp, scoreText.toInt(), gradeOf(gradeText),
-                      QDateTime::currentDateTime());
+    m_journal->finish(JournalEndReason::TimeUp, score, grade, QDateTime::currentDateTime());
     writeSoon();
 }
 
@@ -296,4 +284,4 @@ void JournalKeeper::settle(const Expected<> &written)
     }
 }
 
-} // namespace zant::ui
+} // namespace zant

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "journal_keeper.h"
+#include "question_bank.h"
+#include "sitting.h"
+#include "test_bank.h"
+#include "test_run.h"
+#include "time_source.h"
+#include "uniform_source.h"
+
+#include <functional>
+#include <memory>
+
+namespace zant {
+
+// The sitting kept in this process: the bank, the run, the clock and the
+// journal are its own, and every call is done before it returns.
+class InProcessSitting final : public Sitting
+{
+public:
+    using SourceFactory = std::function<std::unique_ptr<UniformSource>()>;
+
+    struct Folders
+    {
+        QString results;
+        QString journal;
+    };
+
+    // The bank is asked for when the test begins and when the journal is
+    // made; it is null when the installation names a bank file that cannot
+    // be used, and the pool stays empty then (no test starts on it). The
+    // source factory gives the run its random numbers when the test begins.
+    using BankSource = std::function<const TestBank *()>;
+    InProcessSitting(Folders folders, BankSource bank, SourceFactory sourceFactory);
+    ~InProcessSitting() override;
+
+    // The countdown's time source, the machine's steady clock unless another
+    // is given before the test begins. It must outlive the sitting.
+    void useTimeSource(const TimeSource &time) { m_time = &time; }
+
+    void begin() override;
+    void press(const Press &press, const Reply<PressStep> &done) override;
+    bool startClock() override;
+    TickOutcome tick() override;
+    std::optional<int> scoreSoFar() const override;
+    SittingOutcome outcome() override;
+    Expected<QString> keepResult() override;
+    QString recordProblem() const override;
+    void interrupt() override;
+
+    // The attempt journal of the one test, in the journal folder; made the
+    // first time it is asked for.
+    JournalKeeper &journal();
+
+    // Whether the test began and has not ended.
+    bool running() const { return m_run && !m_run->hasEnded(); }
+
+private:
+    int secondsLeft() const;
+
+    Folders m_folders;
+    BankSource m_bank;
+    SourceFactory m_sourceFactory;
+    const TimeSource *m_time = &bootTimeSource();
+    std::unique_ptr<UniformSource> m_source;
+    QuestionBank m_pool;
+    std::unique_ptr<TestRun> m_run;
+    std::unique_ptr<CountdownClock> m_clock;
+    bool m_pressed = false;
+    std::optional<SittingOutcome> m_outcome;
+    std::unique_ptr<JournalKeeper> m_journal;
+};
+
+} // namespace zant
