@@ -12,6 +12,8 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n
     libsodium-dev libxcb1-dev
+    # The classroom server's client library (server/).
+    libpq-dev
 )
 # The windows' font, Liberation Sans 2: in Debian 12 package fonts-liberation
 # is still version 1.07 and version 2 is fonts-liberation2, which Debian 13
@@ -39,7 +41,11 @@ if [ "$tests" -eq 1 ]; then
     # for the exam session's check.
     packages+=(python3 python3-jsonschema
         xvfb xdotool xfwm4 x11-utils dbus-x11 at-spi2-core python3-pyatspi
-        weston qt6-wayland x11-xkb-utils dbus-daemon)
+        weston qt6-wayland x11-xkb-utils dbus-daemon
+        # The classroom server's tests start a private cluster of their own
+        # (the package also makes the postgres account they run it as) and
+        # slow a seat's clocks with libfaketime.
+        postgresql postgresql-contrib faketime)
     # The style check's tools (scripts/check-style.sh): version 14 on Debian
     # 12, 19 on Debian 13, which formats the sources the same.
     if [ -r /etc/os-release ] && [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then

@@ -14,6 +14,7 @@
 #include "process_start.h"
 #include "secret.h"
 #include "secret_input.h"
+#include "server_setup_tool.h"
 #include "settings_readings.h"
 #include "shared_folder.h"
 #include "test_bank.h"
@@ -21,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -479,6 +481,25 @@ QString summary(const Plan &plan, bool system, const QString &sharedFolders)
 // The whole tool, step by step; the secrets are wiped whichever step ends it.
 int run(const QStringList &arguments)
 {
+    // The classroom server (server_setup_tool.cpp) takes the secrets as read here.
+    if (setup::wantsServer(arguments.mid(1))) {
+        QFile out;
+        QFile err;
+        if (!out.open(stdout, QIODevice::WriteOnly) || !err.open(stderr, QIODevice::WriteOnly))
+            return ExitFailure;
+        return setup::runServerSetup(
+            arguments.mid(1),
+            [](SecretBytes &admin, SecretBytes &code, SecretBytes &fallback) -> Expected<> {
+                Expected<Secrets> read = readSecrets();
+                if (!read)
+                    return Failure{read.error()};
+                admin = std::move(read.value().adminPassword);
+                code = std::move(read.value().codeDigits);
+                fallback = std::move(read.value().fallbackDigits);
+                return {};
+            },
+            out, err);
+    }
     const Expected<Options> options = parseArguments(arguments);
     if (!options)
         return fail(ExitBadInput, options.error() + u". Справка: zant-test-setup --help");
