@@ -9,6 +9,9 @@ namespace zant::server {
 
 namespace {
 
+// The server's notices go nowhere.
+void ignoreNotice(void *, const char *) {}
+
 PGconn *handleOf(void *handle)
 {
     return static_cast<PGconn *>(handle);
@@ -71,8 +74,7 @@ Connection::open(const QString &conninfo, const Limits &limits, const QString &d
     }
     // The server's notices (a shutdown's warning) are no concern of the
     // person at the screen; failures come back from each call.
-    PQsetNoticeProcessor(
-        connection, [](void *, const char *) {}, nullptr);
+    PQsetNoticeProcessor(connection, ignoreNotice, nullptr);
     // Whatever the string said, the text goes both ways as UTF-8.
     PQsetClientEncoding(connection, "UTF8");
     return std::unique_ptr<Connection>(new Connection(connection));
