@@ -2,6 +2,7 @@
 #include "installation.h"
 #include "process_start.h"
 #include "results_collector.h"
+#include "teacher_report.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,5 +22,6 @@ int main(int argc, char *argv[])
     return zant::runCollector(
         QCoreApplication::arguments().mid(1), out, err,
         [] { return zant::loadInstallation().resultsDirectory; },
-        [] { return zant::loadInstallation().journalDirectory; });
+        [] { return zant::loadInstallation().journalDirectory; },
+        [] { return zant::reportInstallationOf(zant::loadInstallation()); });
 }
