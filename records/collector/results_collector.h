@@ -11,7 +11,6 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
-
 #include <sys/types.h>
 
 namespace zant {

@@ -203,8 +203,8 @@ bool overTime(const Attempt &attempt)
 {
     if (attempt.timeLimitSeconds <= 0)
         return false;
-    if (attempt.endedAt.isValid() && attempt.startedAt.secsTo(attempt.endedAt) >
-                                         attempt.timeLimitSeconds + kOverTimeSeconds)
+    if (attempt.endedAt.isValid() &&
+        attempt.startedAt.secsTo(attempt.endedAt) > attempt.timeLimitSeconds + kOverTimeSeconds)
         return true;
     if (attempt.answers.size() < kStoppedClockAnswers)
         return false;
@@ -497,13 +497,12 @@ ItemAnalysis analyseItems(const QList<Attempt> &attempts, const QString &bankSha
 
 QString formatItemsTable(const ItemAnalysis &analysis)
 {
-    QString heading =
-        u"Банк %1: %2, завершённых попыток: %3\n\n"_s
-            .arg(analysis.bankSha256.isEmpty() ? u"—"_s : analysis.bankSha256,
-                 !analysis.bankKnown                        ? u"неизвестен, без ключей и текстов"_s
-                 : analysis.bankSha256 == builtInBank().sha256 ? u"встроенный"_s
-                                                               : u"файл установки"_s)
-            .arg(analysis.attempts);
+    QString heading = u"Банк %1: %2, завершённых попыток: %3\n\n"_s
+                          .arg(analysis.bankSha256.isEmpty() ? u"—"_s : analysis.bankSha256,
+                               !analysis.bankKnown ? u"неизвестен, без ключей и текстов"_s
+                               : analysis.bankSha256 == builtInBank().sha256 ? u"встроенный"_s
+                                                                             : u"файл установки"_s)
+                          .arg(analysis.attempts);
     QList<QStringList> cells;
     for (const ItemFigures &item : analysis.items)
         cells.append(itemCells(item, true, false));
@@ -592,11 +591,10 @@ int runJournalReport(const ReportOptions &options, QIODevice &out, QIODevice &er
             pinnedProblem = read.error();
         }
     }
-    const QString sha256 = !options.bankSha256.isEmpty() ? options.bankSha256
-                           : installed && !installed->bankSha256.isEmpty()
-                               ? installed->bankSha256
-                               : builtInBank().sha256;
-    const KnownBank *bank = sha256 == builtInBank().sha256 ? &builtInBank()
+    const QString sha256 = !options.bankSha256.isEmpty()                   ? options.bankSha256
+                           : installed && !installed->bankSha256.isEmpty() ? installed->bankSha256
+                                                                           : builtInBank().sha256;
+    const KnownBank *bank = sha256 == builtInBank().sha256       ? &builtInBank()
                             : pinned && pinned->sha256 == sha256 ? &*pinned
                                                                  : nullptr;
     reportLeftOut(err, journals.value().leftOut);

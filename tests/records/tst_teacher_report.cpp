@@ -79,8 +79,7 @@ bool writeAttempt(const QString &dir, const Planted &planted)
     if (planted.status == JournalStatus::Finished) {
         journal.finish(JournalEndReason::LastQuestion, score, planted.grade, end);
         journal.setResultsFile(resultsFileName(planted.surname), planted.written);
-    }
-    else if (planted.status == JournalStatus::Interrupted)
+    } else if (planted.status == JournalStatus::Interrupted)
         journal.interrupt(end);
     return journal.writeTo(dir).hasValue();
 }
@@ -405,8 +404,7 @@ void TestTeacherReport::integrityFlags()
              0);
     const auto [again, withPlanted] = flagsOf();
     QCOMPARE(again, 0);
-    QCOMPARE(withPlanted.value(u"Подброшенный"_s),
-             accountName(kNobody) % u'|' % kFlagOtherAccount);
+    QCOMPARE(withPlanted.value(u"Подброшенный"_s), accountName(kNobody) % u'|' % kFlagOtherAccount);
 }
 
 void TestTeacherReport::htmlToStandardOutput()
@@ -632,8 +630,13 @@ void TestTeacherReport::pinnedBankKnown()
     const QString journal = dir.filePath(u"Журнал"_s);
     QVERIFY(QDir().mkdir(journal));
     const QChar key(u'A' + static_cast<char16_t>(rightOption(entries.at(2))));
-    QVERIFY(writeAttempt(journal, {u"Иванов"_s, kMorning, {{2, key, true, 800}},
-                                   JournalStatus::Finished, 3, installation.bankSha256, 5}));
+    QVERIFY(writeAttempt(journal, {u"Иванов"_s,
+                                   kMorning,
+                                   {{2, key, true, 800}},
+                                   JournalStatus::Finished,
+                                   3,
+                                   installation.bankSha256,
+                                   5}));
     // A later journal of another bank changes nothing.
     QVERIFY(writeAttempt(journal, {u"Петров"_s, kMorning.addSecs(60), scored({1})}));
 
