@@ -95,10 +95,10 @@ Expected<QString> prepareSharedFolder(const QString &path, std::optional<gid_t> 
     if (after.st_uid != 0 || after.st_gid != group || (after.st_mode & 07777) != wanted) {
         return Failure{u"папка %1 не стала общей: у неё владелец uid %2, группа gid %3, режим %4, "
                        u"а нужны uid 0, gid %5, режим %6; эта файловая система не хранит "
-                       u"владельца и режим (сетевая папка?), и чужие файлы в ней не защищены"_s
-                           .arg(shown(path), QString::number(after.st_uid),
-                                QString::number(after.st_gid), octal(after.st_mode & 07777),
-                                QString::number(group), octal(wanted))};
+                       u"владельца и режим (сетевая папка?), и чужие файлы в ней не защищены"_s.arg(
+                           shown(path), QString::number(after.st_uid),
+                           QString::number(after.st_gid), octal(after.st_mode & 07777),
+                           QString::number(group), octal(wanted))};
     }
     if (const QString closed = firstUnpassableFolder(path); !closed.isEmpty())
         return Failure{u"до папки %1 другие учётные записи не доходят: папку %2 им не "

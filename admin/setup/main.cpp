@@ -26,8 +26,8 @@
 #include <QStringDecoder>
 #include <array>
 #include <cstdio>
-#include <optional>
 #include <grp.h>
+#include <optional>
 #include <unistd.h>
 #include <utility>
 
@@ -176,17 +176,16 @@ Expected<Options> parseArguments(const QStringList &arguments)
                                : group ? u"имя группы после %1 пусто"_s
                                        : u"путь после %1 пуст"_s)
                                   .arg(name);
-        options.append(CommandLineOption::withValue(
-            name,
-            (number  ? u"после %1 нужно число"_s
-             : group ? u"после %1 нужно имя группы"_s
-                     : u"после %1 нужен путь"_s)
-                .arg(name),
-            [empty](const QString &value) -> Expected<> {
-                if (value.isEmpty())
-                    return Failure{empty};
-                return {};
-            }));
+        options.append(CommandLineOption::withValue(name,
+                                                    (number ? u"после %1 нужно число"_s
+                                                     : group ? u"после %1 нужно имя группы"_s
+                                                             : u"после %1 нужен путь"_s)
+                                                        .arg(name),
+                                                    [empty](const QString &value) -> Expected<> {
+                                                        if (value.isEmpty())
+                                                            return Failure{empty};
+                                                        return {};
+                                                    }));
     }
     const CommandLine line = CommandLine::read(arguments.mid(1), options, false);
     const QString unknown = u"неизвестный параметр «%1»"_s;
@@ -289,10 +288,9 @@ Expected<> keepBank(Plan &plan)
     const Expected<TestBank> bank = loadTestBank(earlier.bankFile, earlier.bankSha256);
     if (!earlier.bankProblem.isEmpty() || !bank)
         return Failure{u"банк вопросов установки %1 не читается (%2): задайте его заново "
-                       u"параметром --bank"_s.arg(shownPath(earlier.bankFile),
-                                                  earlier.bankProblem.isEmpty()
-                                                      ? bank.error()
-                                                      : earlier.bankProblem)};
+                       u"параметром --bank"_s.arg(
+                           shownPath(earlier.bankFile),
+                           earlier.bankProblem.isEmpty() ? bank.error() : earlier.bankProblem)};
     plan.values.bankFileName = earlier.bankFileName;
     plan.values.bankSha256 = earlier.bankSha256;
     plan.values.largestQuestionCount = bank.value().largestQuestionCount();
@@ -309,8 +307,8 @@ Expected<gid_t> teachersGroupId(const QString &name)
     const QByteArray encoded = name.toLocal8Bit();
     if (::getgrnam_r(encoded.constData(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
         !found)
-        return Failure{u"группы «%1» нет: создайте её (groupadd) и включите в неё учителей"_s.arg(
-            name)};
+        return Failure{
+            u"группы «%1» нет: создайте её (groupadd) и включите в неё учителей"_s.arg(name)};
     if (found->gr_gid == 0)
         return Failure{u"группа «%1» — группа root, а не группа учителей"_s.arg(name)};
     return found->gr_gid;
@@ -354,8 +352,8 @@ Expected<Plan> planPaths(const Options &options)
     // The test's settings, judged as the settings window judges its boxes,
     // against what the bank can carry.
     const int largest = plan.values.largestQuestionCount;
-    plan.values.questionCountText = givenOrKept(options.questionCount, earlier, u"QuestionCount",
-                                                earlier.questionCountText);
+    plan.values.questionCountText =
+        givenOrKept(options.questionCount, earlier, u"QuestionCount", earlier.questionCountText);
     plan.values.timeLimitText =
         givenOrKept(options.timeLimit, earlier, u"TimeLimit", earlier.timeLimitText);
     plan.questionCountText = plan.values.questionCountText.isEmpty()
@@ -566,8 +564,7 @@ QString changes(const Plan &plan)
     const auto recorded = [&before](QStringView key, const QString &value) {
         return before.keys.contains(key.toString()) ? value : QString();
     };
-    const QString defaultCount =
-        QString::number(defaultQuestionCount(after.largestQuestionCount));
+    const QString defaultCount = QString::number(defaultQuestionCount(after.largestQuestionCount));
     const QString defaultTime = QString::number(kDefaultTimeLimit);
     const auto written = [](const QString &value, const QString &byDefault) {
         return value == byDefault ? QString() : value;
@@ -585,8 +582,7 @@ QString changes(const Plan &plan)
          written(after.timeLimitText, defaultTime)},
         {u"BankFile"_s, recorded(u"BankFile", before.bankFileName), after.bankFileName},
         {u"BankSha256"_s, recorded(u"BankSha256", before.bankSha256), after.bankSha256},
-        {u"TeachersGroup"_s, recorded(u"TeachersGroup", before.teachersGroup),
-         after.teachersGroup},
+        {u"TeachersGroup"_s, recorded(u"TeachersGroup", before.teachersGroup), after.teachersGroup},
     }};
     QString text = u"Записаны заново: AdminPassword, ConfirmationCode, FallbackPassword\n"_s;
     QStringList kept;
@@ -599,8 +595,7 @@ QString changes(const Plan &plan)
         } else if (now.isEmpty()) {
             text += u"Убрано: %1 (было %2)\n"_s.arg(key, was);
         } else {
-            text += u"Изменено: %1: было %2, стало %3\n"_s.arg(key, was,
-                                                              now);
+            text += u"Изменено: %1: было %2, стало %3\n"_s.arg(key, was, now);
         }
     }
     if (!kept.isEmpty())
@@ -659,9 +654,9 @@ int run(const QStringList &arguments)
         return fail(ExitBadInput, plan.error());
     if (!system && QFileInfo::exists(kSystemInstallationPath) &&
         plan.value().configPath == absolute(userInstallationPath()))
-        print(stderr, u"zant-test-setup: внимание: есть общий файл установки %1; пока он есть, "
-                      u"программа этот файл пользователя не читает.\n"_s.arg(
-                          kSystemInstallationPath));
+        print(stderr,
+              u"zant-test-setup: внимание: есть общий файл установки %1; пока он есть, "
+              u"программа этот файл пользователя не читает.\n"_s.arg(kSystemInstallationPath));
     const Expected<Secrets> secrets = readSecrets();
     if (!secrets)
         return fail(ExitBadInput, secrets.error());
