@@ -720,9 +720,26 @@ void TestTeacherReport::htmlPage()
     // not.
     QCOMPARE(
         QString::fromUtf8(facts.readAllStandardOutput()).trimmed(),
-        uR"({"doctype": true, "external": [], "marks": {"circle.point": 2, "circle.point flagged": 1, "rect.bar": 14}, "svgs": 3, "tables": {"attempts": {"flagged": 1, "rows": 10}, "items": {"flagged": 2, "rows": 4}, "results": {"flagged": 0, "rows": 2}}})"_s);
+        uR"({"clashes": 0, "doctype": true, "external": [], "marks": {"circle.point": 2, "circle.point flagged": 1, "rect.bar": 14}, "no_data": 0, "svgs": 3, "tables": {"attempts": {"flagged": 1, "rows": 10}, "items": {"flagged": 2, "rows": 4}, "results": {"flagged": 0, "rows": 2}}})"_s);
 
     QCOMPARE(run({u"--html"_s, dir.filePath(u"нет/отчёт.html"_s), dir.path()}).status, 2);
+
+    // No attempt and no results file: each chart says so, and no chart's
+    // text runs into another or past its edge.
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    QVERIFY(QDir().mkdir(empty.filePath(u"Журнал"_s)));
+    const QString emptyPage = empty.filePath(u"отчёт.html"_s);
+    QCOMPARE(run({u"--html"_s, emptyPage, empty.path()}).status, 0);
+    QProcess emptyFacts;
+    emptyFacts.start(
+        u"/usr/bin/python3"_s,
+        {QStringLiteral(ZANT_SOURCE_DIR) + u"/tests/records/report_html_facts.py"_s, emptyPage});
+    QVERIFY(emptyFacts.waitForFinished(30000));
+    QCOMPARE(emptyFacts.exitCode(), 0);
+    const QString said = QString::fromUtf8(emptyFacts.readAllStandardOutput());
+    QVERIFY2(said.contains(u"\"no_data\": 3"_s) && said.contains(u"\"clashes\": 0"_s),
+             qPrintable(said));
 }
 
 void TestTeacherReport::progressOnlyOnATerminal()
