@@ -664,8 +664,12 @@ void TestSetupTool::refusesAModeThatDidNotTake()
     QProcess mount;
     mount.start(u"bindfs"_s,
                 {u"--chown-ignore"_s, u"--chgrp-ignore"_s, u"--chmod-ignore"_s, below, share});
-    QVERIFY2(mount.waitForFinished(30000) && mount.exitCode() == 0,
-             mount.readAllStandardError().constData());
+    QVERIFY2(mount.waitForFinished(30000), "bindfs did not end in 30 s");
+    // A machine without FUSE (no /dev/fuse in a container) cannot have the
+    // folder at all.
+    if (mount.exitCode() != 0)
+        QSKIP(qPrintable(u"bindfs could not mount: "_s +
+                         QString::fromLocal8Bit(mount.readAllStandardError()).trimmed()));
     const auto unmount = qScopeGuard([&share] {
         QProcess::execute(u"fusermount"_s, {u"-u"_s, share});
     });
