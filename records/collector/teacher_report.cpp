@@ -197,8 +197,8 @@ std::optional<QChar> keyOf(const BankEntry &entry)
 
 namespace {
 
-// Over time: ended more than a minute after the limit, or a clock that
-// never went down over several answers.
+// Over time: ended more than a minute after the limit, or a clock that did
+// not go down over several answers in a row (stopped, or set back).
 bool overTime(const Attempt &attempt)
 {
     if (attempt.timeLimitSeconds <= 0)
@@ -206,13 +206,15 @@ bool overTime(const Attempt &attempt)
     if (attempt.endedAt.isValid() &&
         attempt.startedAt.secsTo(attempt.endedAt) > attempt.timeLimitSeconds + kOverTimeSeconds)
         return true;
-    if (attempt.answers.size() < kStoppedClockAnswers)
-        return false;
+    int still = 1;
     for (qsizetype i = 1; i < attempt.answers.size(); ++i) {
-        if (attempt.answers.at(i).secondsLeft < attempt.answers.at(i - 1).secondsLeft)
-            return false;
+        still = attempt.answers.at(i).secondsLeft < attempt.answers.at(i - 1).secondsLeft
+                    ? 1
+                    : still + 1;
+        if (still >= kStoppedClockAnswers)
+            return true;
     }
-    return true;
+    return false;
 }
 
 bool otherSettings(const Attempt &attempt, const std::optional<ReportInstallation> &installation)

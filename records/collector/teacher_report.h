@@ -38,8 +38,8 @@ struct Installation;
 
 // An attempt is over time when it ended more than this after its limit.
 inline constexpr qint64 kOverTimeSeconds = 60;
-// An attempt is over time, too, when the clock never went down over this
-// many answers or more: it was stopped or set back.
+// An attempt is over time, too, when the clock did not go down over this
+// many answers in a row: it was stopped or set back.
 inline constexpr int kStoppedClockAnswers = 5;
 
 // What the installation records, as the report holds attempts against it.

@@ -353,6 +353,20 @@ void TestTeacherReport::integrityFlags()
     QVERIFY(writeAttempt(journal, frozen));
     Planted few{u"Быстрый"_s, kMorning.addSecs(5), stopped.mid(0, 4), JournalStatus::Finished, 5};
     QVERIFY(writeAttempt(journal, few));
+    // Stopped for five answers after two that went down; four in a row, then
+    // one that went down, then three, are not.
+    const auto clock = [](const QList<int> &secondsLeft) {
+        QList<JournalAnswer> answers;
+        for (qsizetype i = 0; i < secondsLeft.size(); ++i)
+            answers.append({static_cast<int>(i), QChar(u'A'), true, secondsLeft.at(i)});
+        return answers;
+    };
+    QVERIFY(writeAttempt(journal,
+                         {u"Остановленный"_s, kMorning.addSecs(8),
+                          clock({890, 880, 850, 850, 850, 850, 850}), JournalStatus::Finished, 5}));
+    const QList<JournalAnswer> broken = clock({850, 850, 850, 850, 700, 850, 850, 850});
+    QVERIFY(writeAttempt(
+        journal, {u"Прерывистый"_s, kMorning.addSecs(9), broken, JournalStatus::Finished, 5}));
     Planted longer{u"Долгий"_s, kMorning.addSecs(6), scored(three)};
     longer.timeLimitSeconds = 1800;
     QVERIFY(writeAttempt(journal, longer));
@@ -387,6 +401,8 @@ void TestTeacherReport::integrityFlags()
     QCOMPARE(flags.value(u"Замороженный"_s), mine % kFlagOverTime % u"; " % kFlagOtherSettings);
     QCOMPARE(flags.value(u"Быстрый"_s), mine % kFlagOtherSettings);
     QCOMPARE(flags.value(u"Долгий"_s), mine % kFlagOtherSettings);
+    QCOMPARE(flags.value(u"Остановленный"_s), mine % kFlagOverTime % u"; " % kFlagOtherSettings);
+    QCOMPARE(flags.value(u"Прерывистый"_s), mine % kFlagOtherSettings);
 
     // A journal an examinee planted naming another account: the owner is
     // shown and the attempt flagged. Owning a file by another account needs
