@@ -3,6 +3,7 @@
 #include "process_start.h"
 #include "results_collector.h"
 #include "server_results.h"
+#include "teacher_report.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -25,5 +26,6 @@ int main(int argc, char *argv[])
     return zant::runCollector(
         QCoreApplication::arguments().mid(1), out, err,
         [] { return zant::loadInstallation().resultsDirectory; },
-        [] { return zant::loadInstallation().journalDirectory; });
+        [] { return zant::loadInstallation().journalDirectory; },
+        [] { return zant::reportInstallationOf(zant::loadInstallation()); });
 }
