@@ -47,10 +47,12 @@ printf '4321\n12345\n7777\n' | "$setup" --config "$XDG_CONFIG_HOME/zant-test/ins
     --results-dir "$work/results" --password-file "$work/password.txt" \
     --question-count 1 --time-limit 900 >/dev/null
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")"
+# Each way (under xfwm4, then without a window manager) gets an X server of
+# its own that never resets (scripts/xvfb.sh): one that resets when the
+# last program of a run leaves refuses the next run's program meanwhile, and
+# one kept from the window manager's way would keep its root properties.
+# shellcheck source=xvfb.sh
+. "$(dirname "$0")/xvfb.sh"
 eval "$(dbus-launch --sh-syntax)"
 
 problem=""
@@ -106,6 +108,7 @@ one_run() {
 
 failed=0
 for manager in xfwm4 none; do
+    start_xvfb "$work/xvfb.log" || { cat "$work/xvfb.log" >&2; exit 1; }
     if [ "$manager" = xfwm4 ]; then
         NO_AT_BRIDGE=1 xfwm4 --compositor=off >/dev/null 2>&1 &
         wm=$!
@@ -133,5 +136,8 @@ for manager in xfwm4 none; do
         wait "$wm" 2>/dev/null || true
         wm=""
     fi
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    xvfb=""
 done
 exit "$failed"
