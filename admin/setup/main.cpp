@@ -178,11 +178,11 @@ Expected<Options> parseArguments(const QStringList &arguments)
                                : group ? u"имя группы после %1 пусто"_s
                                        : u"путь после %1 пуст"_s)
                                   .arg(name);
-        options.append(CommandLineOption::withValue(name,
-                                                    (number ? u"после %1 нужно число"_s
-                                                     : group ? u"после %1 нужно имя группы"_s
-                                                             : u"после %1 нужен путь"_s)
-                                                        .arg(name),
+        const QString missing = (number  ? u"после %1 нужно число"_s
+                                 : group ? u"после %1 нужно имя группы"_s
+                                         : u"после %1 нужен путь"_s)
+                                    .arg(name);
+        options.append(CommandLineOption::withValue(name, missing,
                                                     [empty](const QString &value) -> Expected<> {
                                                         if (value.isEmpty())
                                                             return Failure{empty};

@@ -670,9 +670,8 @@ void TestSetupTool::refusesAModeThatDidNotTake()
     if (mount.exitCode() != 0)
         QSKIP(qPrintable(u"bindfs could not mount: "_s +
                          QString::fromLocal8Bit(mount.readAllStandardError()).trimmed()));
-    const auto unmount = qScopeGuard([&share] {
-        QProcess::execute(u"fusermount"_s, {u"-u"_s, share});
-    });
+    const auto unmountShare = [&share] { QProcess::execute(u"fusermount"_s, {u"-u"_s, share}); };
+    const auto unmount = qScopeGuard(unmountShare);
     const QString results = share + u"/Результаты"_s;
     const QString config = m_root->filePath(u"etc-xdg/zant-test/installation.ini"_s);
     const Run result = run({u"--system"_s, u"--config"_s, config, u"--results-dir"_s, results},
