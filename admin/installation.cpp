@@ -32,6 +32,7 @@ constexpr QStringView kQuestionCountKey = u"QuestionCount";
 constexpr QStringView kTimeLimitKey = u"TimeLimit";
 constexpr QStringView kBankFileKey = u"BankFile";
 constexpr QStringView kBankSha256Key = u"BankSha256";
+constexpr QStringView kTeachersGroupKey = u"TeachersGroup";
 
 const QString kSetupHint = u"zant-test-setup"_s;
 
@@ -296,6 +297,8 @@ Installation loadInstallationFrom(const QString &iniPath)
         settings, kJournalDirectoryKey, defaultJournalDirectory(installation.resultsDirectory));
 
     readBank(settings, info.absolutePath(), where, installation);
+    installation.teachersGroup = textValue(settings, kTeachersGroupKey);
+    installation.keys = settings.allKeys();
 
     // The test's settings, judged as the settings window judges its texts.
     const QString count = textValue(settings, kQuestionCountKey);
@@ -362,6 +365,11 @@ Expected<> saveInstallation(const Installation &values, const QString &iniPath,
             return failed(u"имя или SHA-256 файла банка не годятся"_s);
         text += kBankFileKey.toUtf8() + '=' + iniValue(values.bankFileName) + '\n';
         text += kBankSha256Key.toUtf8() + '=' + iniValue(values.bankSha256) + '\n';
+    }
+    if (!values.teachersGroup.isEmpty()) {
+        if (hasControlCharacter(values.teachersGroup))
+            return failed(u"имя группы учителей с управляющими символами"_s);
+        text += kTeachersGroupKey.toUtf8() + '=' + iniValue(values.teachersGroup) + '\n';
     }
     const QString defaultCount = QString::number(defaultQuestionCount(values.largestQuestionCount));
     const QString defaultTime = QString::number(kDefaultTimeLimit);

@@ -64,6 +64,11 @@ struct Installation
     // replaced. No test starts then.
     QString bankProblem;
     bool bankNamed() const { return !bankFileName.isEmpty() || !bankProblem.isEmpty(); }
+    // The teachers' group the setup tool gave the shared folders to (its
+    // name, TeachersGroup); empty when none.
+    QString teachersGroup;
+    // The keys the file holds, as written; empty without a file.
+    QStringList keys;
     // Empty when the administrator's way is open; otherwise one line saying
     // what is wrong and how to mend it. The examinee's way works either way.
     QString problem;

@@ -248,6 +248,16 @@ mode_t modeOf(QFileDevice::Permissions flags)
     return mode;
 }
 
+// A file created in a teachers' folder is readable by the teachers' group
+// as well.
+mode_t withTeachersRead(int folderFd, mode_t mode)
+{
+    struct stat folder = {};
+    if (::fstat(folderFd, &folder) != 0 || !isTeachersFolder(folder))
+        return mode;
+    return mode | S_IRGRP;
+}
+
 // What an existing file's mode becomes: kept, or the one given.
 enum class ExistingMode
 {
@@ -277,7 +287,7 @@ Expected<> writeWhole(const QString &folder, const QString &fileName, QByteArray
         ::fstatat(folderFd.get(), name.constData(), &earlier, AT_SYMLINK_NOFOLLOW) != 0;
     if (isNew && errno != ENOENT)
         return Failure{systemReason(errno)};
-    mode_t mode = modeOf(wanted);
+    mode_t mode = withTeachersRead(folderFd.get(), modeOf(wanted));
     if (!isNew) {
         if (Expected<> regular = checkRegularFile(fileName, earlier.st_mode); !regular)
             return regular;
@@ -331,6 +341,14 @@ Expected<> writeWhole(const QString &folder, const QString &fileName, QByteArray
 }
 
 } // namespace
+
+bool isTeachersFolder(const struct stat &folder)
+{
+    const mode_t mode = folder.st_mode;
+    return S_ISDIR(mode) && folder.st_uid == 0 && folder.st_gid != 0 && (mode & S_ISGID) != 0 &&
+           (mode & S_ISVTX) != 0 && (mode & (S_IRGRP | S_IXGRP)) == (S_IRGRP | S_IXGRP) &&
+           (mode & (S_IWGRP | S_IROTH)) == 0;
+}
 
 Expected<> writeFileWhole(const QString &folder, const QString &fileName, QByteArrayView bytes,
                           QFileDevice::Permissions newFileMode)

@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QFileDevice>
 #include <QString>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace zant {
@@ -34,6 +35,13 @@ namespace zant {
 // Every file the programs write goes through here.
 Expected<> writeFileWhole(const QString &folder, const QString &fileName, QByteArrayView bytes,
                           QFileDevice::Permissions newFileMode);
+
+// A folder the setup tool gave to a teachers' group: root's, of a group that
+// is not root's, setgid and sticky, the group reading and searching it but
+// not writing, the others not reading. A file the writer creates there is
+// readable by that group too, so that a teacher reads the results without
+// root; the others still read none of them.
+bool isTeachersFolder(const struct stat &folder);
 
 // As writeFileWhole, and the file has exactly this mode afterwards even when
 // it existed: its old mode may be wider than wanted. The mode of an existing

@@ -6,6 +6,13 @@ include(GNUInstallDirs)
 
 set(ZANT_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 set(ZANT_MAN_PAGES zant-test zant-test-setup zant-test-results zant-test-bank zant-test-report)
+set(zant_man_sources)
+foreach(page IN LISTS ZANT_MAN_PAGES)
+    list(APPEND zant_man_sources ${ZANT_PACKAGING_DIR}/man/${page}.1)
+endforeach()
+# The session's page lives with the session and is installed with its
+# component (below).
+list(APPEND zant_man_sources ${PROJECT_SOURCE_DIR}/session/zant-test-session.1)
 
 # The changelog's latest entry and each manual page name the version; a
 # release that forgets one of them stops here rather than shipping it stale.
@@ -17,12 +24,12 @@ if(NOT zant_changelog_top MATCHES "^zant-test \\(${PROJECT_VERSION}\\) ")
         "${PROJECT_VERSION}: \"${zant_changelog_top}\"")
 endif()
 string(REPLACE "." "\\." zant_version_pattern "${PROJECT_VERSION}")
-foreach(page IN LISTS ZANT_MAN_PAGES)
-    set(source ${ZANT_PACKAGING_DIR}/man/${page}.1)
+foreach(source IN LISTS zant_man_sources)
+    get_filename_component(page ${source} NAME_WE)
     set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
     file(STRINGS ${source} title ENCODING UTF-8 REGEX "^\\.TH ")
     if(NOT title MATCHES "\"zant\\\\-test ${zant_version_pattern}\"")
-        message(FATAL_ERROR "packaging/man/${page}.1: the .TH line does not name "
+        message(FATAL_ERROR "${source}: the .TH line does not name "
             "zant-test ${PROJECT_VERSION}: ${title}")
     endif()
 endforeach()
@@ -44,8 +51,9 @@ function(zant_gzip source output)
 endfunction()
 
 set(zant_packaging_out ${PROJECT_BINARY_DIR}/packaging)
-foreach(page IN LISTS ZANT_MAN_PAGES)
-    zant_gzip(${ZANT_PACKAGING_DIR}/man/${page}.1 ${zant_packaging_out}/man/${page}.1.gz)
+foreach(source IN LISTS zant_man_sources)
+    get_filename_component(page ${source} NAME_WE)
+    zant_gzip(${source} ${zant_packaging_out}/man/${page}.1.gz)
 endforeach()
 zant_gzip(${ZANT_PACKAGING_DIR}/changelog ${zant_packaging_out}/changelog.gz)
 add_custom_target(zant_packaging_files ALL DEPENDS ${zant_gzipped})
@@ -63,6 +71,8 @@ foreach(page IN LISTS ZANT_MAN_PAGES)
     install(FILES ${zant_packaging_out}/man/${page}.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
+install(FILES ${zant_packaging_out}/man/zant-test-session.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT zant-session)
 install(FILES ${ZANT_PACKAGING_DIR}/copyright ${zant_packaging_out}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -95,7 +105,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "\n"
     "zant-test-setup writes the installation file with the password records;\n"
     "zant-test-results lists and summarises the results files of a folder;\n"
-    "zant-test-bank checks a question bank file and exports the bank.")
+    "zant-test-bank checks a question bank file and exports the bank;\n"
+    "zant-test-session is an exam session for the login screen that shows\n"
+    "the test alone.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
@@ -128,6 +140,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 # The teacher's menu entry opens its report with xdg-open; the test and the
 # other programs run without it, so it is recommended rather than required
 # (apt installs recommended packages unless told not to).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# The exam session runs xfwm4 on a bus of its own and switches the server
+# keys off with setxkbmap; without them it still runs the test, with no
+# window manager or with those keys on.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, xfwm4, dbus-daemon, x11-xkb-utils")
 
 include(CPack)

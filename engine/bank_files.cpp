@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <array>
 
 namespace zant {
@@ -71,6 +72,49 @@ QString russianFaultText(const EntryFault &fault)
 int lineOfOffset(QByteArrayView bytes, qsizetype at)
 {
     return static_cast<int>(bytes.first(at).count('\n')) + 1;
+}
+
+// Every fault of an entry's six texts, not only the first that entryFault
+// names: each text is checked on its own beside texts known to be good, then
+// the answer against the options and the options against one another.
+QList<EntryFault> entryFaults(const BankEntry &entry)
+{
+    using Kind = EntryFault::Kind;
+    static const BankEntry good{u"Вопрос"_s, u"Один"_s, u"Два"_s, u"Три"_s, u"Четыре"_s, u"Один"_s};
+    static constexpr std::array<QString BankEntry::*, 6> kFields = {
+        &BankEntry::question, &BankEntry::optionA, &BankEntry::optionB,
+        &BankEntry::optionC,  &BankEntry::optionD, &BankEntry::answer};
+    const std::array<const QString *, 4> options = {&entry.optionA, &entry.optionB, &entry.optionC,
+                                                    &entry.optionD};
+    const auto matches = static_cast<qsizetype>(
+        std::count_if(options.begin(), options.end(),
+                      [&entry](const QString *option) { return *option == entry.answer; }));
+    QList<EntryFault> faults;
+    for (std::size_t field = 0; field < kFields.size(); ++field) {
+        // An answer that is one of the options has that option's faults.
+        if (field == 5 && matches > 0)
+            continue;
+        BankEntry probe = good;
+        probe.*kFields.at(field) = entry.*kFields.at(field);
+        const std::optional<EntryFault> fault = entryFault(probe, TextCharacters::Windows1251);
+        if (fault && fault->field == static_cast<qsizetype>(field) &&
+            fault->kind != Kind::AnswerMatchesNone && fault->kind != Kind::AnswerMatchesSeveral &&
+            fault->kind != Kind::SameOptions)
+            faults.append(*fault);
+    }
+    if (matches == 0)
+        faults.append(EntryFault{Kind::AnswerMatchesNone, 5});
+    if (matches > 1)
+        faults.append(EntryFault{Kind::AnswerMatchesSeveral, 5});
+    for (qsizetype first = 1; first <= 4; ++first) {
+        for (qsizetype second = first + 1; second <= 4; ++second) {
+            if (*options.at(static_cast<std::size_t>(first - 1)) ==
+                    *options.at(static_cast<std::size_t>(second - 1)) &&
+                matches <= 1)
+                faults.append(EntryFault{Kind::SameOptions, first, second});
+        }
+    }
+    return faults;
 }
 
 // The text of the bytes, or the fault that stops it being read.
@@ -143,7 +187,17 @@ void readTsv(const QStringList &lines, BankFile &bank)
         ++bank.recordCount;
         auto read = readQuestionLine(lines[i].toUtf8(), TextCharacters::Windows1251);
         if (!read) {
-            bank.faults.append({line, russianFaultText(read.error())});
+            // A line of six fields has every fault of its texts named.
+            const QStringList fields = lines[i].split(u'\t');
+            const bool texts = read.error().kind != EntryFault::Kind::EmptyLine &&
+                               read.error().kind != EntryFault::Kind::CarriageReturn &&
+                               read.error().kind != EntryFault::Kind::InvalidUtf8 &&
+                               fields.size() == 6;
+            const QList<EntryFault> all = texts ? entryFaults({fields[0], fields[1], fields[2],
+                                                               fields[3], fields[4], fields[5]})
+                                                : QList<EntryFault>{read.error()};
+            for (const EntryFault &fault : all)
+                bank.faults.append({line, russianFaultText(fault)});
             continue;
         }
         bank.entries.append(std::move(read).value());
@@ -187,9 +241,11 @@ bool looksLikeAnswer(const QString &line)
     return line.startsWith(u"ANSWER:");
 }
 
-// One entry of lines [first, end): the entry or the first fault.
-Expected<BankEntry, BankFault> readAikenEntry(const QStringList &lines, qsizetype first,
-                                              qsizetype end)
+// One entry of lines [first, end): the entry or its faults. A fault in the
+// entry's lines stops the reading there; past the options every fault is
+// named: the answer's letter, a line too many and each text's own.
+Expected<BankEntry, QList<BankFault>> readAikenEntry(const QStringList &lines, qsizetype first,
+                                                     qsizetype end)
 {
     // A line that is missing at the end of the file is named by the last one.
     const auto lineNumber = [&lines](qsizetype index) {
@@ -202,57 +258,71 @@ Expected<BankEntry, BankFault> readAikenEntry(const QStringList &lines, qsizetyp
     std::array<QString *, 4> options = {&entry.optionA, &entry.optionB, &entry.optionC,
                                         &entry.optionD};
     if (looksLikeOption(entry.question) || looksLikeAnswer(entry.question))
-        return BankFault{lineNumber(first), u"запись начинается не с вопроса"_s};
+        return QList<BankFault>{BankFault{lineNumber(first), u"запись начинается не с вопроса"_s}};
     for (qsizetype option = 0; option < 4; ++option) {
         const qsizetype index = at(option + 1);
         const QString name = option == 0 ? u"вопрос"_s : fieldName(option);
         if (index >= end)
-            return BankFault{lineNumber(index),
-                             u"нет строки варианта «%1. текст»"_s.arg(letterOf(option))};
+            return QList<BankFault>{BankFault{
+                lineNumber(index), u"нет строки варианта «%1. текст»"_s.arg(letterOf(option))}};
         const std::optional<QString> text = optionText(lines[index], option);
         if (!text && isCyrillicLetterMark(lines[index])) {
-            return BankFault{lineNumber(index),
-                             u"буква варианта «%1» кириллицей: варианты обозначаются латинскими "
-                             u"A, B, C, D"_s.arg(lines[index].front())};
+            return QList<BankFault>{
+                BankFault{lineNumber(index),
+                          u"буква варианта «%1» кириллицей: варианты обозначаются латинскими "
+                          u"A, B, C, D"_s.arg(lines[index].front())}};
         }
         if (!text) {
             if (!looksLikeOption(lines[index]) && !looksLikeAnswer(lines[index]))
-                return BankFault{lineNumber(index), name + u": текст в несколько строк"_s};
-            return BankFault{
+                return QList<BankFault>{
+                    BankFault{lineNumber(index), name + u": текст в несколько строк"_s}};
+            return QList<BankFault>{BankFault{
                 lineNumber(index),
-                u"ожидалась строка варианта «%1. текст» или «%1) текст»"_s.arg(letterOf(option))};
+                u"ожидалась строка варианта «%1. текст» или «%1) текст»"_s.arg(letterOf(option))}};
         }
         *options[static_cast<std::size_t>(option)] = *text;
     }
 
     const qsizetype answerIndex = at(5);
     if (answerIndex >= end)
-        return BankFault{lineNumber(answerIndex), u"нет строки «ANSWER: буква»"_s};
+        return QList<BankFault>{
+            BankFault{lineNumber(answerIndex), u"нет строки «ANSWER: буква»"_s}};
     const QString &answerLine = lines[answerIndex];
     if (!looksLikeAnswer(answerLine)) {
         if (!looksLikeOption(answerLine))
-            return BankFault{lineNumber(answerIndex), u"вариант D: текст в несколько строк"_s};
-        return BankFault{lineNumber(answerIndex),
-                         u"вариантов больше четырёх: ожидалась строка «ANSWER: буква»"_s};
+            return QList<BankFault>{
+                BankFault{lineNumber(answerIndex), u"вариант D: текст в несколько строк"_s}};
+        return QList<BankFault>{
+            BankFault{lineNumber(answerIndex),
+                      u"вариантов больше четырёх: ожидалась строка «ANSWER: буква»"_s}};
     }
+    QList<BankFault> faults;
     const QString letter = answerLine.sliced(7).trimmed();
-    if (letter.size() != 1 || letter[0] < u'A' || letter[0] > u'D')
-        return BankFault{lineNumber(answerIndex),
-                         u"ответ «%1» не совпадает ни с одним вариантом: нужна буква A, B, C "
-                         u"или D"_s.arg(letter)};
-    entry.answer = *options[static_cast<std::size_t>(letter[0].unicode() - u'A')];
-    if (end > at(6))
-        return BankFault{lineNumber(at(6)),
-                         u"лишняя строка после ANSWER: записи разделяются пустой строкой"_s};
+    const bool letterGood = letter.size() == 1 && letter[0] >= u'A' && letter[0] <= u'D';
+    if (letterGood) {
+        entry.answer = *options[static_cast<std::size_t>(letter[0].unicode() - u'A')];
+    } else {
+        faults.append({lineNumber(answerIndex),
+                       u"ответ «%1» не совпадает ни с одним вариантом: нужна буква A, B, C "
+                       u"или D"_s.arg(letter)});
+        // The options are still checked, beside an answer that is one of them.
+        entry.answer = entry.optionA;
+    }
+    if (end > at(6)) {
+        faults.append({lineNumber(at(6)),
+                       u"лишняя строка после ANSWER: записи разделяются пустой строкой"_s});
+    }
 
-    if (const std::optional<EntryFault> fault = entryFault(entry, TextCharacters::Windows1251)) {
+    for (const EntryFault &fault : entryFaults(entry)) {
         // A fault of the answer sits on the ANSWER line, two same options on
         // the line of the second, the others on the line of their text.
         const qsizetype field =
-            fault->kind == EntryFault::Kind::SameOptions ? fault->otherField : fault->field;
+            fault.kind == EntryFault::Kind::SameOptions ? fault.otherField : fault.field;
         const qsizetype index = field == 5 ? answerIndex : first + field;
-        return BankFault{lineNumber(index), russianFaultText(*fault)};
+        faults.append({lineNumber(index), russianFaultText(fault)});
     }
+    if (!faults.isEmpty())
+        return faults;
     return entry;
 }
 

@@ -221,8 +221,8 @@ def main():
         pump(0.5)
         print("\n## Question window, before the first press\n")
         print_tree(question)
-        check(question.description == "Для начала теста нажмите ОК\n",
-              "the window's description is the prompt")
+        check(question.description == "20 вопросов, 15 минут. Для начала теста нажмите ОК",
+              "the window's description is the count, the limit and the prompt")
 
         ok = find(question, pyatspi.ROLE_PUSH_BUTTON, "OK")
         events.clear()
@@ -234,16 +234,22 @@ def main():
         print_tree(question)
         shown = text_of(find(question, pyatspi.ROLE_TEXT, "Вопрос"))
         check(ok.description == shown, "OK's description is the question shown")
-        # What a reader is told: from Qt 6.8 on OK's description change
-        # carries the question; before, it carries no text (only the object),
-        # and a notification named with the question is shown instead.
-        said = [e for e in events
-                if (e[0] == "object:property-change:accessible-description" and e[2] == "OK" and
-                    e[3] == shown) or
-                (e[0] == "object:state-changed:showing" and e[1] == "notification" and
-                 e[2] == shown and e[4] == 1)]
-        print("\nthe press told the reader: %r" % [e[:3] for e in said])
-        check(len(said) == 1, "the question is said once after the press")
+        # What a reader is told, once: from Qt 6.8 on an announcement; before,
+        # a notification named with the message is shown. The descriptions
+        # change quietly: a reader would speak a focused control's new one.
+        def message(e):
+            if e[0] == "object:announcement":
+                return str(e[3])
+            if e[0] == "object:state-changed:showing" and e[1] == "notification" and e[4] == 1:
+                return e[2]
+            return None
+        said = [message(e) for e in events if message(e) is not None]
+        print("\nthe press told the reader: %r" % said)
+        check(len(said) == 1 and said[0].startswith("Вопрос 1 из 20. " + shown) and
+              "A: " in said[0] and said[0].endswith("Отмечен вариант A"),
+              "the number, the question, the options and the checked one are said once")
+        check(not [e for e in events if e[0] == "object:property-change:accessible-description"],
+              "no description change is raised")
         for letter in "ABCD":
             option = find(question, pyatspi.ROLE_RADIO_BUTTON, "Вариант " + letter)
             text = find(question, pyatspi.ROLE_TEXT, "Текст варианта " + letter)
@@ -281,19 +287,13 @@ def main():
         key("F2")
         pump(1.0)
         print("\nafter F2: %r" % [(e[0], e[1], e[2], e[4]) for e in events])
-        announced = [e for e in events if e[0] == "object:announcement"]
-        focused = [e for e in events
-                   if e[0] == "object:state-changed:focused" and e[3] and
-                   e[2] == "Время до конца теста"]
-        check(bool(announced or focused), "F2 announces the time left (or focuses the clock)")
-        if focused:
-            print("the reader now reads: " + describe(clock))
-            events.clear()
-            pump(2.5)
-            check(not events, "the clock, while it has the focus, raises no event either")
-            key("F2")
-            pump(1.0)
-            check(ok.getState().contains(pyatspi.STATE_FOCUSED), "F2 again goes back to OK")
+        said = [message(e) for e in events if message(e) is not None]
+        check(len(said) == 1 and said[0].startswith("Осталось 14 минут "),
+              "F2 says the time left once")
+        check(not [e for e in events if e[0] == "object:state-changed:focused"] and
+              ok.getState().contains(pyatspi.STATE_FOCUSED), "F2 leaves the focus on OK")
+        check(clock.description.startswith("Осталось 14 минут "),
+              "the clock's description is the time left")
 
         # Through the rest of the questions to the results window.
         for _ in range(30):
@@ -308,9 +308,9 @@ def main():
         if results is not None:
             print_tree(results)
         check(results is not None and
-              results.description.startswith("Количество правильных ответов ") and
-              ", Оценка " in results.description,
-              "the results window reads the count and the grade as its description")
+              results.description.startswith("Правильных ответов ") and
+              " из 20, оценка " in results.description,
+              "the results window reads the count out of the total and the grade as its description")
     finally:
         proc.terminate()
         proc.wait(5)

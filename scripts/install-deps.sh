@@ -12,6 +12,8 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n
     libsodium-dev libxcb1-dev
+    # The classroom server's client library (server/).
+    libpq-dev
 )
 # The windows' font, Liberation Sans 2: in Debian 12 package fonts-liberation
 # is still version 1.07 and version 2 is fonts-liberation2, which Debian 13
@@ -35,17 +37,26 @@ if [ "$tests" -eq 1 ]; then
     # What the suite starts and reads: python3 for the bank's cue check and
     # the journal's schema; a virtual X server, a window manager, xdotool and
     # xprop; the accessibility bus and its reader; a headless Wayland
-    # compositor and Qt's Wayland platform; bindfs for a FUSE folder whose
-    # files all show one owner, as on a network share, and python3-fusepy for
-    # one that refuses to rename an open file, as SMB does.
+    # compositor and Qt's Wayland platform; setxkbmap and the D-Bus daemon
+    # for the exam session's check; bindfs for a FUSE folder whose files all
+    # show one owner, as on a network share, and python3-fusepy for one that
+    # refuses to rename an open file, as SMB does.
     packages+=(python3 python3-jsonschema
         xvfb xdotool xfwm4 x11-utils dbus-x11 at-spi2-core python3-pyatspi
-        weston qt6-wayland
-        bindfs python3-fusepy)
+        weston qt6-wayland x11-xkb-utils dbus-daemon bindfs python3-fusepy
+        # The classroom server's tests start a private cluster of their own
+        # (the package also makes the postgres account they run it as) and
+        # slow a seat's clocks with libfaketime.
+        postgresql postgresql-contrib faketime)
     # The style check's tools (scripts/check-style.sh): version 14 on Debian
     # 12, 19 on Debian 13, which formats the sources the same.
     if [ -r /etc/os-release ] && [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then
         packages+=(clang-format-14 clang-tidy-14)
+        # The screen reader and the speech dispatcher for scripts/orca-check.sh
+        # (about 40 s). On Debian 13 Orca 48 cuts what a window opened by
+        # Enter says with its late echo of that Enter, and the check fails
+        # there; without them it is skipped.
+        packages+=(orca speech-dispatcher)
     else
         packages+=(clang-format-19 clang-tidy-19)
     fi

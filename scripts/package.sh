@@ -69,6 +69,8 @@ expected=(
     ./usr/bin/zant-test-results
     ./usr/bin/zant-test-bank
     ./usr/bin/zant-test-report
+    ./usr/bin/zant-test-session
+    ./usr/share/xsessions/zant-test-exam.desktop
     ./usr/share/applications/zant-test.desktop
     ./usr/share/applications/zant-test-results.desktop
     ./usr/share/icons/hicolor/16x16/apps/zant-test.png
@@ -78,6 +80,7 @@ expected=(
     ./usr/share/man/man1/zant-test-results.1.gz
     ./usr/share/man/man1/zant-test-bank.1.gz
     ./usr/share/man/man1/zant-test-report.1.gz
+    ./usr/share/man/man1/zant-test-session.1.gz
     ./usr/share/doc/zant-test/copyright
 )
 for path in "${expected[@]}"; do
@@ -93,7 +96,7 @@ modes=$(awk '{print $1, $2, $NF}' <<<"$listing" | awk '
 [ -z "$modes" ] || fail "entries with other modes or owners than the package's own: $modes"
 # Nothing else in bin/ (no test or benchmark helper).
 bins=$(grep -c '^\./usr/bin/.' <<<"$paths" || true)
-[ "$bins" -eq 5 ] || fail "the package holds $bins files in /usr/bin, not 5"
+[ "$bins" -eq 6 ] || fail "the package holds $bins files in /usr/bin, not 6"
 
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
@@ -107,7 +110,8 @@ done
 
 step "desktop-file-validate"
 desktop-file-validate "$unpacked/usr/share/applications/zant-test.desktop" \
-    "$unpacked/usr/share/applications/zant-test-results.desktop"
+    "$unpacked/usr/share/applications/zant-test-results.desktop" \
+    "$unpacked/usr/share/xsessions/zant-test-exam.desktop"
 echo "no errors"
 
 step "lintian"
@@ -131,7 +135,8 @@ for path in "${expected[@]}"; do
 done
 cmp ui/icons/zant-test-16.png /usr/share/icons/hicolor/16x16/apps/zant-test.png
 cmp ui/icons/zant-test-32.png /usr/share/icons/hicolor/32x32/apps/zant-test.png
-if ldd /usr/bin/zant-test /usr/bin/zant-test-setup /usr/bin/zant-test-results /usr/bin/zant-test-bank | grep 'not found'; then
+if ldd /usr/bin/zant-test /usr/bin/zant-test-setup /usr/bin/zant-test-results /usr/bin/zant-test-bank \
+    /usr/bin/zant-test-session | grep 'not found'; then
     fail "a library of the installed programs is missing"
 fi
 
@@ -155,6 +160,8 @@ step "/usr/bin/zant-test-report --help"
 starts_with "Использование: zant-test-report" /usr/bin/zant-test-report --help
 step "/usr/bin/zant-test-bank --help"
 starts_with "Использование: zant-test-bank check ФАЙЛ" /usr/bin/zant-test-bank --help
+step "/usr/bin/zant-test-session --help"
+starts_with "Использование: zant-test-session [--program ПРОГРАММА]" /usr/bin/zant-test-session --help
 
 step "/usr/bin/zant-test starts (offscreen, 3 s)"
 home=$(mktemp -d)
@@ -166,7 +173,7 @@ rm -rf "$home"
 [ "$rc" -eq 124 ] || fail "/usr/bin/zant-test ended with $rc before 3 s"
 
 # The page is rendered in UTF-8 with groff's warnings on; any warning fails.
-for page in zant-test zant-test-setup zant-test-results zant-test-bank zant-test-report; do
+for page in zant-test zant-test-setup zant-test-results zant-test-bank zant-test-report zant-test-session; do
     file=/usr/share/man/man1/$page.1.gz
     step "man -l $file"
     warnings=$(mktemp)

@@ -107,8 +107,10 @@ void InProcessSitting::press(const Press &press, const Reply<PressStep> &done)
         keeper.confirm(*outcome.confirmed, secondsLeft());
 
     if (const std::optional<BankEntry> &shown = outcome.shown)
-        step.shown = ShownQuestion{
-            shown->question, {shown->optionA, shown->optionB, shown->optionC, shown->optionD}};
+        step.shown = ShownQuestion{shown->question,
+                                   {shown->optionA, shown->optionB, shown->optionC, shown->optionD},
+                                   m_run->questionNumber() - 1,
+                                   count};
     step.selectOptionA = outcome.selectOptionA;
     step.switchClockOn = outcome.switchClockOn;
     done(std::move(step));

@@ -23,6 +23,10 @@ struct ShownQuestion
 {
     QString question;
     std::array<QString, 4> options;
+    // Its number in the test, from 1, and the question count as read at this
+    // press (nothing when it does not read), for what a screen reader says.
+    int number = 0;
+    std::optional<double> count;
 };
 
 // What the question window does after a press, in this order: set the

@@ -1,13 +1,18 @@
 #include "accessibility.h"
 
+#include "announcements.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QShortcut>
 #include <QTextEdit>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -121,6 +126,10 @@ public:
     {
         if (t == QAccessible::Value)
             return content();
+        // Where a reader speaks a named label by its name alone, the time
+        // comes with its description, read when it is asked for.
+        if (t == QAccessible::Description)
+            return TimeAnnouncer::message(content());
         return QAccessibleWidget::text(t);
     }
     using PlainTextReader::text;
@@ -131,6 +140,69 @@ public:
             return static_cast<QAccessibleTextInterface *>(this);
         return QAccessibleWidget::interface_cast(t);
     }
+};
+
+const char *const kQuietDescription = "quietDescription";
+
+// A control whose description is read from a property of its own, so that
+// setting it raises no event. A button keeps what Qt's own interface gives
+// a reader: its caption as its name, its access key, its checked state and
+// its press.
+class QuietlyDescribed final : public QAccessibleWidget
+{
+public:
+    QuietlyDescribed(QWidget *control, QAccessible::Role role)
+        : QAccessibleWidget(control, role)
+    {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Description)
+            return widget()->property(kQuietDescription).toString();
+        if (const QAbstractButton *b = button()) {
+            if (t == QAccessible::Name && b->accessibleName().isEmpty())
+                return QString(b->text()).remove(u'&');
+            if (t == QAccessible::Accelerator)
+                return QKeySequence::mnemonic(b->text()).toString(QKeySequence::NativeText);
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (const QAbstractButton *b = button()) {
+            s.pressed = b->isDown();
+            s.checkable = b->isCheckable();
+            s.checked = b->isChecked();
+            if (const auto *push = qobject_cast<const QPushButton *>(b))
+                s.defaultButton = push->isDefault();
+        }
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (const QAbstractButton *b = button(); b && b->isEnabled())
+            names << (b->isCheckable() ? toggleAction() : pressAction());
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &action) override
+    {
+        QAbstractButton *b = button();
+        if (b && b->isEnabled() && (action == pressAction() || action == toggleAction())) {
+            // Later, from the event loop: a press may open a modal box, which
+            // must not wait inside the reader's call.
+            QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QAbstractButton *button() const { return qobject_cast<QAbstractButton *>(widget()); }
 };
 
 // Qt's own interface for a widget is made the first time it is asked for
@@ -160,6 +232,14 @@ public:
         return {};
     }
     QStringList actionNames() const override { return {}; }
+
+    // A reader says a notification with the window it is in first (its
+    // title and description, the question again); one that belongs to the
+    // application alone is said by itself.
+    QAccessibleInterface *parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(qApp);
+    }
 };
 
 const QString kSpeaker = u"speaker"_s;
@@ -173,6 +253,9 @@ QWidget *speakerOf(QWidget *window)
     speaker->setGeometry(0, 0, 0, 0);
     speaker->setFocusPolicy(Qt::NoFocus);
     speaker->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Hidden, so that it is not shown with its window: a notification shown
+    // without a message is read as the bare word for one.
+    speaker->hide();
     replaceInterface(speaker, new SpeakerAccessible(speaker));
     return speaker;
 }
@@ -188,19 +271,19 @@ bool readerListening()
     return QAccessible::isActive() || g_standIns > 0;
 }
 
-// The seconds a clock text ("14:05", "-01:-40") stands for, or -1 when it
-// does not read as one.
-qint64 secondsIn(const QString &text)
+// The seconds a clock text ("14:05", "-01:-40") stands for, or nothing when
+// it does not read as one.
+std::optional<qint64> secondsIn(const QString &text)
 {
     const QStringList parts = text.split(u':');
     if (parts.size() != 2)
-        return -1;
+        return std::nullopt;
     bool minutesRead = false;
     bool secondsRead = false;
     const qint64 minutes = parts[0].toLongLong(&minutesRead);
     const qint64 seconds = parts[1].toLongLong(&secondsRead);
     if (!minutesRead || !secondsRead)
-        return -1;
+        return std::nullopt;
     return minutes * 60 + seconds;
 }
 
@@ -227,30 +310,53 @@ void exposeClock(QLabel *clock, QLabel *caption)
     replaceInterface(clock, new ClockAccessible(clock));
 }
 
+void describeQuietly(QWidget *control)
+{
+    const QAccessible::Role role = qobject_cast<QRadioButton *>(control) ? QAccessible::RadioButton
+                                   : qobject_cast<QAbstractButton *>(control) ? QAccessible::Button
+                                   : control->isWindow()                      ? QAccessible::Dialog
+                                                                              : QAccessible::Client;
+    replaceInterface(control, new QuietlyDescribed(control, role));
+}
+
+void setQuietDescription(QWidget *control, const QString &description)
+{
+    control->setProperty(kQuietDescription, description);
+}
+
 void describeQuestion(QWidget *window, QWidget *focusHolder, const QString &question)
 {
-    window->setAccessibleDescription(question);
-    focusHolder->setAccessibleDescription(question);
+    setQuietDescription(window, question);
+    setQuietDescription(focusHolder, question);
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     speakerOf(window);
 #endif
 }
 
-void sayQuestion(QWidget *window, const QString &question)
+void say(QWidget *source, const QString &message, Urgency urgency)
 {
     if (!readerListening())
         return;
     if (g_announced)
-        g_announced->append(question);
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-    QWidget *speaker = speakerOf(window);
-    speaker->setProperty("message", question);
+        g_announced->append(message);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent event(source, message);
+    event.setPoliteness(urgency == Urgency::Now ? QAccessible::AnnouncementPoliteness::Assertive
+                                                : QAccessible::AnnouncementPoliteness::Polite);
+    QAccessible::updateAccessibility(&event);
+#else
+    Q_UNUSED(urgency);
+    QWidget *speaker = speakerOf(source->window());
+    speaker->setProperty("message", message);
     QAccessibleEvent shown(speaker, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
-#else
-    // The description change of the control with the focus says it.
-    Q_UNUSED(window);
 #endif
+}
+
+void tellTimeUp(QWidget *results)
+{
+    results->setAccessibleDescription(spoken::timeUp() + u". "_s +
+                                      results->accessibleDescription());
 }
 
 TimeAnnouncer::TimeAnnouncer(QWidget *window, QLabel *clock)
@@ -259,82 +365,33 @@ TimeAnnouncer::TimeAnnouncer(QWidget *window, QLabel *clock)
 {
     auto *key = new QShortcut(QKeySequence(Qt::Key_F2), window);
     key->setContext(Qt::WindowShortcut);
-    connect(key, &QShortcut::activated, this, [this] { announce(true); });
-    m_clock->installEventFilter(this);
+    connect(key, &QShortcut::activated, this, &TimeAnnouncer::announce);
 }
 
 QString TimeAnnouncer::message(const QString &clockText)
 {
-    return clockName() + u" "_s + clockText;
+    const std::optional<qint64> seconds = secondsIn(clockText);
+    if (!seconds)
+        return clockName() + u" "_s + clockText;
+    return spoken::timeLeft(*seconds);
 }
 
 void TimeAnnouncer::clockChanged(const QString &text)
 {
-    const qint64 seconds = secondsIn(text);
-    const bool crossed = m_lastSeconds > 60 && seconds >= 0 && seconds <= 60;
-    if (seconds >= 0)
-        m_lastSeconds = seconds;
+    const std::optional<qint64> seconds = secondsIn(text);
+    const bool crossed = m_lastSeconds > 60 && seconds && *seconds >= 0 && *seconds <= 60;
+    if (seconds)
+        m_lastSeconds = *seconds;
     if (crossed && !m_minuteAnnounced) {
         m_minuteAnnounced = true;
-        announce(false);
+        say(m_clock, spoken::oneMinuteLeft(), Urgency::Politely);
     }
 }
 
-void TimeAnnouncer::announce(bool urgent)
+void TimeAnnouncer::announce()
 {
-    // Nothing changes on screen when no reader listens.
-    if (!readerListening())
-        return;
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    const QString said = message(m_clock->text());
-    if (g_announced)
-        g_announced->append(said);
-    QAccessibleAnnouncementEvent event(m_clock, said);
-    event.setPoliteness(urgent ? QAccessible::AnnouncementPoliteness::Assertive
-                               : QAccessible::AnnouncementPoliteness::Polite);
-    QAccessible::updateAccessibility(&event);
-#else
-    Q_UNUSED(urgent);
-    // Without an announcement the reader is given the clock as the focus: it
-    // reads the clock's name and time.
-    if (m_clock->hasFocus()) {
-        moveFocusBack();
-        return;
-    }
-    if (g_announced)
-        g_announced->append(message(m_clock->text()));
-    m_back = QApplication::focusWidget();
-    m_clock->setFocus(Qt::OtherFocusReason);
-#endif
-}
-
-void TimeAnnouncer::moveFocusBack()
-{
-    if (m_back && m_back->isVisible() && m_back->window() == m_clock->window())
-        m_back->setFocus(Qt::OtherFocusReason);
-    else
-        m_clock->clearFocus();
-    m_back.clear();
-}
-
-bool TimeAnnouncer::eventFilter(QObject *watched, QEvent *event)
-{
-    // The clock holds the focus only for the reader's sake: the next key goes
-    // back to where the examinee was and acts there. F2 itself is a shortcut
-    // and comes to announce() instead.
-    if (watched == m_clock && event->type() == QEvent::KeyPress && m_clock->hasFocus()) {
-        const QPointer<QWidget> back = m_back;
-        moveFocusBack();
-        if (back && back->hasFocus()) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
-                           key->nativeVirtualKey(), key->nativeModifiers(), key->text(),
-                           key->isAutoRepeat(), static_cast<quint16>(key->count()));
-            QCoreApplication::sendEvent(back, &copy);
-        }
-        return true;
-    }
-    return QObject::eventFilter(watched, event);
+    const QString shown = m_clock->text();
+    say(m_clock, shown.isEmpty() ? m_beforeStart : message(shown), Urgency::Now);
 }
 
 ReaderStandIn::ReaderStandIn()

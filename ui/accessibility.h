@@ -2,11 +2,11 @@
 
 // What a screen reader gets from the windows beyond Qt's own: text boxes
 // that are disabled only for their look read as read-only text, the clock
-// carries its time as a value without announcing every second, and the
-// examinee can ask for the time left.
+// carries its time as a value without announcing every second, messages
+// are said without moving the focus, and the examinee can ask for the time
+// left.
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -28,22 +28,40 @@ void exposeClock(QLabel *clock, QLabel *caption);
 // The accessible name of the clock.
 QString clockName();
 
+// A control (a window, a button) whose description a reader reads when it
+// comes to it, and which can change without being spoken: Qt raises an
+// event for a new description, which a reader speaks for the control with
+// the focus, so that a press would read a focused option's new text instead
+// of the new question. Done once, when the control is made.
+void describeQuietly(QWidget *control);
+// The description of a control made so; raises no event.
+void setQuietDescription(QWidget *control, const QString &description);
+
 // The question a window shows, as its description (read with the window)
 // and as that of the control that holds the focus after a press (read when
-// it takes the focus, and from Qt 6.8 on when its description changes).
+// it takes the focus again), both quietly.
 void describeQuestion(QWidget *window, QWidget *focusHolder, const QString &question);
 
-// After a press, while a reader listens: the new question is said. From
-// Qt 6.8 on the description change of describeQuestion() does it; before,
-// Qt sends that change without its text, and a notification of no size,
-// the window's "speaker", says it.
-void sayQuestion(QWidget *window, const QString &question);
+// How soon a message is to be said: at once, cutting what is being said
+// (the examinee asked for it), or after it (the program tells by itself).
+enum class Urgency
+{
+    Now,
+    Politely
+};
 
-// Tells the time left on demand (F2) and once when one minute is left.
-// Where Qt can raise an announcement (6.8 on), it announces the clock's
-// text; before that, while an assistive technology listens, it moves the
-// focus to the clock, and the next key moves it back to where it was
-// (F2 only moves it back; any other key also goes on to that control).
+// Says a message while a reader listens, whatever has the focus, without
+// moving it: from Qt 6.8 on as an announcement; before, Qt has none and the
+// description change it sends carries no text, so a notification of no
+// size, the window's "speaker", whose name is the message, is shown.
+void say(QWidget *source, const QString &message, Urgency urgency);
+
+// The results window, opened because the time ran out, says so before the
+// result it is read with.
+void tellTimeUp(QWidget *results);
+
+// Tells the time left on demand (F2) and once when one minute is left; the
+// focus stays where it is.
 class TimeAnnouncer final : public QObject
 {
 public:
@@ -53,20 +71,16 @@ public:
     // once, when the time left first drops to it.
     void clockChanged(const QString &text);
 
-    // Announces the time left now.
-    void announce(bool urgent);
+    // Announces the time left now; before the clock runs, the text given.
+    void announce();
+    void setBeforeStart(const QString &text) { m_beforeStart = text; }
 
-    // The message an announcement gives.
+    // What is said for a clock text: the time left in words.
     static QString message(const QString &clockText);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    void moveFocusBack();
-
     QLabel *m_clock;
-    QPointer<QWidget> m_back;
+    QString m_beforeStart;
     bool m_minuteAnnounced = false;
     qint64 m_lastSeconds = -1;
 };
@@ -82,7 +96,7 @@ public:
     ReaderStandIn(const ReaderStandIn &) = delete;
     ReaderStandIn &operator=(const ReaderStandIn &) = delete;
 
-    // The messages said (times and questions), in order.
+    // The messages said, in order.
     const QStringList &announced() const { return m_announced; }
     void clear() { m_announced.clear(); }
 

@@ -1,13 +1,17 @@
 #include "look.h"
 
+#include "keyboard_focus.h"
 #include "messages.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPalette>
 #include <QProxyStyle>
+#include <QSpacerItem>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTranslator>
@@ -47,6 +51,29 @@ public:
         }
     }
 };
+
+// The window manager draws a box's title in a font of its own, which the
+// program cannot ask for; the box is made at least as wide as the title in
+// the windows' face, bold at a title bar's size, with room for the frame's
+// buttons beside it. Qt sizes a message box to its layout, so the width is
+// a spacer below the rest.
+void fitTitle(QMessageBox &box)
+{
+    QFont titleFont = windowFont(10.0);
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 120;
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+// A reader reads an alert with the labels in it (Orca 43) or with its
+// description first (Orca 48, which then reads no label): the message is
+// both.
+void tellText(QMessageBox &box)
+{
+    box.setAccessibleDescription(box.text());
+}
 
 } // namespace
 
@@ -97,6 +124,9 @@ void showMessage(QWidget *parent, const QString &text)
 {
     QMessageBox box(QMessageBox::Warning, programTitle(), text, QMessageBox::Ok, parent);
     box.setObjectName(u"message"_s);
+    tellText(box);
+    fitTitle(box);
+    takeKeyboardFocusWhenShown(&box);
     box.exec();
 }
 
@@ -106,6 +136,9 @@ bool askToLeave(QWidget *parent)
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setObjectName(u"exitPrompt"_s);
     box.setDefaultButton(QMessageBox::No);
+    tellText(box);
+    fitTitle(box);
+    takeKeyboardFocusWhenShown(&box);
     return box.exec() == QMessageBox::Yes;
 }
 

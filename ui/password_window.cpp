@@ -9,6 +9,7 @@
 #include "secret_box.h"
 #include "window_set.h"
 
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,9 +45,10 @@ void PasswordWindow::pressOk()
     // A press while the entry is being checked is not a second entry.
     if (m_checking)
         return;
-    // The box is emptied at once; the hash runs off the window thread, which
-    // goes on painting and serving a logout meanwhile.
-    SecretText entry = takeSecret(m_entry);
+    // A refused entry stays in the box, so that OK refuses it again; the box
+    // is wiped when the window is left. The hash runs off the window thread,
+    // which goes on painting and serving a logout meanwhile.
+    SecretText entry = readSecret(m_entry);
     m_checking = true;
     const std::optional<GateOutcome> outcome = waitOffWindowThread(
         [gate = *m_gate, entry = std::move(entry)] { return gate.judge(entry); });
@@ -62,6 +64,14 @@ void PasswordWindow::pressOk()
         m_windows.passwordAccepted(*outcome);
         break;
     }
+}
+
+void PasswordWindow::hideEvent(QHideEvent *event)
+{
+    // Left: what was typed is wiped with the box's buffer and history.
+    if (!event->spontaneous())
+        static_cast<void>(takeSecret(m_entry));
+    ProgramWindow::hideEvent(event);
 }
 
 } // namespace zant::ui

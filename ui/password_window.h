@@ -24,6 +24,9 @@ public:
     explicit PasswordWindow(WindowSet &windows);
     ~PasswordWindow() override;
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+
 private:
     void pressOk();
 

@@ -1,6 +1,7 @@
 #include "program_window.h"
 
 #include "geometry.h"
+#include "keyboard_focus.h"
 #include "window_manager.h"
 
 #include <QBackingStore>
@@ -43,7 +44,10 @@ void ProgramWindow::setVisible(bool visible)
             centreOnScreen(this, frame);
         }
     }
+    const bool arriving = visible && !isVisible();
     QDialog::setVisible(visible);
+    if (arriving)
+        takeKeyboardFocus(this);
     if (!visible) {
         // A hidden window gives back its pixel buffer (the question
         // window's alone is 1.3 MiB of shared memory with the X server); Qt

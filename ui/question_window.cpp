@@ -1,9 +1,11 @@
 #include "question_window.h"
 
 #include "accessibility.h"
+#include "announcements.h"
 #include "controls.h"
 #include "geometry.h"
 #include "look.h"
+#include "settings_readings.h"
 #include "window_set.h"
 
 #include <QButtonGroup>
@@ -127,6 +129,7 @@ QuestionWindow::QuestionWindow(WindowSet &windows)
         m_group->addButton(option, i);
         m_options[static_cast<std::size_t>(i)] = option;
         option->setAccessibleName(u"Вариант "_s + kLetters[i]);
+        describeQuietly(option);
 
         m_optionTexts[static_cast<std::size_t>(i)] =
             makeTextBox(this, row.text, 12.0, Qt::AlignLeft);
@@ -138,6 +141,7 @@ QuestionWindow::QuestionWindow(WindowSet &windows)
     m_ok = new QPushButton(kOkCaption, this);
     put(m_ok, {u"CommandOK", 120, 6600, 975, 495});
     m_ok->setAutoDefault(false);
+    describeQuietly(m_ok);
 
     auto *clockCaption = new QLabel(u"Время до конца теста"_s, this);
     put(clockCaption, {u"Label1", 3840, 6600, 3015, 375});
@@ -154,7 +158,6 @@ QuestionWindow::QuestionWindow(WindowSet &windows)
     m_clockLabel->setPalette(clockColours);
     exposeClock(m_clockLabel, clockCaption);
     m_announcer = new TimeAnnouncer(this, m_clockLabel);
-    describeQuestion(this, m_ok, m_question->toPlainText());
 
     // Tab visits OK, then the options D, C, A, B.
     setTabOrder(m_ok, m_options[3]);
@@ -162,6 +165,16 @@ QuestionWindow::QuestionWindow(WindowSet &windows)
     setTabOrder(m_options[2], m_options[0]);
     setTabOrder(m_options[0], m_options[1]);
     m_ok->setFocus();
+
+    // Read once with the window before the first press: the count, the time
+    // limit and the prompt. OK, which has the focus, repeats none of it.
+    describeQuietly(this);
+    const QString countAndLimit =
+        spoken::countAndLimit(spoken::wholeCount(readQuestionCount(m_sitting.questionCountText())),
+                              readTimeLimit(m_sitting.timeLimitText()).value_or(kDefaultTimeLimit));
+    describeQuestion(this, m_ok, {});
+    setQuietDescription(this, countAndLimit + u". "_s + m_question->toPlainText().trimmed());
+    m_announcer->setBeforeStart(countAndLimit);
 
     // Never early: the clock counts the time itself, a tick only shows it.
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -229,12 +242,21 @@ void QuestionWindow::showStep(const PressStep &step)
         for (std::size_t i = 0; i < 4; ++i)
             showText(m_optionTexts[i], shown->options[i]);
         for (std::size_t i = 0; i < 4; ++i)
-            m_options[i]->setAccessibleDescription(m_optionTexts[i]->toPlainText());
+            setQuietDescription(m_options[i], m_optionTexts[i]->toPlainText());
         describeQuestion(this, m_ok, shown->question);
-        sayQuestion(this, shown->question);
     }
     if (step.selectOptionA)
         m_options[0]->setChecked(true);
+    // Said once, wherever the focus is: the new question whole, with the
+    // option that is checked.
+    if (const std::optional<ShownQuestion> &shown = step.shown) {
+        const std::optional<Letter> checked = selectedLetter();
+        say(this,
+            spoken::press(shown->number, spoken::wholeCount(shown->count),
+                          m_question->toPlainText(), displayedOptions(),
+                          checked ? std::optional<int>(static_cast<int>(*checked)) : std::nullopt),
+            Urgency::Now);
+    }
 
     // The first press starts the clock; later presses find it running and
     // leave its one-second period alone.

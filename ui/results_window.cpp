@@ -1,10 +1,12 @@
 #include "results_window.h"
 
 #include "accessibility.h"
+#include "announcements.h"
 #include "controls.h"
 #include "installation.h"
 #include "look.h"
 #include "results_file.h"
+#include "settings_readings.h"
 #include "sitting.h"
 #include "window_set.h"
 
@@ -48,8 +50,10 @@ ResultsWindow::ResultsWindow(WindowSet &windows)
     m_score->setText(zant::scoreText(outcome.score));
     m_grade->setText(QString::number(outcome.grade));
     // Read with the window when it opens: its boxes take no focus.
-    setAccessibleDescription(scoreCaption->text() + u" "_s + m_score->text() + u", "_s +
-                             gradeCaption->text() + u" "_s + m_grade->text());
+    setAccessibleDescription(spoken::result(
+        m_score->text(),
+        spoken::wholeCount(readQuestionCount(m_windows.sitting().questionCountText())),
+        m_grade->text()));
 
     connect(ok, &QPushButton::clicked, this, &ResultsWindow::pressOk);
 }

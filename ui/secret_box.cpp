@@ -1,5 +1,6 @@
 #include "secret_box.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <cstring>
 
@@ -13,11 +14,28 @@ constexpr int kHistoryRoom = 512;
 // Characters the text holds room for; the boxes take at most ten.
 constexpr int kTextRoom = 32;
 
+// While it lives, nothing a box does reaches a screen reader: refilling a
+// box is no typing, and its filler would be read out as masks.
+class Unheard
+{
+public:
+    Unheard()
+        : m_earlier(QAccessible::installUpdateHandler([](QAccessibleEvent *) {}))
+    {}
+    ~Unheard() { QAccessible::installUpdateHandler(m_earlier); }
+    Unheard(const Unheard &) = delete;
+    Unheard &operator=(const Unheard &) = delete;
+
+private:
+    QAccessible::UpdateHandler m_earlier;
+};
+
 // Fills the undo history with harmless commands in the storage it already
 // has, overwriting what earlier keys left there, then empties the box into a
 // text with room of its own.
 void refill(QLineEdit *box)
 {
+    const Unheard quiet;
     const int longest = box->maxLength();
     box->setMaxLength(kHistoryRoom);
     box->setText(QString());
@@ -66,6 +84,14 @@ __attribute__((noinline)) void scrubStack()
     ::explicit_bzero(below, sizeof below);
     // Keeps the compiler from dropping the write as dead.
     asm volatile("" : : "r"(below) : "memory");
+}
+
+SecretText readSecret(const QLineEdit *box)
+{
+    // The copy shares the box's buffer, which the box keeps; only the
+    // secret's own characters are new.
+    const QString held = box->text();
+    return SecretText(held);
 }
 
 SecretText takeSecret(QLineEdit *box)

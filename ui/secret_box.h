@@ -20,6 +20,10 @@ void prepareSecretBox(QLineEdit *box);
 // buffer and its undo history are overwritten, and it is prepared again.
 SecretText takeSecret(QLineEdit *box);
 
+// The box's text as a secret of its own; the box keeps it (a refused entry
+// stays in view until its window is left).
+SecretText readSecret(const QLineEdit *box);
+
 // Overwrites every character a string's buffer holds, within its size or
 // beyond it (what a backspace left), when the caller owns it alone.
 void wipeWholeBuffer(QString &text);

@@ -1,5 +1,6 @@
 #include "window_set.h"
 
+#include "accessibility.h"
 #include "confirmation_window.h"
 #include "identification_window.h"
 #include "look.h"
@@ -192,6 +193,8 @@ void WindowSet::testEnded(TestEnd how)
     // the results first.
     if (how == TestEnd::TimeUp) {
         m_question->hide();
+        // A screen reader says first that the time is up.
+        tellTimeUp(&results());
         results().show();
     } else {
         results().show();

@@ -14,6 +14,7 @@
 #include "process_start.h"
 #include "secret.h"
 #include "secret_input.h"
+#include "server_setup_tool.h"
 #include "settings_readings.h"
 #include "shared_folder.h"
 #include "test_bank.h"
@@ -21,11 +22,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <array>
 #include <cstdio>
+#include <grp.h>
 #include <optional>
 #include <unistd.h>
 #include <utility>
@@ -117,8 +120,15 @@ QString usage()
            u"                        владелец root, режим 1733 (каждый пишет свой файл,\n"
            u"                        чужих не видит и не заменяет; читает root). Файл\n"
            u"                        пароля по умолчанию: %4 в такой же папке\n"
+           u"  --teachers ГРУППА     с --system: папки результатов и журнала отдаются группе\n"
+           u"                        учителей: владелец root, группа ГРУППА, режим 3753;\n"
+           u"                        файлы в них создаются читаемыми для группы, и учитель\n"
+           u"                        из неё читает отчёт без прав root, а экзаменуемые\n"
+           u"                        по-прежнему не видят чужих файлов\n"
            u"  --help                эта справка\n"
            u"\n"
+           u"Меняется только то, что задано: остальные ключи файла установки остаются\n"
+           u"как были (пароли спрашиваются каждый раз), и сказано, что изменено.\n"
            u"Недостающие папки создаются. Пока общий файл установки есть, файл\n"
            u"пользователя не читается; общий принимается, только если он и все папки\n"
            u"над ним принадлежат root и не доступны для записи группе и остальным.\n"_s.arg(
@@ -135,6 +145,7 @@ struct Options
     QString questionCount;
     QString timeLimit;
     QString bankFile;
+    QString teachers;
     bool system = false;
     bool help = false;
 };
@@ -147,6 +158,7 @@ constexpr QStringView kSystemOption = u"system";
 constexpr QStringView kQuestionCountOption = u"question-count";
 constexpr QStringView kTimeLimitOption = u"time-limit";
 constexpr QStringView kBankOption = u"bank";
+constexpr QStringView kTeachersOption = u"teachers";
 
 // The tool takes no other arguments; every fault is worded by us: an
 // unknown argument (anything that is not one of the options, "--" and
@@ -158,18 +170,24 @@ Expected<Options> parseArguments(const QStringList &arguments)
                                      CommandLineOption::flag({u"--"_s + kSystemOption})};
     for (const QStringView option :
          {kConfigOption, kResultsDirOption, kJournalDirOption, kPasswordFileOption,
-          kQuestionCountOption, kTimeLimitOption, kBankOption}) {
+          kQuestionCountOption, kTimeLimitOption, kBankOption, kTeachersOption}) {
         const QString name = u"--"_s + option;
         const bool number = option == kQuestionCountOption || option == kTimeLimitOption;
-        const QString empty =
-            (number ? u"число после %1 пусто"_s : u"путь после %1 пуст"_s).arg(name);
-        options.append(CommandLineOption::withValue(
-            name, (number ? u"после %1 нужно число"_s : u"после %1 нужен путь"_s).arg(name),
-            [empty](const QString &value) -> Expected<> {
-                if (value.isEmpty())
-                    return Failure{empty};
-                return {};
-            }));
+        const bool group = option == kTeachersOption;
+        const QString empty = (number  ? u"число после %1 пусто"_s
+                               : group ? u"имя группы после %1 пусто"_s
+                                       : u"путь после %1 пуст"_s)
+                                  .arg(name);
+        const QString missing = (number  ? u"после %1 нужно число"_s
+                                 : group ? u"после %1 нужно имя группы"_s
+                                         : u"после %1 нужен путь"_s)
+                                    .arg(name);
+        options.append(CommandLineOption::withValue(name, missing,
+                                                    [empty](const QString &value) -> Expected<> {
+                                                        if (value.isEmpty())
+                                                            return Failure{empty};
+                                                        return {};
+                                                    }));
     }
     const CommandLine line = CommandLine::read(arguments.mid(1), options, false);
     const QString unknown = u"неизвестный параметр «%1»"_s;
@@ -189,6 +207,7 @@ Expected<Options> parseArguments(const QStringList &arguments)
     parsed.questionCount = valueOf(kQuestionCountOption);
     parsed.timeLimit = valueOf(kTimeLimitOption);
     parsed.bankFile = valueOf(kBankOption);
+    parsed.teachers = valueOf(kTeachersOption);
     return parsed;
 }
 
@@ -213,6 +232,10 @@ struct Plan
     // and how many entries it holds; nothing without --bank.
     QByteArray bankBytes;
     qsizetype bankEntries = 0;
+    // The teachers' group the shared folders are given to.
+    std::optional<gid_t> teachersGid;
+    // The installation file as it was before this run; empty when none.
+    Installation earlier;
 };
 
 // The bank file given with --bank, checked as zant-test-bank checks it: on a
@@ -247,6 +270,52 @@ Expected<> planBank(const QString &given, Plan &plan)
     return {};
 }
 
+// The value given on the command line, else the one the installation file
+// already holds under that key: a run changes only what it is given.
+QString givenOrKept(const QString &given, const Installation &earlier, QStringView key,
+                    const QString &kept)
+{
+    if (!given.isEmpty())
+        return given;
+    return earlier.keys.contains(key.toString()) ? kept : QString();
+}
+
+// The bank the installation already pins, kept when --bank is not given:
+// read again, so that the settings are judged against what it carries.
+Expected<> keepBank(Plan &plan)
+{
+    const Installation &earlier = plan.earlier;
+    if (!earlier.keys.contains(u"BankFile"_s))
+        return {};
+    const Expected<TestBank> bank = loadTestBank(earlier.bankFile, earlier.bankSha256);
+    if (!earlier.bankProblem.isEmpty() || !bank)
+        return Failure{u"банк вопросов установки %1 не читается (%2): задайте его заново "
+                       u"параметром --bank"_s.arg(
+                           shownPath(earlier.bankFile),
+                           earlier.bankProblem.isEmpty() ? bank.error() : earlier.bankProblem)};
+    plan.values.bankFileName = earlier.bankFileName;
+    plan.values.bankSha256 = earlier.bankSha256;
+    plan.values.largestQuestionCount = bank.value().largestQuestionCount();
+    plan.bankEntries = bank.value().identity.entries;
+    return {};
+}
+
+// The teachers' group by its name; root's own group is no teachers' group.
+Expected<gid_t> teachersGroupId(const QString &name)
+{
+    std::array<char, 16384> buffer{};
+    struct group entry = {};
+    struct group *found = nullptr;
+    const QByteArray encoded = name.toLocal8Bit();
+    if (::getgrnam_r(encoded.constData(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+        !found)
+        return Failure{
+            u"группы «%1» нет: создайте её (groupadd) и включите в неё учителей"_s.arg(name)};
+    if (found->gr_gid == 0)
+        return Failure{u"группа «%1» — группа root, а не группа учителей"_s.arg(name)};
+    return found->gr_gid;
+}
+
 Expected<Plan> planPaths(const Options &options)
 {
     Plan plan;
@@ -254,25 +323,46 @@ Expected<Plan> planPaths(const Options &options)
         absolute(options.configPath.isEmpty()
                      ? (options.system ? kSystemInstallationPath : userInstallationPath())
                      : options.configPath);
-    plan.values.passwordFilePath = absolute(options.passwordFile);
+    if (QFileInfo(plan.configPath).isFile())
+        plan.earlier = loadInstallationFrom(plan.configPath);
+    const Installation &earlier = plan.earlier;
+    plan.values.passwordFilePath = givenOrKept(absolute(options.passwordFile), earlier,
+                                               u"PasswordFilePath", earlier.passwordFilePath);
     if (options.system && plan.values.passwordFilePath.isEmpty())
         plan.values.passwordFilePath = kSharedPasswordFile;
-    plan.values.resultsDirectory = absolute(options.resultsDirectory);
-    plan.values.journalDirectory = absolute(options.journalDirectory);
+    plan.values.resultsDirectory = givenOrKept(absolute(options.resultsDirectory), earlier,
+                                               u"ResultsDirectory", earlier.resultsDirectory);
+    plan.values.journalDirectory = givenOrKept(absolute(options.journalDirectory), earlier,
+                                               u"JournalDirectory", earlier.journalDirectory);
+    plan.values.teachersGroup =
+        givenOrKept(options.teachers, earlier, u"TeachersGroup", earlier.teachersGroup);
+    if (!plan.values.teachersGroup.isEmpty()) {
+        if (!options.system)
+            return Failure{u"--teachers только вместе с --system: группа учителей читает общие "
+                           u"папки"_s};
+        const Expected<gid_t> gid = teachersGroupId(plan.values.teachersGroup);
+        if (!gid)
+            return Failure{gid.error()};
+        plan.teachersGid = gid.value();
+    }
     if (!options.bankFile.isEmpty()) {
         if (const Expected<> bank = planBank(options.bankFile, plan); !bank)
             return Failure{bank.error()};
+    } else if (const Expected<> kept = keepBank(plan); !kept) {
+        return Failure{kept.error()};
     }
     // The test's settings, judged as the settings window judges its boxes,
     // against what the bank can carry.
     const int largest = plan.values.largestQuestionCount;
-    plan.values.questionCountText = options.questionCount;
-    plan.values.timeLimitText = options.timeLimit;
-    plan.questionCountText = options.questionCount.isEmpty()
+    plan.values.questionCountText =
+        givenOrKept(options.questionCount, earlier, u"QuestionCount", earlier.questionCountText);
+    plan.values.timeLimitText =
+        givenOrKept(options.timeLimit, earlier, u"TimeLimit", earlier.timeLimitText);
+    plan.questionCountText = plan.values.questionCountText.isEmpty()
                                  ? QString::number(defaultQuestionCount(largest))
-                                 : options.questionCount;
-    plan.timeLimitText =
-        options.timeLimit.isEmpty() ? QString::number(kDefaultTimeLimit) : options.timeLimit;
+                                 : plan.values.questionCountText;
+    plan.timeLimitText = plan.values.timeLimitText.isEmpty() ? QString::number(kDefaultTimeLimit)
+                                                             : plan.values.timeLimitText;
     if (const Expected<> check = settingsCheck(plan.questionCountText, plan.timeLimitText, largest);
         !check)
         return Failure{u"настройки теста не приняты: "_s + check.error()};
@@ -377,23 +467,41 @@ Expected<QString> makeFolders(const Plan &plan, bool system)
 {
     QStringList folders{QFileInfo(plan.configPath).absolutePath()};
     QStringList shared;
+    // The results and the journal are the teachers' to read; the password
+    // file's folder never is.
+    QStringList teachers;
     if (!system) {
         folders << plan.resultsDirectory << plan.journalDirectory
                 << QFileInfo(plan.passwordFile).absolutePath();
     } else {
         if (!plan.values.resultsDirectory.isEmpty())
-            shared << plan.resultsDirectory;
+            teachers << plan.resultsDirectory;
         // The journal lies in the results folder unless named: shared too,
         // whenever the results folder is one folder for every account.
         if (!plan.values.resultsDirectory.isEmpty() || !plan.values.journalDirectory.isEmpty())
-            shared << plan.journalDirectory;
+            teachers << plan.journalDirectory;
         shared << QFileInfo(plan.passwordFile).absolutePath();
     }
     for (const QString &folder : std::as_const(folders)) {
         if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
             return Failure{u"не удалось создать папку %1"_s.arg(shownPath(folder))};
     }
+    // Every shared folder is judged before any is made: one that examinees
+    // could not reach refuses the whole run.
+    for (const QString &folder : teachers + shared) {
+        if (const QString closed = firstUnpassableFolder(QFileInfo(folder).path());
+            !closed.isEmpty())
+            return Failure{u"общая папка %1 не годится: папку %2 над ней другие учётные записи "
+                           u"не могут пройти, и экзаменуемые до неё не дойдут; выберите папку "
+                           u"вне её"_s.arg(shownPath(folder), shownPath(closed))};
+    }
     QString report;
+    for (const QString &folder : std::as_const(teachers)) {
+        const Expected<QString> prepared = prepareSharedFolder(folder, plan.teachersGid);
+        if (!prepared)
+            return Failure{prepared.error()};
+        report += prepared.value() + u".\n"_s;
+    }
     for (const QString &folder : std::as_const(shared)) {
         const Expected<QString> prepared = prepareSharedFolder(folder);
         if (!prepared)
@@ -432,7 +540,8 @@ QFileDevice::Permissions fileMode(bool system)
 // the installation file has.
 Expected<> copyBank(const Plan &plan, bool system)
 {
-    if (plan.values.bankFileName.isEmpty())
+    // Only a bank given with --bank is copied; a kept one is in place.
+    if (plan.bankBytes.isEmpty())
         return {};
     const QString folder = QFileInfo(plan.configPath).absolutePath();
     if (const Expected<> written = writeFileWholeInMode(folder, plan.values.bankFileName,
@@ -446,6 +555,54 @@ Expected<> copyBank(const Plan &plan, bool system)
 Expected<> save(const Plan &plan, bool system)
 {
     return saveInstallation(plan.values, plan.configPath, fileMode(system));
+}
+
+// What this run changed in the installation file, key by key, and which
+// keys it kept as they were.
+QString changes(const Plan &plan)
+{
+    const Installation &before = plan.earlier;
+    const Installation &after = plan.values;
+    const auto recorded = [&before](QStringView key, const QString &value) {
+        return before.keys.contains(key.toString()) ? value : QString();
+    };
+    const QString defaultCount = QString::number(defaultQuestionCount(after.largestQuestionCount));
+    const QString defaultTime = QString::number(kDefaultTimeLimit);
+    const auto written = [](const QString &value, const QString &byDefault) {
+        return value == byDefault ? QString() : value;
+    };
+    const std::array<std::array<QString, 3>, 8> keys = {{
+        {u"PasswordFilePath"_s, recorded(u"PasswordFilePath", before.passwordFilePath),
+         after.passwordFilePath},
+        {u"ResultsDirectory"_s, recorded(u"ResultsDirectory", before.resultsDirectory),
+         after.resultsDirectory},
+        {u"JournalDirectory"_s, recorded(u"JournalDirectory", before.journalDirectory),
+         after.journalDirectory},
+        {u"QuestionCount"_s, recorded(u"QuestionCount", before.questionCountText),
+         written(after.questionCountText, defaultCount)},
+        {u"TimeLimit"_s, recorded(u"TimeLimit", before.timeLimitText),
+         written(after.timeLimitText, defaultTime)},
+        {u"BankFile"_s, recorded(u"BankFile", before.bankFileName), after.bankFileName},
+        {u"BankSha256"_s, recorded(u"BankSha256", before.bankSha256), after.bankSha256},
+        {u"TeachersGroup"_s, recorded(u"TeachersGroup", before.teachersGroup), after.teachersGroup},
+    }};
+    QString text = u"Записаны заново: AdminPassword, ConfirmationCode, FallbackPassword\n"_s;
+    QStringList kept;
+    for (const auto &[key, was, now] : keys) {
+        if (was == now) {
+            if (!was.isEmpty())
+                kept << key;
+        } else if (was.isEmpty()) {
+            text += u"Добавлено: %1 = %2\n"_s.arg(key, now);
+        } else if (now.isEmpty()) {
+            text += u"Убрано: %1 (было %2)\n"_s.arg(key, was);
+        } else {
+            text += u"Изменено: %1: было %2, стало %3\n"_s.arg(key, was, now);
+        }
+    }
+    if (!kept.isEmpty())
+        text += u"Оставлено как было: %1\n"_s.arg(kept.join(u", "));
+    return text;
 }
 
 QString summary(const Plan &plan, bool system, const QString &sharedFolders)
@@ -470,7 +627,11 @@ QString summary(const Plan &plan, bool system, const QString &sharedFolders)
                 .arg(shownPath(QFileInfo(plan.configPath).dir().filePath(plan.values.bankFileName)))
                 .arg(plan.bankEntries)
                 .arg(plan.values.bankSha256);
+    if (!plan.values.teachersGroup.isEmpty())
+        text += u"Группа учителей: %1 (читает результаты и журнал без прав root)\n"_s.arg(
+            plan.values.teachersGroup);
     text += sharedFolders;
+    text += changes(plan);
     if (system)
         text += u"Пока этот общий файл есть, файлы установки пользователей не читаются.\n"_s;
     return text;
@@ -479,6 +640,25 @@ QString summary(const Plan &plan, bool system, const QString &sharedFolders)
 // The whole tool, step by step; the secrets are wiped whichever step ends it.
 int run(const QStringList &arguments)
 {
+    // The classroom server (server_setup_tool.cpp) takes the secrets as read here.
+    if (setup::wantsServer(arguments.mid(1))) {
+        QFile out;
+        QFile err;
+        if (!out.open(stdout, QIODevice::WriteOnly) || !err.open(stderr, QIODevice::WriteOnly))
+            return ExitFailure;
+        return setup::runServerSetup(
+            arguments.mid(1),
+            [](SecretBytes &admin, SecretBytes &code, SecretBytes &fallback) -> Expected<> {
+                Expected<Secrets> read = readSecrets();
+                if (!read)
+                    return Failure{read.error()};
+                admin = std::move(read.value().adminPassword);
+                code = std::move(read.value().codeDigits);
+                fallback = std::move(read.value().fallbackDigits);
+                return {};
+            },
+            out, err);
+    }
     const Expected<Options> options = parseArguments(arguments);
     if (!options)
         return fail(ExitBadInput, options.error() + u". Справка: zant-test-setup --help");
@@ -493,6 +673,11 @@ int run(const QStringList &arguments)
     Expected<Plan> plan = planPaths(options.value());
     if (!plan)
         return fail(ExitBadInput, plan.error());
+    if (!system && QFileInfo::exists(kSystemInstallationPath) &&
+        plan.value().configPath == absolute(userInstallationPath()))
+        print(stderr,
+              u"zant-test-setup: внимание: есть общий файл установки %1; пока он есть, "
+              u"программа этот файл пользователя не читает.\n"_s.arg(kSystemInstallationPath));
     const Expected<Secrets> secrets = readSecrets();
     if (!secrets)
         return fail(ExitBadInput, secrets.error());

@@ -91,7 +91,13 @@ constexpr double kRight = 10;
 constexpr double kTop = 24;
 constexpr double kBottom = 36;
 
-// Bars over labelled categories, the counts above them.
+// Room above the tallest bar for its count, so that it stays clear of the
+// title.
+constexpr double kCountRoom = 14;
+constexpr QStringView kNoData = u"нет данных";
+
+// Bars over labelled categories, the counts above them; "нет данных" when
+// every count is 0.
 QString barChart(const QString &title, const QStringList &labels, const QList<int> &counts,
                  const QString &axis)
 {
@@ -100,16 +106,23 @@ QString barChart(const QString &title, const QStringList &labels, const QList<in
     const int top = std::max(1, *std::max_element(counts.cbegin(), counts.cend()));
     const double plotWidth = kChartWidth - kLeft - kRight;
     const double plotHeight = kChartHeight - kTop - kBottom;
+    const double barRoom = plotHeight - kCountRoom;
     const double slot = plotWidth / static_cast<double>(counts.size());
+    const bool empty =
+        std::all_of(counts.cbegin(), counts.cend(), [](int count) { return count == 0; });
     svg.line(kLeft, kTop + plotHeight, kLeft + plotWidth, kTop + plotHeight, u"axis");
     for (qsizetype i = 0; i < counts.size(); ++i) {
-        const double h = plotHeight * counts.at(i) / top;
+        const double h = barRoom * counts.at(i) / top;
         const double x = kLeft + slot * static_cast<double>(i);
-        svg.rect(x + slot * 0.15, kTop + plotHeight - h, slot * 0.7, h, u"bar");
-        svg.text(x + slot / 2, kTop + plotHeight - h - 3, QString::number(counts.at(i)));
+        if (!empty) {
+            svg.rect(x + slot * 0.15, kTop + plotHeight - h, slot * 0.7, h, u"bar");
+            svg.text(x + slot / 2, kTop + plotHeight - h - 3, QString::number(counts.at(i)));
+        }
         svg.text(x + slot / 2, kTop + plotHeight + 14, labels.at(i));
     }
-    svg.text(kChartWidth / 2.0, kChartHeight - 4, axis);
+    if (empty)
+        svg.text(kLeft + plotWidth / 2, kTop + plotHeight / 2, kNoData.toString());
+    svg.text(kChartWidth / 2.0, kChartHeight - 6, axis);
     return svg.toString();
 }
 
@@ -120,19 +133,28 @@ QString scatterChart(const ItemAnalysis &items)
     svg.text(kChartWidth / 2.0, 16, title);
     const double plotWidth = kChartWidth - kLeft - kRight;
     const double plotHeight = kChartHeight + 20 - kTop - kBottom;
-    // Facility 0 to 1 across, discrimination -1 to 1 up.
-    const auto px = [&](double facility) { return kLeft + plotWidth * facility; };
-    const auto py = [&](double d) { return kTop + plotHeight * (1 - d) / 2; };
+    // Facility 0 to 1 across, discrimination -1 to 1 up, a point's radius
+    // inside the axes at either end.
+    constexpr double kInset = 6;
+    const auto px = [&](double facility) {
+        return kLeft + kInset + (plotWidth - 2 * kInset) * facility;
+    };
+    const auto py = [&](double d) {
+        return kTop + kInset + (plotHeight - 2 * kInset) * (1 - d) / 2;
+    };
     svg.line(kLeft, kTop, kLeft, kTop + plotHeight, u"axis");
-    svg.line(kLeft, py(0), kLeft + plotWidth, py(0), u"axis");
+    svg.line(kLeft, kTop + plotHeight, kLeft + plotWidth, kTop + plotHeight, u"axis");
+    svg.line(kLeft, py(0), kLeft + plotWidth, py(0), u"zero");
     for (const double d : {-1.0, 0.0, 1.0})
-        svg.text(kLeft - 4, py(d) + 4, QString::number(d, 'f', 0), u"end");
+        svg.text(kLeft - 6, py(d) + 4, QString::number(d, 'f', 0), u"end");
     for (const double f : {0.0, 0.5, 1.0})
         svg.text(px(f), kTop + plotHeight + 14, comma(f, 1));
-    svg.text(kChartWidth / 2.0, kChartHeight + 16, u"лёгкость (доля верных); вверх — различение"_s);
+    svg.text(kChartWidth / 2.0, kChartHeight + 14, u"лёгкость (доля верных); вверх — различение"_s);
+    bool any = false;
     for (const ItemFigures &item : items.items) {
         if (!item.discrimination)
             continue;
+        any = true;
         const QString tip =
             u"вопрос %1: лёгкость %2, различение %3%4"_s.arg(item.entry)
                 .arg(comma(item.facility, 3), comma(*item.discrimination, 3),
@@ -140,6 +162,8 @@ QString scatterChart(const ItemAnalysis &items)
         svg.circle(px(item.facility), py(*item.discrimination), 4,
                    item.flags.isEmpty() ? u"point" : u"point flagged", tip);
     }
+    if (!any)
+        svg.text(kLeft + plotWidth / 2, kTop + plotHeight / 4, kNoData.toString());
     return svg.toString();
 }
 
@@ -201,7 +225,8 @@ QByteArray formatHtmlReport(const HtmlReportInputs &in)
         u"th{background:#eee}tr.flagged td{background:#fde2c8}"
         u".charts svg{margin:0 1em 1em 0;vertical-align:top}"
         u"svg text{font-size:10px;font-family:sans-serif}"
-        u".bar{fill:#4a78b0}.axis{stroke:#000;stroke-width:1}"
+        u".bar{fill:#4a78b0}.axis{stroke:#000;stroke-width:1}.zero{stroke:#999;stroke-dasharray:3 "
+        u"3}"
         u".point{fill:#4a78b0}.point.flagged{fill:#d0401b}"
         u"</style></head><body>\n"_s;
     html += u"<h1>Результаты теста ЗАНТ 2008</h1>\n<p>Отчёт составлен %1.</p>\n"_s.arg(

@@ -12,7 +12,9 @@
 #include <QJsonParseError>
 #include <QScopeGuard>
 #include <QSet>
+#include <array>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +93,10 @@ Expected<QList<AttemptAnswer>> answersOf(const QJsonValue &value, int bankEntrie
         if (!right.isBool())
             return Failure{where % u"«right» не true или false"_s};
         answer.right = right.toBool();
+        const QJsonValue secondsLeft = object.value(u"secondsLeft"_s);
+        if (!isWholeNumber(secondsLeft) || secondsLeft.toInteger() < 0)
+            return Failure{where % u"«secondsLeft» не целое число от 0"_s};
+        answer.secondsLeft = static_cast<int>(secondsLeft.toInteger());
         if (answer.right && !answer.chosen)
             return Failure{where % u"верный ответ без выбранной буквы"_s};
         answers.append(answer);
@@ -111,6 +117,18 @@ Expected<JournalStatus> statusOf(const QJsonValue &value)
 }
 
 } // namespace
+
+QString accountName(uid_t uid)
+{
+    // getpwuid_r with a buffer of its own: the report may read on any thread.
+    std::array<char, 4096> buffer{};
+    struct passwd entry = {};
+    struct passwd *found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_name && *found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
 
 int Attempt::answered() const
 {
@@ -200,10 +218,19 @@ Expected<Attempt> parseJournal(const QByteArray &bytes)
         return Failure{u"счёт или оценка у незавершённой попытки"_s};
     }
 
-    const Expected<QString> resultsName = text(root.value(u"resultsFile"_s).toObject(), u"name"_s);
+    if (!root.value(u"endedAt"_s).isNull()) {
+        const Expected<QDateTime> ended = moment(root, u"endedAt"_s);
+        if (!ended)
+            return Failure{ended.error()};
+        attempt.endedAt = ended.value();
+    }
+
+    const QJsonObject resultsFile = root.value(u"resultsFile"_s).toObject();
+    const Expected<QString> resultsName = text(resultsFile, u"name"_s);
     if (!resultsName)
         return Failure{u"resultsFile: "_s % resultsName.error()};
     attempt.resultsFileName = resultsName.value();
+    attempt.resultsWritten = resultsFile.value(u"written"_s).toBool();
     return attempt;
 }
 
@@ -237,6 +264,7 @@ collectJournals(const QString &directory, const std::function<void(qsizetype, qs
             bytes ? parseJournal(bytes.value()) : Expected<Attempt>(Failure{bytes.error()});
         if (attempt) {
             attempt.value().path = path;
+            attempt.value().owner = accountName(status.st_uid);
             collection.attempts.append(std::move(attempt).value());
         } else {
             collection.leftOut.append({path, attempt.error()});

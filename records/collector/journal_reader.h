@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <sys/types.h>
 
 namespace zant {
 
@@ -26,6 +27,8 @@ struct AttemptAnswer
     // "A" to "D"; none for the question on screen when the test ended.
     std::optional<QChar> chosen;
     bool right = false;
+    // Whole seconds left on the clock when it was confirmed.
+    int secondsLeft = 0;
 };
 
 struct Attempt
@@ -44,8 +47,15 @@ struct Attempt
     // Only for a finished attempt.
     std::optional<int> score;
     std::optional<int> grade;
-    // The results file's name, no folder.
+    // The end of the test; invalid while it runs.
+    QDateTime endedAt;
+    // The results file's name, no folder, and whether its latest write
+    // succeeded.
     QString resultsFileName;
+    bool resultsWritten = false;
+    // The account that owns the journal file (its login name, or its user
+    // number when the number has no name); empty when not read from a file.
+    QString owner;
 
     // The confirmed answers (a letter chosen).
     int answered() const;
@@ -60,6 +70,10 @@ struct JournalCollection
 
 // One journal file's bytes; the failure is a short Russian phrase.
 Expected<Attempt> parseJournal(const QByteArray &bytes);
+
+// The login name of a user number, or the number when it has no name, as the
+// program names the account it runs as.
+QString accountName(uid_t uid);
 
 // Every regular file named "*.json" in the folder (not below it), opened as
 // the collector opens results files. Fails only when the folder is missing,

@@ -2,6 +2,8 @@
 #include "installation.h"
 #include "process_start.h"
 #include "results_collector.h"
+#include "server_results.h"
+#include "teacher_report.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,9 +19,13 @@ int main(int argc, char *argv[])
     QFile err;
     if (!out.open(stdout, QIODevice::WriteOnly) || !err.open(stderr, QIODevice::WriteOnly))
         return 2;
+    // A classroom server named: its attempts instead of a folder's files.
+    if (zant::wantsServerResults(QCoreApplication::arguments().mid(1)))
+        return zant::runServerResults(QCoreApplication::arguments().mid(1), out, err);
     // Without a folder on the command line: the folder the program writes into.
     return zant::runCollector(
         QCoreApplication::arguments().mid(1), out, err,
         [] { return zant::loadInstallation().resultsDirectory; },
-        [] { return zant::loadInstallation().journalDirectory; });
+        [] { return zant::loadInstallation().journalDirectory; },
+        [] { return zant::reportInstallationOf(zant::loadInstallation()); });
 }

@@ -192,7 +192,7 @@ Expected<Collection> collectResults(const QString &directory, std::optional<QDat
         }
         Expected<ResultsRecord> read = readOne(folderFd, name);
         if (read)
-            collection.results.append({path, std::move(read).value(), modified});
+            collection.results.append({path, std::move(read).value(), modified, status.st_uid});
         else
             collection.leftOut.append({path, read.error()});
     }
@@ -433,14 +433,16 @@ QString collectorHelp()
 
 int runCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
                  const std::function<QString()> &defaultDirectory,
-                 const std::function<QString()> &defaultJournalDirectory)
+                 const std::function<QString()> &defaultJournalDirectory,
+                 const std::function<ReportInstallation()> &installation)
 {
     const Expected<ResultsToolOptions> parsed = parseResultsToolArguments(arguments);
     if (!parsed)
         return refuseRun(err, parsed.error() % u" (справка: --help)");
     if (parsed.value().journalReport) {
         return runJournalReport(parsed.value().report, out, err, defaultDirectory,
-                                defaultJournalDirectory, QDateTime::currentDateTime());
+                                defaultJournalDirectory, QDateTime::currentDateTime(),
+                                installation);
     }
     CollectorOptions options = parsed.value().table;
     if (options.help) {

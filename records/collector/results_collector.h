@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <sys/types.h>
 
 namespace zant {
 
@@ -24,6 +25,8 @@ struct CollectedResult
     ResultsRecord record;
     // Local time.
     QDateTime modified;
+    // The user number owning the file; the report names the account by it.
+    uid_t ownerUid = static_cast<uid_t>(-1);
 };
 
 struct LeftOutFile
@@ -165,8 +168,12 @@ void reportLeftOut(QIODevice &err, const QList<LeftOutFile> &leftOut);
 // arguments name no folder; without it a folder must be named.
 // With --attempts or --items it gives the journal report instead
 // (teacher_report.h); defaultJournalDirectory is then asked as well.
+// installation, when given, gives the installation the report holds the
+// attempts against (ReportInstallation).
+struct ReportInstallation;
 int runCollector(const QStringList &arguments, QIODevice &out, QIODevice &err,
                  const std::function<QString()> &defaultDirectory = {},
-                 const std::function<QString()> &defaultJournalDirectory = {});
+                 const std::function<QString()> &defaultJournalDirectory = {},
+                 const std::function<ReportInstallation()> &installation = {});
 
 } // namespace zant

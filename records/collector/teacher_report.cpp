@@ -4,6 +4,7 @@
 #include "file_access.h"
 #include "html_report.h"
 #include "installation.h"
+#include "test_bank.h"
 #include "text.h"
 
 #include <QDir>
@@ -194,8 +195,57 @@ std::optional<QChar> keyOf(const BankEntry &entry)
 
 } // namespace
 
+namespace {
+
+// Over time: ended more than a minute after the limit, or a clock that did
+// not go down over several answers in a row (stopped, or set back).
+bool overTime(const Attempt &attempt)
+{
+    if (attempt.timeLimitSeconds <= 0)
+        return false;
+    if (attempt.endedAt.isValid() &&
+        attempt.startedAt.secsTo(attempt.endedAt) > attempt.timeLimitSeconds + kOverTimeSeconds)
+        return true;
+    int still = 1;
+    for (qsizetype i = 1; i < attempt.answers.size(); ++i) {
+        still = attempt.answers.at(i).secondsLeft < attempt.answers.at(i - 1).secondsLeft
+                    ? 1
+                    : still + 1;
+        if (still >= kStoppedClockAnswers)
+            return true;
+    }
+    return false;
+}
+
+bool otherSettings(const Attempt &attempt, const std::optional<ReportInstallation> &installation)
+{
+    if (!installation)
+        return false;
+    return (installation->questionCount && *installation->questionCount != attempt.questionCount) ||
+           (installation->timeLimitSeconds &&
+            *installation->timeLimitSeconds != attempt.timeLimitSeconds);
+}
+
+} // namespace
+
+ReportInstallation reportInstallationOf(const Installation &installation)
+{
+    ReportInstallation report;
+    bool ok = false;
+    const int count = installation.questionCountText.toInt(&ok);
+    if (ok)
+        report.questionCount = count;
+    const int limit = installation.timeLimitText.toInt(&ok);
+    if (ok)
+        report.timeLimitSeconds = limit;
+    report.bankFile = installation.bankFile;
+    report.bankSha256 = installation.bankSha256;
+    return report;
+}
+
 QList<AttemptRow> attemptRows(const QList<Attempt> &attempts, const QList<CollectedResult> &results,
-                              const QDateTime &now)
+                              const QDateTime &now,
+                              const std::optional<ReportInstallation> &installation)
 {
     QList<const Attempt *> byStart;
     for (const Attempt &attempt : attempts)
@@ -223,7 +273,9 @@ QList<AttemptRow> attemptRows(const QList<Attempt> &attempts, const QList<Collec
         AttemptRow row;
         row.started = attempt->startedAt;
         row.surname = attempt->surname;
-        row.account = attempt->account;
+        // The account is the one that owns the file: the journal's own word
+        // for it could have been written by anyone who can write there.
+        row.account = attempt->owner.isEmpty() ? attempt->account : attempt->owner;
         row.computer = attempt->computer;
         row.count = attempt->questionCount;
         row.timeLimitSeconds = attempt->timeLimitSeconds;
@@ -244,6 +296,14 @@ QList<AttemptRow> attemptRows(const QList<Attempt> &attempts, const QList<Collec
             (result->record.score != attempt->score || result->record.grade != attempt->grade)) {
             row.flags.append(kFlagResultsDiffer.toString());
         }
+        if (!attempt->owner.isEmpty() && attempt->owner != attempt->account)
+            row.flags.append(kFlagOtherAccount.toString());
+        if (attempt->status == JournalStatus::Finished && !attempt->resultsWritten)
+            row.flags.append(kFlagNotWritten.toString());
+        if (overTime(*attempt))
+            row.flags.append(kFlagOverTime.toString());
+        if (otherSettings(*attempt, installation))
+            row.flags.append(kFlagOtherSettings.toString());
         rows.append(row);
     }
     for (const CollectedResult &result : results) {
@@ -251,6 +311,8 @@ QList<AttemptRow> attemptRows(const QList<Attempt> &attempts, const QList<Collec
             continue;
         AttemptRow row;
         row.surname = result.record.surname;
+        if (result.ownerUid != static_cast<uid_t>(-1))
+            row.account = accountName(result.ownerUid);
         row.score = result.record.score;
         row.grade = result.record.grade;
         row.flags.append(kFlagNoJournal.toString());
@@ -324,15 +386,17 @@ void checkAgainstBank(JournalCollection &journals, const KnownBank &bank)
     journals.attempts = std::move(kept);
 }
 
-QString newestBank(const QList<Attempt> &attempts)
+Expected<KnownBank> installedBank(const ReportInstallation &installation)
 {
-    const Attempt *newest = nullptr;
-    for (const Attempt &attempt : attempts) {
-        if (attempt.status == JournalStatus::Finished &&
-            (!newest || attempt.startedAt > newest->startedAt))
-            newest = &attempt;
-    }
-    return newest ? newest->bankSha256 : QString();
+    if (installation.bankFile.isEmpty() && installation.bankSha256.isEmpty())
+        return builtInBank();
+    Expected<TestBank> loaded = loadTestBank(installation.bankFile, installation.bankSha256);
+    if (!loaded)
+        return Failure{loaded.error()};
+    KnownBank known;
+    known.sha256 = loaded.value().identity.sha256;
+    known.entries = std::move(loaded).value().entries;
+    return known;
 }
 
 ItemAnalysis analyseItems(const QList<Attempt> &attempts, const QString &bankSha256,
@@ -435,11 +499,12 @@ ItemAnalysis analyseItems(const QList<Attempt> &attempts, const QString &bankSha
 
 QString formatItemsTable(const ItemAnalysis &analysis)
 {
-    QString heading =
-        u"Банк %1: %2, завершённых попыток: %3\n\n"_s
-            .arg(analysis.bankSha256.isEmpty() ? u"—"_s : analysis.bankSha256,
-                 analysis.bankKnown ? u"встроенный"_s : u"неизвестен, без ключей и текстов"_s)
-            .arg(analysis.attempts);
+    QString heading = u"Банк %1: %2, завершённых попыток: %3\n\n"_s
+                          .arg(analysis.bankSha256.isEmpty() ? u"—"_s : analysis.bankSha256,
+                               !analysis.bankKnown ? u"неизвестен, без ключей и текстов"_s
+                               : analysis.bankSha256 == builtInBank().sha256 ? u"встроенный"_s
+                                                                             : u"файл установки"_s)
+                          .arg(analysis.attempts);
     QList<QStringList> cells;
     for (const ItemFigures &item : analysis.items)
         cells.append(itemCells(item, true, false));
@@ -487,7 +552,8 @@ std::function<void(qsizetype, qsizetype)> progressOn(QIODevice &err)
 
 int runJournalReport(const ReportOptions &options, QIODevice &out, QIODevice &err,
                      const std::function<QString()> &defaultResultsDirectory,
-                     const std::function<QString()> &defaultJournalDirectory, const QDateTime &now)
+                     const std::function<QString()> &defaultJournalDirectory, const QDateTime &now,
+                     const std::function<ReportInstallation()> &installation)
 {
     if (options.help) {
         writeText(out, collectorHelp());
@@ -510,6 +576,29 @@ int runJournalReport(const ReportOptions &options, QIODevice &out, QIODevice &er
     if (!journals)
         return refuseRun(err, u"журнал: "_s % journals.error());
     checkAgainstBank(journals.value(), builtInBank());
+
+    // The bank of the item analysis: the one named, else the installation's,
+    // else the compiled-in one; never one a journal names, which anyone who
+    // can write a journal could choose.
+    const std::optional<ReportInstallation> installed =
+        installation ? std::optional(installation()) : std::nullopt;
+    std::optional<KnownBank> pinned;
+    QString pinnedProblem;
+    if (installed && !installed->bankSha256.isEmpty()) {
+        Expected<KnownBank> read = installedBank(*installed);
+        if (read) {
+            pinned = std::move(read).value();
+            checkAgainstBank(journals.value(), *pinned);
+        } else {
+            pinnedProblem = read.error();
+        }
+    }
+    const QString sha256 = !options.bankSha256.isEmpty()                   ? options.bankSha256
+                           : installed && !installed->bankSha256.isEmpty() ? installed->bankSha256
+                                                                           : builtInBank().sha256;
+    const KnownBank *bank = sha256 == builtInBank().sha256       ? &builtInBank()
+                            : pinned && pinned->sha256 == sha256 ? &*pinned
+                                                                 : nullptr;
     reportLeftOut(err, journals.value().leftOut);
     bool anyLeftOut = !journals.value().leftOut.isEmpty();
     const CsvDialect dialect = options.excel ? CsvDialect::Excel : CsvDialect::Plain;
@@ -523,19 +612,21 @@ int runJournalReport(const ReportOptions &options, QIODevice &out, QIODevice &er
         sortBySurname(collected.value().results);
         HtmlReportInputs inputs;
         inputs.results = collected.value().results;
-        inputs.attempts = attemptRows(journals.value().attempts, inputs.results, now);
+        inputs.attempts = attemptRows(journals.value().attempts, inputs.results, now, installed);
         for (const Attempt &attempt : journals.value().attempts) {
             if (attempt.status == JournalStatus::Finished && attempt.questionCount > 0) {
                 inputs.scorePercents.append(100.0 * attempt.score.value_or(0) /
                                             attempt.questionCount);
             }
         }
-        const QString sha256 = options.bankSha256.isEmpty() ? newestBank(journals.value().attempts)
-                                                            : options.bankSha256;
-        const KnownBank &builtIn = builtInBank();
-        inputs.items = analyseItems(journals.value().attempts, sha256,
-                                    sha256 == builtIn.sha256 ? &builtIn : nullptr);
+        inputs.items = analyseItems(journals.value().attempts, sha256, bank);
         inputs.generatedAt = now;
+        // "-" and /dev/stdout: the page on standard output, for a pipe or a
+        // browser's "file" that the tool cannot replace.
+        if (options.html == u"-" || options.html == u"/dev/stdout") {
+            out.write(formatHtmlReport(inputs));
+            return anyLeftOut ? 1 : 0;
+        }
         const QFileInfo target(options.html);
         const Expected<> written = writeFileWhole(target.absolutePath(), target.fileName(),
                                                   formatHtmlReport(inputs), kJournalFileMode);
@@ -549,17 +640,17 @@ int runJournalReport(const ReportOptions &options, QIODevice &out, QIODevice &er
         reportLeftOut(err, collected.value().leftOut);
         anyLeftOut = anyLeftOut || !collected.value().leftOut.isEmpty();
         const QList<AttemptRow> rows =
-            attemptRows(journals.value().attempts, collected.value().results, now);
+            attemptRows(journals.value().attempts, collected.value().results, now, installed);
         if (options.csv)
             out.write(formatAttemptsCsv(rows, dialect));
         else
             writeText(out, formatAttemptsTable(rows));
     } else {
-        const QString sha256 = options.bankSha256.isEmpty() ? newestBank(journals.value().attempts)
-                                                            : options.bankSha256;
-        const KnownBank &builtIn = builtInBank();
-        const KnownBank *bank = sha256 == builtIn.sha256 ? &builtIn : nullptr;
-        if (!bank && !sha256.isEmpty()) {
+        if (!pinnedProblem.isEmpty() && sha256 == installed->bankSha256) {
+            writeText(err, kCollectorProgram % u": банк установки не прочитан: " %
+                               forDisplay(pinnedProblem) %
+                               u"; ключи и тексты вопросов не показаны.\n");
+        } else if (!bank) {
             writeText(err, kCollectorProgram % u": банк " % sha256 %
                                u" программе неизвестен: ключи и тексты вопросов не показаны.\n");
         }

@@ -29,6 +29,33 @@ inline constexpr QStringView kFlagRetake = u"повтор %1";
 inline constexpr QStringView kFlagUnfinished = u"не завершена";
 inline constexpr QStringView kFlagResultsDiffer = u"файл результатов расходится с журналом";
 inline constexpr QStringView kFlagNoJournal = u"нет в журнале";
+inline constexpr QStringView kFlagOtherAccount = u"записан другой учётной записью";
+inline constexpr QStringView kFlagNotWritten = u"файл результатов не записан";
+inline constexpr QStringView kFlagOverTime = u"дольше срока";
+inline constexpr QStringView kFlagOtherSettings = u"настройки не как в установке";
+
+struct Installation;
+
+// An attempt is over time when it ended more than this after its limit.
+inline constexpr qint64 kOverTimeSeconds = 60;
+// An attempt is over time, too, when the clock did not go down over this
+// many answers in a row: it was stopped or set back.
+inline constexpr int kStoppedClockAnswers = 5;
+
+// What the installation records, as the report holds attempts against it.
+struct ReportInstallation
+{
+    // The settings the program starts with; none when not known.
+    std::optional<int> questionCount;
+    std::optional<int> timeLimitSeconds;
+    // The bank the installation pins: its file and the SHA-256 recorded for
+    // it. Both empty for the compiled-in bank.
+    QString bankFile;
+    QString bankSha256;
+};
+
+// The installation's settings and bank as the report uses them.
+ReportInstallation reportInstallationOf(const Installation &installation);
 
 inline constexpr QStringView kFlagWrongKey = u"возможно, неверный ключ";
 inline constexpr QStringView kFlagTooEasy = u"слишком лёгкий";
@@ -55,8 +82,10 @@ struct AttemptRow
 // The attempts by start (then file name), each flagged, followed by the
 // results files no journal names, in the order given. now decides whether
 // an in-progress attempt has been abandoned.
+// installation, when given, raises kFlagOtherSettings.
 QList<AttemptRow> attemptRows(const QList<Attempt> &attempts, const QList<CollectedResult> &results,
-                              const QDateTime &now);
+                              const QDateTime &now,
+                              const std::optional<ReportInstallation> &installation = {});
 
 QString formatAttemptsTable(const QList<AttemptRow> &rows);
 // Header: started,surname,account,computer,count,time_limit,answered,score,
@@ -72,6 +101,11 @@ struct KnownBank
 
 // The compiled-in bank.
 const KnownBank &builtInBank();
+
+// The bank the installation pins, read from its file and checked against the
+// recorded SHA-256; the compiled-in bank when it pins none. The failure is a
+// short Russian phrase.
+Expected<KnownBank> installedBank(const ReportInstallation &installation);
 
 // Moves the attempts of that bank whose "right" disagrees with its key to
 // the left-out files: such a file was edited, or comes from another program.
@@ -104,9 +138,6 @@ struct ItemAnalysis
     QList<ItemFigures> items;
 };
 
-// The sha256 of the bank of the latest finished attempt; empty with none.
-QString newestBank(const QList<Attempt> &attempts);
-
 // The item analysis over the finished attempts of one bank; bank is null when
 // the report does not know that bank.
 ItemAnalysis analyseItems(const QList<Attempt> &attempts, const QString &bankSha256,
@@ -117,9 +148,13 @@ QString formatItemsTable(const ItemAnalysis &analysis);
 QByteArray formatItemsCsv(const ItemAnalysis &analysis, CsvDialect dialect);
 
 // The report as the command line asks for it (parseResultsToolArguments);
-// the exit status as runCollector's.
+// the exit status as runCollector's. installation, when given, is the
+// installation the attempts are held against, and its bank is the bank of
+// --items and the page unless --bank-sha256 names another; without it the
+// compiled-in bank is.
 int runJournalReport(const ReportOptions &options, QIODevice &out, QIODevice &err,
                      const std::function<QString()> &defaultResultsDirectory,
-                     const std::function<QString()> &defaultJournalDirectory, const QDateTime &now);
+                     const std::function<QString()> &defaultJournalDirectory, const QDateTime &now,
+                     const std::function<ReportInstallation()> &installation = {});
 
 } // namespace zant

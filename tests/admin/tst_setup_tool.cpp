@@ -3,22 +3,27 @@
 #include "child_process.h"
 #include "file_mode.h"
 #include "installation.h"
+#include "journal.h"
 #include "password_record.h"
 #include "private_mounts.h"
 #include "record_cost.h"
+#include "results_collector.h"
 #include "results_file.h"
 #include "test_bank.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
 #include <memory>
 #include <poll.h>
 #include <sys/stat.h>
@@ -48,6 +53,11 @@ private slots:
     void badBankWritesNothing();
     void systemResultsFolderIsShared_data();
     void systemResultsFolderIsShared();
+    void keepsWhatItIsNotGiven();
+    void warnsWhenShadowed();
+    void refusesAFolderExamineesCannotReach();
+    void refusesAModeThatDidNotTake();
+    void teachersGroupReadsWithoutRoot();
     void terminalInputIsNotEchoed_data();
     void terminalInputIsNotEchoed();
 
@@ -548,6 +558,228 @@ void TestSetupTool::systemResultsFolderIsShared()
     QVERIFY2(examinee.ran, qPrintable(examinee.output));
     QCOMPARE(examinee.output, u"saved, cannot list"_s);
     QVERIFY(QFileInfo::exists(results + u"/Тест ЗАНТ 2008 Петров.txt"_s));
+}
+
+void TestSetupTool::keepsWhatItIsNotGiven()
+{
+    const QString results = m_root->filePath(u"Результаты"_s);
+    const Run first = run(
+        {u"--results-dir"_s, results, u"--question-count"_s, u"3"_s, u"--time-limit"_s, u"600"_s},
+        kGoodInput);
+    QVERIFY2(first.exitCode == 0, first.err.constData());
+    const QString given = m_root->filePath(u"банк.tsv"_s);
+    QFile file(given);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(fiveEntryBank()) > 0);
+    file.close();
+
+    // The bank alone: the folder and the settings stay, and the tool says so.
+    const Run second = run({u"--bank"_s, given}, kGoodInput);
+    QVERIFY2(second.exitCode == 0, second.err.constData());
+    Installation installation = loadInstallationFrom(userFile());
+    QCOMPARE(installation.resultsDirectory, results);
+    QCOMPARE(installation.questionCountText, u"3"_s);
+    QCOMPARE(installation.timeLimitText, u"600"_s);
+    QCOMPARE(installation.bankFileName, u"банк.tsv"_s);
+    const QString said = QString::fromUtf8(second.out);
+    QVERIFY2(said.contains(u"Добавлено: BankFile = банк.tsv"_s), qPrintable(said));
+    QVERIFY2(said.contains(u"Оставлено как было: ResultsDirectory, QuestionCount, TimeLimit"_s),
+             qPrintable(said));
+
+    // A setting alone: the pinned bank stays, read again to judge the count.
+    const Run third = run({u"--time-limit"_s, u"1200"_s}, kGoodInput);
+    QVERIFY2(third.exitCode == 0, third.err.constData());
+    installation = loadInstallationFrom(userFile());
+    QCOMPARE(installation.bankFileName, u"банк.tsv"_s);
+    QCOMPARE(installation.problem, QString());
+    QCOMPARE(installation.timeLimitText, u"1200"_s);
+    QVERIFY2(QString::fromUtf8(third.out).contains(u"Изменено: TimeLimit: было 600, стало 1200"_s),
+             third.out.constData());
+    // A count the kept bank cannot carry is refused, the file untouched.
+    const QByteArray before = contents(userFile());
+    QCOMPARE(run({u"--question-count"_s, u"5"_s}, kGoodInput).exitCode, 2);
+    QCOMPARE(contents(userFile()), before);
+}
+
+void TestSetupTool::warnsWhenShadowed()
+{
+    if (const QString why = test::cannotRunAsOthers(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    // A system-wide file is planted in the private folder before the tool
+    // runs there for the account alone.
+    const QString plant =
+        uR"sh(mkdir -p "$(dirname "$1")" && printf '[General]\n' > "$1" && shift && exec "$@")sh"_s;
+    const test::Command command =
+        test::inPrivateMounts(u"sh"_s, {u"-c"_s, plant, u"sh"_s, systemInstallationFile(),
+                                        QStringLiteral(ZANT_SETUP_TOOL)});
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(command.program, command.arguments);
+    QVERIFY(process.waitForStarted());
+    process.write(kGoodInput);
+    process.closeWriteChannel();
+    QVERIFY2(process.waitForFinished(60000), "the setup tool did not end in 60 s");
+    QCOMPARE(process.exitCode(), 0);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(err.contains(u"есть общий файл установки %1"_s.arg(systemInstallationFile())) &&
+                 err.contains(u"не читает"_s),
+             qPrintable(err));
+    // Without one, no word of it.
+    const Run alone = run({}, kGoodInput);
+    QCOMPARE(alone.exitCode, 0);
+    QVERIFY2(!alone.err.contains("общий файл"), alone.err.constData());
+}
+
+void TestSetupTool::refusesAFolderExamineesCannotReach()
+{
+    if (const QString why = test::cannotRunAsOthers(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    QVERIFY(::chmod(QFile::encodeName(m_root->path()).constData(), 0755) == 0);
+    const QString home = m_root->filePath(u"учитель"_s);
+    QVERIFY(QDir().mkpath(home));
+    QVERIFY(::chmod(QFile::encodeName(home).constData(), 0700) == 0);
+    const QString results = home + u"/Результаты"_s;
+    const QString config = m_root->filePath(u"etc-xdg/zant-test/installation.ini"_s);
+    const Run result = run({u"--system"_s, u"--config"_s, config, u"--results-dir"_s, results},
+                           kGoodInput, QString(), true);
+    QCOMPARE(result.exitCode, 1);
+    const QString err = QString::fromUtf8(result.err);
+    QVERIFY2(err.contains(u"папку %1 над ней другие учётные записи не могут пройти"_s.arg(home)),
+             qPrintable(err));
+    QVERIFY(!QFileInfo::exists(results));
+    QVERIFY(!QFileInfo::exists(config));
+}
+
+void TestSetupTool::refusesAModeThatDidNotTake()
+{
+    if (const QString why = test::cannotRunAsOthers(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    if (QStandardPaths::findExecutable(u"bindfs"_s).isEmpty())
+        QSKIP("bindfs is not installed (scripts/install-deps.sh --tests installs it)");
+    // A FUSE folder that says yes to chown and chmod and keeps neither, as a
+    // share does.
+    QVERIFY(::chmod(QFile::encodeName(m_root->path()).constData(), 0755) == 0);
+    const QString below = m_root->filePath(u"below"_s);
+    const QString share = m_root->filePath(u"share"_s);
+    QVERIFY(QDir().mkpath(below) && QDir().mkpath(share));
+    QProcess mount;
+    mount.start(u"bindfs"_s,
+                {u"--chown-ignore"_s, u"--chgrp-ignore"_s, u"--chmod-ignore"_s, below, share});
+    QVERIFY2(mount.waitForFinished(30000), "bindfs did not end in 30 s");
+    // A machine without FUSE (no /dev/fuse in a container) cannot have the
+    // folder at all.
+    if (mount.exitCode() != 0)
+        QSKIP(qPrintable(u"bindfs could not mount: "_s +
+                         QString::fromLocal8Bit(mount.readAllStandardError()).trimmed()));
+    const auto unmountShare = [&share] { QProcess::execute(u"fusermount"_s, {u"-u"_s, share}); };
+    const auto unmount = qScopeGuard(unmountShare);
+    const QString results = share + u"/Результаты"_s;
+    const QString config = m_root->filePath(u"etc-xdg/zant-test/installation.ini"_s);
+    const Run result = run({u"--system"_s, u"--config"_s, config, u"--results-dir"_s, results},
+                           kGoodInput, QString(), true);
+    QCOMPARE(result.exitCode, 1);
+    const QString err = QString::fromUtf8(result.err);
+    QVERIFY2(err.contains(u"не стала общей"_s) && err.contains(u"режим 0700"_s) &&
+                 err.contains(u"режим 1733"_s),
+             qPrintable(err));
+    QVERIFY(!QFileInfo::exists(config));
+}
+
+void TestSetupTool::teachersGroupReadsWithoutRoot()
+{
+    if (const QString why = test::cannotRunAsOthers(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    // Debian's "users" group stands for the teachers' group; the teacher is
+    // an account of its own in it, the examinees are not.
+    const struct group *users = ::getgrnam("users");
+    if (!users)
+        QSKIP("this machine has no group \"users\"");
+    const gid_t teachers = users->gr_gid;
+    constexpr uid_t kTeacherUid = 64013;
+
+    QVERIFY(::chmod(QFile::encodeName(m_root->path()).constData(), 0755) == 0);
+    const QString results = m_root->filePath(u"srv/Результаты"_s);
+    const QString journal = results + u"/Журнал"_s;
+    const QString config = m_root->filePath(u"etc-xdg/zant-test/installation.ini"_s);
+    const Run result = run({u"--system"_s, u"--config"_s, config, u"--teachers"_s, u"users"_s,
+                            u"--results-dir"_s, results},
+                           kGoodInput, QString(), true);
+    QVERIFY2(result.exitCode == 0, result.err.constData());
+    QVERIFY2(result.out.contains("Группа учителей: users"), result.out.constData());
+    for (const QString &folder : {results, journal}) {
+        struct stat status = {};
+        QCOMPARE(::stat(QFile::encodeName(folder).constData(), &status), 0);
+        QCOMPARE(status.st_uid, 0u);
+        QCOMPARE(status.st_gid, teachers);
+        QCOMPARE(status.st_mode & 07777, 03753u);
+    }
+
+    // An examinee saves a result and a journal: both group-readable, of the
+    // teachers' group.
+    const test::ChildRun examinee = test::runAs(test::kExamineeUid, [&]() -> QString {
+        const Expected<QString> written = writeResultsFile(results, u"Петров"_s, u"4"_s, u"4"_s);
+        if (!written)
+            return written.error();
+        JournalStart start;
+        start.programName = u"zant-test"_s;
+        start.programVersion = u"1.0.0"_s;
+        start.bankName = kBuiltInBankName.toString();
+        start.bankSha256 = QString(64, u'a');
+        start.bankEntries = 10;
+        start.computer = u"класс-3"_s;
+        start.account = u"examinee"_s;
+        start.surname = u"Петров"_s;
+        start.questionCount = 1;
+        start.timeLimitSeconds = 900;
+        start.startedAt = QDateTime::currentDateTime();
+        start.suffix = u"000001"_s;
+        const Journal attempt(start);
+        if (const Expected<> saved = attempt.writeTo(journal); !saved)
+            return saved.error();
+        QString modes;
+        for (const QString &path :
+             QStringList{written.value(), journal + u'/' + attempt.fileName()}) {
+            struct stat status = {};
+            ::stat(QFile::encodeName(path).constData(), &status);
+            modes += u"%1 %2;"_s.arg(status.st_mode & 0777, 0, 8).arg(status.st_gid);
+        }
+        return modes;
+    });
+    QVERIFY2(examinee.ran, qPrintable(examinee.output));
+    QCOMPARE(examinee.output, u"640 %1;640 %1;"_s.arg(teachers));
+
+    // Another examinee reads neither, nor lists the folder.
+    const QString file = results + u"/Тест ЗАНТ 2008 Петров.txt"_s;
+    const test::ChildRun other = test::runAs(test::kAttackerUid, [&]() -> QString {
+        QFile stolen(file);
+        const bool read = stolen.open(QIODevice::ReadOnly);
+        const bool listed = !QDir(results).entryList(QDir::Files).isEmpty() ||
+                            !QDir(journal).entryList(QDir::Files).isEmpty();
+        return read || listed ? u"read or listed"_s : u"nothing"_s;
+    });
+    QVERIFY2(other.ran, qPrintable(other.output));
+    QCOMPARE(other.output, u"nothing"_s);
+
+    // The teacher, in the group and without root, runs the report.
+    const test::ChildRun teacher = test::runInChild(
+        [teachers] {
+            return ::setgroups(1, &teachers) == 0 &&
+                   ::setresgid(kTeacherUid, kTeacherUid, kTeacherUid) == 0 &&
+                   ::setresuid(kTeacherUid, kTeacherUid, kTeacherUid) == 0;
+        },
+        [&]() -> QString {
+            QBuffer out;
+            QBuffer err;
+            out.open(QIODevice::WriteOnly);
+            err.open(QIODevice::WriteOnly);
+            const int table = runCollector({results}, out, err);
+            const int attempts = runCollector({u"--attempts"_s, results}, out, err);
+            return u"%1 %2 %3 %4"_s.arg(table)
+                .arg(attempts)
+                .arg(QString::fromUtf8(out.data()).count(u"Петров"_s))
+                .arg(QString::fromUtf8(err.data()));
+        });
+    QVERIFY2(teacher.ran, qPrintable(teacher.output));
+    QCOMPARE(teacher.output, u"0 0 2 "_s);
 }
 
 void TestSetupTool::terminalInputIsNotEchoed_data()

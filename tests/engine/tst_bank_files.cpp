@@ -163,6 +163,8 @@ private slots:
     void faults_data();
     void faults();
     void everyFaultIsReported();
+    void everyFaultOfAnEntry_data();
+    void everyFaultOfAnEntry();
     void reading_data();
     void reading();
     void roundTrip_data();
@@ -284,6 +286,43 @@ void TestBankFiles::everyFaultIsReported()
     QCOMPARE(aiken.faults, (QList<BankFault>{{11, u"нет строки варианта «C. текст»"_s},
                                              {24, u"ответ совпадает с несколькими вариантами"_s}}));
     QCOMPARE(aiken.entries.size(), 2);
+}
+
+void TestBankFiles::everyFaultOfAnEntry_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<BankFault>>("expected");
+
+    const QString good = kGoodTsv;
+    QTest::newRow("tsv blank at the end beside a wrong answer")
+        << utf8(good + tsvLine(u"В? "_s, u"а"_s, u"б"_s, u"в"_s, u"г"_s, u"д"_s) + good)
+        << QList<BankFault>{{2, u"вопрос: пробел в конце"_s},
+                            {2, u"ответ не совпадает ни с одним вариантом"_s}};
+    QTest::newRow("tsv two texts and two same options")
+        << utf8(good + tsvLine(u"В?"_s, QString(), u"б"_s, u"б"_s, u"г  д"_s, u"б"_s) + good)
+        << QList<BankFault>{{2, u"вариант A: пустой текст"_s},
+                            {2, u"вариант D: два пробела подряд"_s},
+                            {2, u"ответ совпадает с несколькими вариантами"_s}};
+    QTest::newRow("aiken blank at the end beside a wrong ANSWER")
+        << utf8(kGoodAiken + u"\nВ?\nA. а\nB. б \nC. в\nD. г\nANSWER: E\n\n"_s + kGoodAiken)
+        << QList<BankFault>{
+               {10, u"вариант B: пробел в конце"_s},
+               {13, u"ответ «E» не совпадает ни с одним вариантом: нужна буква A, B, C или D"_s}};
+    QTest::newRow("aiken same options and a line too many")
+        << utf8(kGoodAiken + u"\nВ?\nA. а\nB. б\nC. а\nD. г\nANSWER: B\nЕщё?\n\n"_s + kGoodAiken)
+        << QList<BankFault>{
+               {11, u"варианты A и C одинаковы"_s},
+               {14, u"лишняя строка после ANSWER: записи разделяются пустой строкой"_s}};
+}
+
+// An entry with several faults has each named, not only the first.
+void TestBankFiles::everyFaultOfAnEntry()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<BankFault>, expected);
+    const BankFile bank = readBankFile(bytes);
+    QCOMPARE(bank.faults, expected);
+    QCOMPARE(bank.entries.size(), 2);
 }
 
 void TestBankFiles::reading_data()

@@ -1,3 +1,4 @@
+#include "bank_files.h"
 #include "child_process.h"
 #include "file_mode.h"
 #include "installation.h"
@@ -5,7 +6,9 @@
 #include "journal_reader.h"
 #include "private_mounts.h"
 #include "results_collector.h"
+#include "results_file.h"
 #include "teacher_report.h"
+#include "test_bank.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -36,7 +39,18 @@ struct Planted
     QString bank = kOtherBank;
     int bankEntries = 10;
     int timeLimitSeconds = 900;
+    // Whether the results file was written; seconds on the clock at each
+    // answer come from the answers.
+    bool written = true;
+    qint64 endedAfterSeconds = 600;
+    QString account = {};
 };
+
+// The account this test runs as, as the report names the owner of a file.
+QString me()
+{
+    return accountName(::geteuid());
+}
 
 // One attempt written by the program's own journal writer.
 bool writeAttempt(const QString &dir, const Planted &planted)
@@ -49,7 +63,7 @@ bool writeAttempt(const QString &dir, const Planted &planted)
     start.bankSha256 = planted.bank;
     start.bankEntries = planted.bankEntries;
     start.computer = u"класс-3"_s;
-    start.account = u"student"_s;
+    start.account = planted.account.isEmpty() ? me() : planted.account;
     start.surname = planted.surname;
     start.questionCount = static_cast<int>(planted.answers.size());
     start.timeLimitSeconds = planted.timeLimitSeconds;
@@ -61,10 +75,11 @@ bool writeAttempt(const QString &dir, const Planted &planted)
         journal.appendAnswer(answer);
         score += answer.right ? 1 : 0;
     }
-    const QDateTime end = planted.start.addSecs(600);
-    if (planted.status == JournalStatus::Finished)
+    const QDateTime end = planted.start.addSecs(planted.endedAfterSeconds);
+    if (planted.status == JournalStatus::Finished) {
         journal.finish(JournalEndReason::LastQuestion, score, planted.grade, end);
-    else if (planted.status == JournalStatus::Interrupted)
+        journal.setResultsFile(resultsFileName(planted.surname), planted.written);
+    } else if (planted.status == JournalStatus::Interrupted)
         journal.interrupt(end);
     return journal.writeTo(dir).hasValue();
 }
@@ -74,12 +89,15 @@ JournalAnswer answer(int entry, char16_t letter, bool right)
     return {entry, QChar(letter), right, 100};
 }
 
-// The given 0/1 scores as answers to entries 0, 1, 2, ... (A right, B wrong).
+// The given 0/1 scores as answers to entries 0, 1, 2, ... (A right, B wrong),
+// the clock going down by ten seconds an answer.
 QList<JournalAnswer> scored(const QList<int> &rights)
 {
     QList<JournalAnswer> answers;
-    for (qsizetype i = 0; i < rights.size(); ++i)
-        answers.append(answer(static_cast<int>(i), rights.at(i) ? u'A' : u'B', rights.at(i) != 0));
+    for (qsizetype i = 0; i < rights.size(); ++i) {
+        answers.append({static_cast<int>(i), QChar(rights.at(i) ? u'A' : u'B'), rights.at(i) != 0,
+                        static_cast<int>(800 - 10 * i)});
+    }
     return answers;
 }
 
@@ -147,10 +165,13 @@ private slots:
     void refusesBadJournals();
     void badFileIsNamedAndLeftOut();
     void attemptFlags();
+    void integrityFlags();
+    void htmlToStandardOutput();
     void facilityAndDiscrimination_data();
     void facilityAndDiscrimination();
     void wrongKeyFlagged();
     void otherBanksStayApart();
+    void pinnedBankKnown();
     void defaultFolders();
     void htmlPage();
     void progressOnlyOnATerminal();
@@ -215,7 +236,7 @@ void TestTeacherReport::badFileIsNamedAndLeftOut()
     QVERIFY(writeBytes(journal + u"/20261222T070000Z-000000 Испорченный.json"_s,
                        "{\"format\": \"zant-test-journal/1\", \"answers\": ["));
 
-    Run items = run({u"--items"_s, u"--csv"_s, dir.path()});
+    Run items = run({u"--items"_s, u"--csv"_s, u"--bank-sha256"_s, kOtherBank, dir.path()});
     QCOMPARE(items.status, 1);
     QVERIFY2(items.err.contains(u"Испорченный.json» не JSON"_s) ||
                  items.err.contains(u"Испорченный.json»: не JSON"_s),
@@ -238,7 +259,7 @@ void TestTeacherReport::badFileIsNamedAndLeftOut()
     QCOMPARE(good.size(), 1);
     QVERIFY(QFile::link(journal + u'/' + good.constFirst(),
                         journal + u"/20261222T070002Z-000000 Ссылка.json"_s));
-    const Run odd = run({u"--items"_s, u"--csv"_s, dir.path()});
+    const Run odd = run({u"--items"_s, u"--csv"_s, u"--bank-sha256"_s, kOtherBank, dir.path()});
     QCOMPARE(odd.status, 1);
     QVERIFY2(odd.err.contains(u"Канал.json»: именованный канал"_s), qPrintable(odd.err));
     QVERIFY2(odd.err.contains(u"Ссылка.json»: символьная ссылка"_s), qPrintable(odd.err));
@@ -279,16 +300,20 @@ void TestTeacherReport::attemptFlags()
     QStringList got;
     for (const QStringList &row : csvRows(csv.out))
         got.append(row.mid(1).join(u'|'));
-    QCOMPARE(got, (QStringList{
-                      u"Иванов|student|класс-3|3|900|3|1|2|завершена|"_s,
-                      u"Петров|student|класс-3|3|900|3|3|5|завершена|"_s,
-                      u"Сидоров|student|класс-3|1|900|1|||прервана|не завершена"_s,
-                      u"Кузнецов|student|класс-3|1|900|1|||идёт|не завершена"_s,
-                      u"Иванов|student|класс-3|3|900|3|2|3|завершена|повтор 2; "
-                      u"файл результатов расходится с журналом"_s,
-                      u"Попов|student|класс-3|1|900|1|||идёт|"_s,
-                      u"Смирнов||||||9|4||нет в журнале"_s,
-                  }));
+    QStringList expected{
+        u"Иванов|%1|класс-3|3|900|3|1|2|завершена|"_s,
+        u"Петров|%1|класс-3|3|900|3|3|5|завершена|"_s,
+        u"Сидоров|%1|класс-3|1|900|1|||прервана|не завершена"_s,
+        u"Кузнецов|%1|класс-3|1|900|1|||идёт|не завершена"_s,
+        u"Иванов|%1|класс-3|3|900|3|2|3|завершена|повтор 2; "
+        u"файл результатов расходится с журналом"_s,
+        u"Попов|%1|класс-3|1|900|1|||идёт|"_s,
+        // The account of a results file is its owner's.
+        u"Смирнов|%1|||||9|4||нет в журнале"_s,
+    };
+    for (QString &row : expected)
+        row = row.arg(me());
+    QCOMPARE(got, expected);
     // The start in local time, to the second.
     QCOMPARE(csvRows(csv.out).at(0).at(0),
              kMorning.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
@@ -298,6 +323,124 @@ void TestTeacherReport::attemptFlags()
     QVERIFY(table.out.contains(u"повтор 2; файл результатов расходится с журналом\n"_s));
     const Run excel = run({u"--attempts"_s, u"--excel"_s, dir.path()});
     QVERIFY(excel.bytes.startsWith("\xEF\xBB\xBFstarted;surname;"));
+}
+
+void TestTeacherReport::integrityFlags()
+{
+    // Each attempt is of three answers and 900 seconds unless said; the
+    // installation records 3 and 900.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString journal = dir.filePath(u"Журнал"_s);
+    QVERIFY(QDir().mkdir(journal));
+    const QList<int> three = {1, 1, 0};
+    QVERIFY(writeAttempt(journal, {u"Честный"_s, kMorning, scored(three)}));
+    Planted unwritten{u"Незаписанный"_s, kMorning.addSecs(1), scored(three)};
+    unwritten.written = false;
+    QVERIFY(writeAttempt(journal, unwritten));
+    // Ended 61 s after the limit; 60 s after is still on time.
+    Planted late{u"Опоздавший"_s, kMorning.addSecs(2), scored(three)};
+    late.endedAfterSeconds = 900 + 61;
+    QVERIFY(writeAttempt(journal, late));
+    Planted justInTime{u"Успевший"_s, kMorning.addSecs(3), scored(three)};
+    justInTime.endedAfterSeconds = 900 + 60;
+    QVERIFY(writeAttempt(journal, justInTime));
+    // A clock that stood still over five answers; four are too few to tell.
+    QList<JournalAnswer> stopped;
+    for (int entry = 0; entry < 5; ++entry)
+        stopped.append({entry, QChar(u'A'), true, 850});
+    Planted frozen{u"Замороженный"_s, kMorning.addSecs(4), stopped, JournalStatus::Finished, 5};
+    QVERIFY(writeAttempt(journal, frozen));
+    Planted few{u"Быстрый"_s, kMorning.addSecs(5), stopped.mid(0, 4), JournalStatus::Finished, 5};
+    QVERIFY(writeAttempt(journal, few));
+    // Stopped for five answers after two that went down; four in a row, then
+    // one that went down, then three, are not.
+    const auto clock = [](const QList<int> &secondsLeft) {
+        QList<JournalAnswer> answers;
+        for (qsizetype i = 0; i < secondsLeft.size(); ++i)
+            answers.append({static_cast<int>(i), QChar(u'A'), true, secondsLeft.at(i)});
+        return answers;
+    };
+    QVERIFY(writeAttempt(journal,
+                         {u"Остановленный"_s, kMorning.addSecs(8),
+                          clock({890, 880, 850, 850, 850, 850, 850}), JournalStatus::Finished, 5}));
+    const QList<JournalAnswer> broken = clock({850, 850, 850, 850, 700, 850, 850, 850});
+    QVERIFY(writeAttempt(
+        journal, {u"Прерывистый"_s, kMorning.addSecs(9), broken, JournalStatus::Finished, 5}));
+    Planted longer{u"Долгий"_s, kMorning.addSecs(6), scored(three)};
+    longer.timeLimitSeconds = 1800;
+    QVERIFY(writeAttempt(journal, longer));
+
+    ReportInstallation installation;
+    installation.questionCount = 3;
+    installation.timeLimitSeconds = 900;
+    const auto flagsOf = [&]() {
+        QBuffer out;
+        QBuffer err;
+        out.open(QIODevice::WriteOnly);
+        err.open(QIODevice::WriteOnly);
+        ReportOptions options;
+        options.attempts = true;
+        options.csv = true;
+        options.directory = dir.path();
+        const int status = runJournalReport(options, out, err, {}, {}, QDateTime::currentDateTime(),
+                                            [&] { return installation; });
+        QHash<QString, QString> flags;
+        for (const QStringList &row : csvRows(QString::fromUtf8(out.data())))
+            flags.insert(row.at(1), row.at(2) % u'|' % row.at(10));
+        return std::pair{status, flags};
+    };
+    const auto [status, flags] = flagsOf();
+    QCOMPARE(status, 0);
+    const QString mine = me() % u'|';
+    QCOMPARE(flags.value(u"Честный"_s), mine);
+    QCOMPARE(flags.value(u"Незаписанный"_s), mine % kFlagNotWritten);
+    QCOMPARE(flags.value(u"Опоздавший"_s), mine % kFlagOverTime);
+    QCOMPARE(flags.value(u"Успевший"_s), mine);
+    // Five questions where the installation records three.
+    QCOMPARE(flags.value(u"Замороженный"_s), mine % kFlagOverTime % u"; " % kFlagOtherSettings);
+    QCOMPARE(flags.value(u"Быстрый"_s), mine % kFlagOtherSettings);
+    QCOMPARE(flags.value(u"Долгий"_s), mine % kFlagOtherSettings);
+    QCOMPARE(flags.value(u"Остановленный"_s), mine % kFlagOverTime % u"; " % kFlagOtherSettings);
+    QCOMPARE(flags.value(u"Прерывистый"_s), mine % kFlagOtherSettings);
+
+    // A journal an examinee planted naming another account: the owner is
+    // shown and the attempt flagged. Owning a file by another account needs
+    // root; the report itself reads as anyone.
+    if (::geteuid() != 0)
+        QSKIP("giving a file to another account needs root");
+    Planted planted{u"Подброшенный"_s, kMorning.addSecs(7), scored(three)};
+    planted.account = u"ivanova"_s;
+    QVERIFY(writeAttempt(journal, planted));
+    const QStringList made = QDir(journal).entryList({u"*Подброшенный.json"_s}, QDir::Files);
+    QCOMPARE(made.size(), 1);
+    constexpr uid_t kNobody = 65534;
+    QCOMPARE(::chown(QFile::encodeName(journal + u'/' + made.constFirst()).constData(), kNobody,
+                     kNobody),
+             0);
+    const auto [again, withPlanted] = flagsOf();
+    QCOMPARE(again, 0);
+    QCOMPARE(withPlanted.value(u"Подброшенный"_s), accountName(kNobody) % u'|' % kFlagOtherAccount);
+}
+
+void TestTeacherReport::htmlToStandardOutput()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir().mkdir(dir.filePath(u"Журнал"_s)));
+    QVERIFY(writeAttempt(dir.filePath(u"Журнал"_s), {u"Иванов"_s, kMorning, scored({1})}));
+    const Run dash = run({u"--html"_s, u"-"_s, dir.path()});
+    QCOMPARE(dash.status, 0);
+    QVERIFY2(dash.out.startsWith(u"<!DOCTYPE html>"_s), qPrintable(dash.out.left(100)));
+    QVERIFY(dash.out.contains(u"Иванов"_s));
+    QVERIFY(!QFileInfo::exists(u"-"_s));
+
+    // /dev/stdout as a pipe, from the real tool.
+    QProcess tool;
+    tool.start(QStringLiteral(ZANT_RESULTS_TOOL), {u"--html"_s, u"/dev/stdout"_s, dir.path()});
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), 0);
+    QVERIFY(tool.readAllStandardOutput().startsWith("<!DOCTYPE html>"));
 }
 
 void TestTeacherReport::facilityAndDiscrimination_data()
@@ -346,7 +489,7 @@ void TestTeacherReport::facilityAndDiscrimination()
     QVERIFY(writeAttempt(journal, {u"Идущий"_s, kMorning.addSecs(101), scored({0, 0, 0, 0}),
                                    JournalStatus::InProgress}));
 
-    const Run csv = run({u"--items"_s, u"--csv"_s, dir.path()});
+    const Run csv = run({u"--items"_s, u"--csv"_s, u"--bank-sha256"_s, kOtherBank, dir.path()});
     QCOMPARE(csv.status, 0);
     QVERIFY(csv.out.startsWith(
         u"entry,asked,right,facility,discrimination,A,B,C,D,key,flags,question\r\n"_s));
@@ -365,7 +508,7 @@ void TestTeacherReport::facilityAndDiscrimination()
     QCOMPARE(row.at(9), QString());
     QCOMPARE(row.at(11), QString());
 
-    const Run excel = run({u"--items"_s, u"--excel"_s, dir.path()});
+    const Run excel = run({u"--items"_s, u"--excel"_s, u"--bank-sha256"_s, kOtherBank, dir.path()});
     QVERIFY(excel.out.contains(u";" % facility.replace(u'.', u',') % u";"));
 }
 
@@ -475,12 +618,73 @@ void TestTeacherReport::otherBanksStayApart()
     const QString older = QString(64, u'b');
     QVERIFY(writeAttempt(journal,
                          {u"А"_s, kMorning, scored({1, 1}), JournalStatus::Finished, 3, older}));
-    QVERIFY(writeAttempt(journal, {u"Б"_s, kMorning.addSecs(60), scored({0})}));
-    // The newest bank by default, another by its sha256.
-    QCOMPARE(csvRows(run({u"--items"_s, u"--csv"_s, dir.path()}).out).size(), 1);
+    // A journal dated 2099 of a bank nobody installed does not become the
+    // default: the compiled-in bank is, which no attempt here used.
+    const QDateTime future(QDate(2099, 1, 1), QTime(9, 0), QTimeZone(3 * 3600));
+    QVERIFY(writeAttempt(journal, {u"Б"_s, future, scored({0})}));
+    const Run byDefault = run({u"--items"_s, u"--csv"_s, dir.path()});
+    QCOMPARE(csvRows(byDefault.out).size(), 0);
+    QCOMPARE(byDefault.err, QString());
     const Run chosen = run({u"--items"_s, u"--csv"_s, u"--bank-sha256"_s, older, dir.path()});
     QCOMPARE(csvRows(chosen.out).size(), 2);
     QCOMPARE(run({u"--items"_s, u"--bank-sha256"_s, u"xyz"_s, dir.path()}).status, 2);
+}
+
+void TestTeacherReport::pinnedBankKnown()
+{
+    // The installation pins a bank file of five entries by its SHA-256; its
+    // keys and texts come from that file.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QList<BankEntry> entries = compiledBankEntries().mid(0, 5);
+    const QByteArray bytes = writeBank(entries, BankFormat::Tsv);
+    const QString bankPath = dir.filePath(u"банк.tsv"_s);
+    QVERIFY(writeBytes(bankPath, bytes));
+    ReportInstallation installation;
+    installation.bankFile = bankPath;
+    installation.bankSha256 = sha256Hex(bytes);
+    const QString journal = dir.filePath(u"Журнал"_s);
+    QVERIFY(QDir().mkdir(journal));
+    const QChar key(u'A' + static_cast<char16_t>(rightOption(entries.at(2))));
+    QVERIFY(writeAttempt(journal, {u"Иванов"_s,
+                                   kMorning,
+                                   {{2, key, true, 800}},
+                                   JournalStatus::Finished,
+                                   3,
+                                   installation.bankSha256,
+                                   5}));
+    // A later journal of another bank changes nothing.
+    QVERIFY(writeAttempt(journal, {u"Петров"_s, kMorning.addSecs(60), scored({1})}));
+
+    const auto items = [&](const ReportInstallation &given) {
+        QBuffer out;
+        QBuffer err;
+        out.open(QIODevice::WriteOnly);
+        err.open(QIODevice::WriteOnly);
+        ReportOptions options;
+        options.items = true;
+        options.csv = true;
+        options.directory = dir.path();
+        const int status = runJournalReport(options, out, err, {}, {}, QDateTime::currentDateTime(),
+                                            [&] { return given; });
+        return std::tuple{status, csvRows(QString::fromUtf8(out.data())),
+                          QString::fromUtf8(err.data())};
+    };
+    const auto [status, rows, err] = items(installation);
+    QCOMPARE(status, 0);
+    QCOMPARE(err, QString());
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).at(0), u"2"_s);
+    QCOMPARE(rows.at(0).at(9), QString(key));
+    QCOMPARE(rows.at(0).at(11), entries.at(2).question);
+
+    // The file changed since it was pinned: named, and no keys shown.
+    QVERIFY(writeBytes(bankPath, bytes + "\n"));
+    const auto [changed, unkeyed, why] = items(installation);
+    QCOMPARE(changed, 0);
+    QCOMPARE(unkeyed.size(), 1);
+    QCOMPARE(unkeyed.at(0).at(9), QString());
+    QVERIFY2(why.contains(u"банк установки не прочитан"_s), qPrintable(why));
 }
 
 void TestTeacherReport::htmlPage()
@@ -532,9 +736,26 @@ void TestTeacherReport::htmlPage()
     // not.
     QCOMPARE(
         QString::fromUtf8(facts.readAllStandardOutput()).trimmed(),
-        uR"({"doctype": true, "external": [], "marks": {"circle.point": 2, "circle.point flagged": 1, "rect.bar": 14}, "svgs": 3, "tables": {"attempts": {"flagged": 1, "rows": 10}, "items": {"flagged": 2, "rows": 4}, "results": {"flagged": 0, "rows": 2}}})"_s);
+        uR"({"clashes": 0, "doctype": true, "external": [], "marks": {"circle.point": 2, "circle.point flagged": 1, "rect.bar": 14}, "no_data": 0, "svgs": 3, "tables": {"attempts": {"flagged": 1, "rows": 10}, "items": {"flagged": 2, "rows": 4}, "results": {"flagged": 0, "rows": 2}}})"_s);
 
     QCOMPARE(run({u"--html"_s, dir.filePath(u"нет/отчёт.html"_s), dir.path()}).status, 2);
+
+    // No attempt and no results file: each chart says so, and no chart's
+    // text runs into another or past its edge.
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    QVERIFY(QDir().mkdir(empty.filePath(u"Журнал"_s)));
+    const QString emptyPage = empty.filePath(u"отчёт.html"_s);
+    QCOMPARE(run({u"--html"_s, emptyPage, empty.path()}).status, 0);
+    QProcess emptyFacts;
+    emptyFacts.start(
+        u"/usr/bin/python3"_s,
+        {QStringLiteral(ZANT_SOURCE_DIR) + u"/tests/records/report_html_facts.py"_s, emptyPage});
+    QVERIFY(emptyFacts.waitForFinished(30000));
+    QCOMPARE(emptyFacts.exitCode(), 0);
+    const QString said = QString::fromUtf8(emptyFacts.readAllStandardOutput());
+    QVERIFY2(said.contains(u"\"no_data\": 3"_s) && said.contains(u"\"clashes\": 0"_s),
+             qPrintable(said));
 }
 
 void TestTeacherReport::progressOnlyOnATerminal()

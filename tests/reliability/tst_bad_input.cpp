@@ -189,10 +189,12 @@ void TestBadInput::passwordBox()
     enter(entry, text, pasted);
     QVERIFY(entry->text().size() <= 10);
 
-    const bool nothingTaken = entry->text().isEmpty();
+    const QString typed = entry->text();
+    const bool nothingTaken = typed.isEmpty();
     const SeenBox box = pressAnswering([&] { QTest::keyClick(entry, Qt::Key_Return); });
-    // The box is emptied once its OK has used it, whatever the outcome.
-    QCOMPARE(entry->text(), QString());
+    // A refused entry stays in its box while the window shows it, so that
+    // OK refuses it again; once the window is left, the box is empty.
+    QCOMPARE(entry->text(), windows.password().isVisible() ? typed : QString());
     if (nothingTaken) {
         // Nothing was taken: the examinee's way.
         QVERIFY(!box.seen);

@@ -1,4 +1,5 @@
 #include "accessibility.h"
+#include "announcements.h"
 #include "app_identity.h"
 #include "bank_content.h"
 #include "confirmation_window.h"
@@ -150,6 +151,9 @@ private slots:
     void clockValueChangesQuietly();
     void timeKeyAnnouncesTheTimeLeft();
     void oneMinuteLeftIsAnnouncedOnce();
+    void endByTimeIsSaidBeforeTheResult();
+    void spokenTexts_data();
+    void spokenTexts();
     void messageBoxesAreReadWithTheirText();
 
 private:
@@ -212,8 +216,9 @@ void TestAccessibility::controls()
     auto *widget = find<QWidget>(&w, control);
     QAccessibleInterface *iface = accessible(widget);
     QCOMPARE(int(iface->role()), role);
+    // The speaker is named by what it said last.
     if (name.isEmpty())
-        name = find<QTextEdit>(&w, u"Вопрос1"_s)->toPlainText();
+        name = m_reader->announced().constLast();
     QCOMPARE(iface->text(QAccessible::Name), name);
     if (describedBy.isEmpty())
         return;
@@ -333,55 +338,73 @@ void TestAccessibility::textBoxesStayOutOfTheFocusAndLook()
         QVERIFY(state.readOnly && !state.disabled && !state.focusable);
         QCOMPARE(readText(box), box->text());
     }
-    // The result is read with the window, as no box of it takes the focus.
+    // The result is read with the window, as no box of it takes the focus,
+    // with the count it is out of.
     QCOMPARE(accessible(&results)->text(QAccessible::Description),
-             u"Количество правильных ответов "_s +
-                 find<QLineEdit>(&results, u"txtFullSumma"_s)->text() + u", Оценка "_s +
-                 find<QLineEdit>(&results, u"Bals"_s)->text());
+             u"Правильных ответов "_s + find<QLineEdit>(&results, u"txtFullSumma"_s)->text() +
+                 u" из 20, оценка "_s + find<QLineEdit>(&results, u"Bals"_s)->text());
 }
 
 void TestAccessibility::questionIsReadAfterEachPress()
 {
     QuestionWindow &question = m_windows->question();
     auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
-    // Shown: the window and OK, which has the focus, carry the prompt.
+    // Shown: the window carries the count, the limit and the prompt, once;
+    // OK, which has the focus, repeats none of it, and nothing is said.
     question.show();
     QVERIFY(QTest::qWaitForWindowActive(&question));
     QCOMPARE(QApplication::focusWidget(), ok);
     QCOMPARE(accessible(&question)->text(QAccessible::Description),
-             u"Для начала теста нажмите ОК\n"_s);
-    QCOMPARE(accessible(ok)->text(QAccessible::Description), u"Для начала теста нажмите ОК\n"_s);
+             u"20 вопросов, 15 минут. Для начала теста нажмите ОК"_s);
+    QCOMPARE(accessible(ok)->text(QAccessible::Description), QString());
+    QVERIFY(m_reader->announced().isEmpty());
 
-    QStringList described;
-    for (int press = 0; press < 2; ++press) {
+    // What a press says: the number out of the count, the question, each
+    // option after its letter, and the one checked.
+    // (The bank's questions end in "?", a full stop or "…", which a reader
+    // takes as the end of a sentence; the options in none of them.)
+    const auto pressSaid = [&](int number, const QString &checked) {
+        const QString shown = find<QTextEdit>(&question, u"Вопрос1"_s)->toPlainText();
+        const bool ended = shown.endsWith(u'?') || shown.endsWith(u'.') || shown.endsWith(u'…');
+        QStringList parts{u"Вопрос "_s + QString::number(number) + u" из 20."_s,
+                          ended ? shown : shown + u"."_s};
+        for (const QString &letter : {u"A"_s, u"B"_s, u"C"_s, u"D"_s})
+            parts << letter + u": "_s +
+                         find<QTextEdit>(&question, u"txt"_s + letter)->toPlainText() + u"."_s;
+        parts << u"Отмечен вариант "_s + checked;
+        return parts.join(u' ');
+    };
+    QStringList said;
+    for (int press = 1; press <= 2; ++press) {
         // As the examinee presses: Space on OK.
         QTest::keyClick(ok, Qt::Key_Space);
-        const QString shown = find<QTextEdit>(&question, u"Вопрос1"_s)->toPlainText();
-        QVERIFY(!described.contains(shown));
-        described << shown;
-        // OK keeps the focus after the press and has the new question as its
-        // description: a change the reader speaks.
+        // A is checked at the first press, and the choice is kept.
+        said << pressSaid(press, u"A"_s);
+        QCOMPARE(m_reader->announced(), said);
+        // OK keeps the focus and describes the question, quietly.
         QCOMPARE(QApplication::focusWidget(), ok);
+        const QString shown = find<QTextEdit>(&question, u"Вопрос1"_s)->toPlainText();
         QCOMPARE(accessible(ok)->text(QAccessible::Description), shown);
         QCOMPARE(accessible(&question)->text(QAccessible::Description), shown);
     }
-    // Alt+O from an option leaves the focus there: the reader hears that
-    // option's new text, and OK carries the question.
+    // Alt+O from an option just checked: the focus stays there, the new
+    // question is said with that option checked, and the option describes
+    // its new text.
     auto *optionC = find<QRadioButton>(&question, u"OptionC"_s);
     optionC->setFocus();
+    QTest::keyClick(optionC, Qt::Key_Space);
+    QVERIFY(optionC->isChecked());
+    const QString before = find<QTextEdit>(&question, u"Вопрос1"_s)->toPlainText();
     QTest::keyClick(&question, Qt::Key_O, Qt::AltModifier);
     // (Alt+O animates the click: the press comes a moment later.)
-    QVERIFY(QTest::qWaitFor([&] {
-        return !described.contains(find<QTextEdit>(&question, u"Вопрос1"_s)->toPlainText());
-    }));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] { return find<QTextEdit>(&question, u"Вопрос1"_s)->toPlainText() != before; }),
+             "Alt+O showed no new question within 5 s");
     QCOMPARE(QApplication::focusWidget(), optionC);
+    said << pressSaid(3, u"C"_s);
+    QCOMPARE(m_reader->announced(), said);
     QCOMPARE(accessible(optionC)->text(QAccessible::Description),
              find<QTextEdit>(&question, u"txtC"_s)->toPlainText());
-    QCOMPARE(accessible(ok)->text(QAccessible::Description),
-             find<QTextEdit>(&question, u"Вопрос1"_s)->toPlainText());
-    // Wherever the focus is, each new question is said once.
-    described << find<QTextEdit>(&question, u"Вопрос1"_s)->toPlainText();
-    QCOMPARE(m_reader->announced(), described);
 }
 
 void TestAccessibility::clockValueChangesQuietly()
@@ -398,6 +421,9 @@ void TestAccessibility::clockValueChangesQuietly()
     QCOMPARE(iface->text(QAccessible::Value), u"14:59"_s);
     QCOMPARE(readText(clock), u"14:59"_s);
     QCOMPARE(iface->text(QAccessible::Name), clockName());
+    // Where a named label is read by its name alone, the time is in its
+    // description.
+    QCOMPARE(iface->text(QAccessible::Description), u"Осталось 14 минут 59 секунд"_s);
     // Its name is its own, so a new text is no name change either.
     QVERIFY(!clock->accessibleName().isEmpty());
     QVERIFY(m_reader->announced().isEmpty());
@@ -407,41 +433,26 @@ void TestAccessibility::clockValueChangesQuietly()
 void TestAccessibility::timeKeyAnnouncesTheTimeLeft()
 {
     QuestionWindow &question = m_windows->question();
-    startTest(question);
-    question.tick();
-    question.tick();
-    auto *clock = find<QLabel>(&question, u"Label2"_s);
+    question.show();
+    QVERIFY(QTest::qWaitForWindowActive(&question));
     auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
-    QCOMPARE(QApplication::focusWidget(), ok);
-    m_reader->clear();
-
+    // Before the first press the clock is blank: F2 says the limit.
     QTest::keyClick(&question, Qt::Key_F2);
-    QCOMPARE(m_reader->announced(), QStringList{u"Время до конца теста 14:59"_s});
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    // An announcement: the focus stays.
-    QCOMPARE(QApplication::focusWidget(), ok);
-    QVERIFY(!clock->hasFocus());
-#else
-    // The reader is sent to the clock, which it reads with its time...
-    QCOMPARE(QApplication::focusWidget(), clock);
-    QCOMPARE(accessible(clock)->text(QAccessible::Value), u"14:59"_s);
-    // ...and the next key goes back to OK and acts there: Space presses it.
-    const QString before = find<QTextEdit>(&question, u"Вопрос1"_s)->toPlainText();
-    // (The release goes where the focus is by then, as a keyboard's does.)
-    QTest::keyPress(QApplication::focusWidget(), Qt::Key_Space);
-    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Space);
-    QCOMPARE(QApplication::focusWidget(), ok);
-    QVERIFY(find<QTextEdit>(&question, u"Вопрос1"_s)->toPlainText() != before);
-    // F2 twice comes back without acting anywhere.
-    QTest::keyClick(&question, Qt::Key_F2);
-    QCOMPARE(QApplication::focusWidget(), clock);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
-    QCOMPARE(QApplication::focusWidget(), ok);
-    // Tab from there goes on in the usual order.
-    QTest::keyClick(&question, Qt::Key_F2);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget()->objectName(), u"OptionD"_s);
-#endif
+    QCOMPARE(m_reader->announced(), QStringList{u"20 вопросов, 15 минут"_s});
+    ok->click();
+    question.tick();
+    question.tick();
+    auto *optionB = find<QRadioButton>(&question, u"OptionB"_s);
+    for (QWidget *focus : std::initializer_list<QWidget *>{ok, optionB}) {
+        focus->setFocus();
+        m_reader->clear();
+        QTest::keyClick(&question, Qt::Key_F2);
+        QCOMPARE(m_reader->announced(), QStringList{u"Осталось 14 минут 59 секунд"_s});
+        // Said; the focus stays, and the next key acts there.
+        QCOMPARE(QApplication::focusWidget(), focus);
+    }
+    QTest::keyClick(optionB, Qt::Key_Space);
+    QVERIFY(optionB->isChecked());
 }
 
 void TestAccessibility::oneMinuteLeftIsAnnouncedOnce()
@@ -450,27 +461,79 @@ void TestAccessibility::oneMinuteLeftIsAnnouncedOnce()
     find<QLineEdit>(&settings, u"txtВремя"_s)->setText(u"63"_s);
     QuestionWindow &question = m_windows->question();
     startTest(question);
+    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
     auto *clock = find<QLabel>(&question, u"Label2"_s);
     QStringList announcedAt;
+    m_reader->clear();
     for (int tick = 0; tick < 8; ++tick) {
-        m_reader->clear();
+        const qsizetype before = m_reader->announced().size();
         question.tick();
-        if (!m_reader->announced().isEmpty())
+        if (m_reader->announced().size() != before)
             announcedAt << clock->text();
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-        // The fallback's focus goes back with the next key.
-        if (clock->hasFocus())
-            QTest::keyClick(clock, Qt::Key_F2);
-#endif
     }
     QCOMPARE(announcedAt, QStringList{u"01:00"_s});
-
-    // No stand-in, no reader: the focus stays where it is.
-    m_reader.reset();
-    auto *ok = find<QPushButton>(&question, u"CommandOK"_s);
-    ok->setFocus();
-    QTest::keyClick(&question, Qt::Key_F2);
+    QCOMPARE(m_reader->announced(), QStringList{u"Осталась одна минута"_s});
     QCOMPARE(QApplication::focusWidget(), ok);
+}
+
+void TestAccessibility::endByTimeIsSaidBeforeTheResult()
+{
+    SettingsWindow &settings = m_windows->settings();
+    find<QLineEdit>(&settings, u"txtВремя"_s)->setText(u"2"_s);
+    QuestionWindow &question = m_windows->question();
+    startTest(question);
+    for (int tick = 0; tick < 4 && !m_windows->resultsExists(); ++tick)
+        question.tick();
+    QVERIFY2(m_windows->resultsExists(), "the time ran out without the results window");
+    ResultsWindow &results = m_windows->results();
+    QCOMPARE(accessible(&results)->text(QAccessible::Description),
+             u"Время истекло. Правильных ответов 0 из 20, оценка 2"_s);
+}
+
+void TestAccessibility::spokenTexts_data()
+{
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("expected");
+    using spoken::countAndLimit;
+    using spoken::timeLeft;
+    QTest::newRow("defaults") << countAndLimit(20, 900) << u"20 вопросов, 15 минут"_s;
+    QTest::newRow("one, one") << countAndLimit(1, 60) << u"1 вопрос, 1 минута"_s;
+    QTest::newRow("few, odd seconds") << countAndLimit(3, 62) << u"3 вопроса, 1 минута 2 секунды"_s;
+    QTest::newRow("21, seconds only") << countAndLimit(21, 30) << u"21 вопрос, 30 секунд"_s;
+    QTest::newRow("11 to 14 take many")
+        << countAndLimit(12, 11 * 60 + 14) << u"12 вопросов, 11 минут 14 секунд"_s;
+    QTest::newRow("no count") << countAndLimit(std::nullopt, 900) << u"15 минут"_s;
+    QTest::newRow("zero limit") << countAndLimit(5, 0) << u"5 вопросов, 0 секунд"_s;
+    QTest::newRow("count that does not read")
+        << countAndLimit(spoken::wholeCount(2.5), 900) << u"15 минут"_s;
+    QTest::newRow("14:08") << timeLeft(848) << u"Осталось 14 минут 08 секунд"_s;
+    QTest::newRow("01:01") << timeLeft(61) << u"Осталась 1 минута 01 секунда"_s;
+    QTest::newRow("22:00") << timeLeft(qint64{22} * 60) << u"Осталось 22 минуты"_s;
+    QTest::newRow("00:21") << timeLeft(21) << u"Осталась 21 секунда"_s;
+    QTest::newRow("00:45") << timeLeft(45) << u"Осталось 45 секунд"_s;
+    QTest::newRow("00:00") << timeLeft(0) << u"Время истекло"_s;
+    QTest::newRow("negative clock") << TimeAnnouncer::message(u"-01:-40"_s) << u"Время истекло"_s;
+    QTest::newRow("clock text") << TimeAnnouncer::message(u"14:08"_s)
+                                << u"Осталось 14 минут 08 секунд"_s;
+    QTest::newRow("press") << spoken::press(2, 20, u"Что такое патент?"_s,
+                                            {u"охранный документ"_s, u"договор."_s, u"заявка"_s,
+                                             u"  лицензия "_s},
+                                            2)
+                           << u"Вопрос 2 из 20. Что такое патент? A: охранный документ. "
+                              u"B: договор. C: заявка. D: лицензия. Отмечен вариант C"_s;
+    QTest::newRow("press, none checked, no count")
+        << spoken::press(1, std::nullopt, u"Вопрос"_s, {u"a"_s, u"b"_s, u"c"_s, u"d"_s},
+                         std::nullopt)
+        << u"Вопрос 1. Вопрос. A: a. B: b. C: c. D: d. Ни один вариант не отмечен"_s;
+    QTest::newRow("result") << spoken::result(u"3"_s, 20, u"2"_s)
+                            << u"Правильных ответов 3 из 20, оценка 2"_s;
+}
+
+void TestAccessibility::spokenTexts()
+{
+    QFETCH(QString, said);
+    QFETCH(QString, expected);
+    QCOMPARE(said, expected);
 }
 
 void TestAccessibility::messageBoxesAreReadWithTheirText()

@@ -236,10 +236,10 @@ void TestNavigation::refusalsKeepTheWindowAsItWas()
     windows.start();
     auto *entry = find<QLineEdit>(&windows.password(), control::kPasswordEntry);
 
-    // A blank after the password is another entry; refused twice alike. The
-    // box is emptied as soon as its OK has used the entry.
+    // A blank after the password is another entry; refused, it stays in the
+    // box, and Enter again refuses it again.
+    type(entry, u"4321 "_s);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        type(entry, u"4321 "_s);
         SeenBox box;
         answerNextBox(box, QMessageBox::Ok);
         QTest::keyClick(entry, Qt::Key_Return);
@@ -249,11 +249,13 @@ void TestNavigation::refusalsKeepTheWindowAsItWas()
         QCOMPARE(box.icon, QMessageBox::Warning);
         QCOMPARE(box.buttons.size(), 1);
         QVERIFY(windows.password().isVisible());
-        QCOMPARE(entry->text(), QString());
+        QCOMPARE(entry->text(), u"4321 "_s);
     }
-    type(entry, u"4321"_s);
+    QTest::keyClick(entry, Qt::Key_Backspace);
     QTest::keyClick(entry, Qt::Key_Return);
     QVERIFY(windows.settings().isVisible());
+    // Left: the box is wiped.
+    QCOMPARE(entry->text(), QString());
 
     auto *count = find<QLineEdit>(&windows.settings(), control::kCountEntry);
     count->selectAll();
