@@ -7,6 +7,15 @@
 
 namespace zant {
 
+// Why the administrator's way cannot be trusted in this process, or empty:
+// inside a user namespace whose uid map is not the identity, an ordinary
+// account appears as root and may mount a root-owned installation file of
+// its own over the system-wide one. uidMap is /proc/self/uid_map's text.
+QString userNamespaceProblem(const QByteArray &uidMap);
+// The same for this process; a /proc that cannot be read counts as a
+// namespace, since nothing then shows there is none.
+QString userNamespaceProblem();
+
 enum class GateOutcome
 {
     Refused,
@@ -16,7 +25,8 @@ enum class GateOutcome
 
 // Decides who is at the keyboard from the password entry. The administrator's
 // password is known only by its record; without a usable record every
-// non-empty entry is refused, and the examinee's way stays open.
+// non-empty entry is refused, and the examinee's way stays open. Inside a
+// user namespace (userNamespaceProblem()) no record is usable.
 class AccessGate
 {
 public:

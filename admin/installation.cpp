@@ -1,5 +1,6 @@
 #include "installation.h"
 
+#include "access_gate.h"
 #include "checks.h"
 #include "file_access.h"
 #include "password_record.h"
@@ -183,7 +184,27 @@ Installation loadInstallation()
     return loadInstallation(systemInstallationFile());
 }
 
+namespace {
+
+Installation loadFirstInstallation(const QString &systemFile);
+
+} // namespace
+
 Installation loadInstallation(const QString &systemFile)
+{
+    Installation installation = loadFirstInstallation(systemFile);
+    // Whatever file was read, a process that may have mounted it itself
+    // does not get the administrator's way.
+    if (const QString inNamespace = userNamespaceProblem(); !inNamespace.isEmpty()) {
+        installation.adminRecord.clear();
+        installation.problem = inNamespace + u'.';
+    }
+    return installation;
+}
+
+namespace {
+
+Installation loadFirstInstallation(const QString &systemFile)
 {
     // A system-wide installation, which only root can write, wins over the
     // user's own: otherwise an examinee on a shared PC could write a file of
@@ -202,6 +223,7 @@ Installation loadInstallation(const QString &systemFile)
             return installation;
         }
         Installation installation = loadInstallationFrom(systemFile);
+        installation.systemWide = true;
         trustBankFile(installation);
         return installation;
     }
@@ -217,6 +239,8 @@ Installation loadInstallation(const QString &systemFile)
         u"Создайте его командой %3"_s.arg(shownPath(systemFile), shownPath(userFile), kSetupHint);
     return installation;
 }
+
+} // namespace
 
 Installation loadInstallationFrom(const QString &iniPath)
 {

@@ -35,7 +35,8 @@ struct Installation
     QString passwordFilePath;
     QString resultsDirectory;
     // Where the attempt journals go; by default the folder "Журнал" inside
-    // the results folder, which the program creates when it is missing.
+    // the results folder, which the program creates when it is missing
+    // (never under a system-wide installation: see systemWide).
     QString journalDirectory;
     // The texts the settings window starts with (and so the examinee's way
     // runs with): the installation's QuestionCount and TimeLimit when they
@@ -74,6 +75,10 @@ struct Installation
     // Lines about the password change's records, which leave the
     // administrator's way open.
     QStringList warnings;
+    // Read from the system-wide file: its folders are shared by every
+    // account and made by the setup tool alone, so the program never makes
+    // them, and the results folder must carry its marker (folder_marker.h).
+    bool systemWide = false;
 };
 
 // The password file when the installation names none:

@@ -1,6 +1,7 @@
 #include "system_installation.h"
 
 #include "installation.h"
+#include "text.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +31,7 @@ Expected<> checkOne(const QString &path, bool last)
 {
     struct stat status = {};
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        return Failure{u"«%1»: %2"_s.arg(shown(path), qt_error_string(errno))};
+        return Failure{u"«%1»: %2"_s.arg(shown(path), systemErrorText(errno))};
     if (status.st_uid != 0)
         return Failure{u"«%1» принадлежит не root (uid %2)"_s.arg(shown(path)).arg(status.st_uid)};
     if (S_ISLNK(status.st_mode))
@@ -80,7 +81,7 @@ Expected<> checkRootOwned(const QString &path)
         return given;
     char *real = ::realpath(QFile::encodeName(path).constData(), nullptr);
     if (!real)
-        return Failure{u"«%1»: %2"_s.arg(shown(path), qt_error_string(errno))};
+        return Failure{u"«%1»: %2"_s.arg(shown(path), systemErrorText(errno))};
     const QString resolved = QFile::decodeName(real);
     std::free(real);
     if (resolved != QDir::cleanPath(path))

@@ -23,6 +23,13 @@ public:
             ::close(m_fd);
         m_fd = fd;
     }
+    // Gives the descriptor up, open, to a caller that closes it itself.
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
 
 private:
     int m_fd;

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -22,7 +23,46 @@ namespace {
 
 QString systemReason(int error)
 {
-    return qt_error_string(error);
+    return systemErrorText(error);
+}
+
+// File systems whose owners and modes say nothing about the account that
+// wrote a file: a FUSE folder (sshfs, smbnetfs, bindfs --force-user), an SMB
+// share, an NFS export (squashed or mapped to one account).
+constexpr __fsword_t kFuseMagic = 0x65735546;
+constexpr __fsword_t kCifsMagic = static_cast<__fsword_t>(0xFF534D42);
+constexpr __fsword_t kSmb2Magic = static_cast<__fsword_t>(0xFE534D42);
+constexpr __fsword_t kSmbMagic = 0x517B;
+constexpr __fsword_t kNfsMagic = 0x6969;
+
+// Whether another account's file, or this account's, can be told by its
+// owner on the file system the descriptor is on. Unknown counts as local.
+bool ownersMeanAccounts(int fd)
+{
+    struct statfs status = {};
+    if (::fstatfs(fd, &status) != 0)
+        return true;
+    switch (status.f_type) {
+    case kFuseMagic:
+    case kCifsMagic:
+    case kSmb2Magic:
+    case kSmbMagic:
+    case kNfsMagic:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Whether a regular file found at the name is this account's to replace:
+// where owners mean accounts, its owner is this account (root may replace
+// any); on a share, where every file shows one owner, whether this account
+// may write it.
+bool mayReplace(int folderFd, const char *name, const struct stat &status)
+{
+    if (ownersMeanAccounts(folderFd))
+        return status.st_uid == ::geteuid() || ::geteuid() == 0;
+    return ::faccessat(folderFd, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // Why the folder could not be opened, in words the person at the screen can
@@ -134,15 +174,29 @@ public:
 
     const QByteArray &temporary() const { return m_name; }
 
+    // Done with writing: a share (SMB) refuses to rename or remove a file
+    // that is still open. A failed close is a failed write there.
+    Expected<> close()
+    {
+        if (!m_fd.isOpen())
+            return {};
+        const int fd = m_fd.release();
+        if (::close(fd) != 0 && errno != EINTR)
+            return Failure{systemReason(errno)};
+        return {};
+    }
+
     // The temporary name has become the real one: nothing to clean up.
     void placed() { m_name.clear(); }
 
+    // Closed first, for the same reason: an open file on a share may not be
+    // removed, and each failed try would leave one behind.
     void discard()
     {
+        m_fd.reset();
         if (!m_name.isEmpty())
             ::unlinkat(m_folderFd, m_name.constData(), 0);
         m_name.clear();
-        m_fd.reset();
     }
 
 private:
@@ -238,9 +292,10 @@ Expected<> writeWhole(const QString &folder, const QString &fileName, QByteArray
         if (Expected<> regular = checkRegularFile(fileName, earlier.st_mode); !regular)
             return regular;
         // Another account's file is never taken over, even where the folder
-        // would let a rename replace it; root (the setup tool) may.
-        const uid_t self = ::geteuid();
-        if (earlier.st_uid != self && self != 0)
+        // would let a rename replace it; root (the setup tool) may. On a
+        // share, where owners tell nothing, a file this account may write
+        // counts as its own.
+        if (!mayReplace(folderFd.get(), name.constData(), earlier))
             return Failure{u"«%1» — файл другой учётной записи"_s.arg(fileName)};
         // The old file gets the mode before the new one is written, through
         // the folder and never through a link put at the name since.
@@ -257,7 +312,9 @@ Expected<> writeWhole(const QString &folder, const QString &fileName, QByteArray
     NewFile file(folderFd.get(), name);
     if (auto created = file.create(); !created)
         return created;
-    if (::fchmod(file.fd(), mode) != 0)
+    // On a share the new file shows the share's one owner, not this account,
+    // and a change of mode is refused: it keeps the mode it was made with.
+    if (::fchmod(file.fd(), mode) != 0 && (errno != EPERM || ownersMeanAccounts(folderFd.get())))
         return Failure{systemReason(errno)};
     if (auto written = writeAll(file.fd(), bytes); !written)
         return written;
@@ -265,6 +322,8 @@ Expected<> writeWhole(const QString &folder, const QString &fileName, QByteArray
         return Failure{systemReason(errno)};
     if (auto named = file.name(); !named)
         return named;
+    if (auto closed = file.close(); !closed)
+        return closed;
     // A rename replaces whatever is at the name now, a link included, and
     // never a link's target.
     if (::renameat(folderFd.get(), file.temporary().constData(), folderFd.get(),
@@ -305,15 +364,17 @@ Expected<> writeFileWholeInMode(const QString &folder, const QString &fileName,
 
 bool nameIsTaken(const QString &folder, const QString &fileName)
 {
-    struct stat status = {};
-    const QByteArray path = QFile::encodeName(QDir(folder).filePath(fileName));
-    if (::fstatat(AT_FDCWD, path.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+    const Descriptor folderFd(
+        ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.isOpen())
         return false;
-    if (S_ISDIR(status.st_mode))
+    const QByteArray name = QFile::encodeName(fileName);
+    struct stat status = {};
+    if (::fstatat(folderFd.get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     if (!S_ISREG(status.st_mode))
         return true;
-    return status.st_uid != ::geteuid() && ::geteuid() != 0;
+    return !mayReplace(folderFd.get(), name.constData(), status);
 }
 
 Expected<QByteArray, ReadFault> readRegularFile(int folderFd, const QByteArray &name, qint64 limit)

@@ -20,9 +20,11 @@ namespace zant {
 // choice); nothing else is. The folder is opened once and every step after
 // that is made inside it: a symbolic link, a named pipe, a device or a folder
 // at fileName is refused, and so is another account's file (unless the
-// program runs as root); the new content is an unnamed file in that folder
+// program runs as root; on a share, one this account may not write); the new
+// content is an unnamed file in that folder
 // (a hidden ".zant-….tmp" one where the file system has no unnamed files),
-// synced, then renamed over the name, and the folder is synced. A link put
+// synced, closed (a share refuses to rename an open file), then renamed over
+// the name, and the folder is synced. A failed write leaves no new file. A link put
 // at the name in the meantime is replaced by the rename, never followed.
 // fileName is a plain name, without "/".
 //
@@ -49,9 +51,10 @@ Expected<> writeFileWholeInMode(const QString &folder, const QString &fileName,
                                 QByteArrayView bytes, QFileDevice::Permissions mode);
 
 // Whether the name in the folder is held by something this account may not
-// replace: anything but a regular file (a link, a pipe, a device), or another
-// account's file (root may replace any). A folder of one's own at the name is
-// not "held": it is a fault to mend, and the writer says so.
+// replace: anything but a regular file (a folder, a link, a pipe, a device),
+// or another account's file (root may replace any). On a share whose files
+// all show one owner (FUSE, SMB, NFS) a file is another account's when this
+// account may not write it.
 bool nameIsTaken(const QString &folder, const QString &fileName);
 
 // The account this program runs as: its login name from the password

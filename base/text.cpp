@@ -6,6 +6,9 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <bitset>
+#include <cerrno>
+
+using namespace Qt::StringLiterals;
 
 namespace zant {
 
@@ -45,6 +48,61 @@ bool isInWindows1251(char32_t c)
 QString shownPath(const QString &path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+QString systemErrorText(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return u"нет такого файла или папки"_s;
+    case EACCES:
+    case EPERM:
+        return u"нет прав доступа"_s;
+    case ENOSPC:
+        return u"на диске нет места"_s;
+    case EDQUOT:
+        return u"превышена квота на диске"_s;
+    case EROFS:
+        return u"файловая система только для чтения"_s;
+    case EBUSY:
+        return u"файл или папка заняты"_s;
+    case ETXTBSY:
+        return u"файл занят"_s;
+    case ENOTDIR:
+        return u"не папка"_s;
+    case EISDIR:
+        return u"это папка"_s;
+    case EIO:
+        return u"ошибка ввода-вывода"_s;
+    case ETIMEDOUT:
+        return u"время ожидания истекло"_s;
+    case EEXIST:
+        return u"файл уже существует"_s;
+    case ENAMETOOLONG:
+        return u"слишком длинное имя"_s;
+    case ELOOP:
+        return u"слишком много символьных ссылок"_s;
+    case ENOTEMPTY:
+        return u"папка не пуста"_s;
+    case EXDEV:
+        return u"разные файловые системы"_s;
+    case EMFILE:
+    case ENFILE:
+        return u"открыто слишком много файлов"_s;
+    case ENOMEM:
+        return u"не хватает памяти"_s;
+    case EFBIG:
+        return u"файл слишком велик"_s;
+    case ESTALE:
+        return u"файл на сетевом диске больше недоступен"_s;
+    case ENOTCONN:
+    case ECONNABORTED:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+        return u"нет связи с сетевым диском"_s;
+    default:
+        return qt_error_string(error);
+    }
 }
 
 bool isSha256Hex(QStringView text)

@@ -30,6 +30,13 @@ bool isInWindows1251(char32_t c);
 // A path as the programs show it in a message.
 QString shownPath(const QString &path);
 
+// The system's reason for an errno, in Russian for the errors a user meets
+// (no such file, permission denied, no space, read-only, busy, not a folder,
+// is a folder, quota, an input/output error, timed out, and a few more),
+// else the system's own text. Lower case, without a full stop, to follow a
+// colon. Every message of the programs that carries an errno uses it.
+QString systemErrorText(int error);
+
 // Whether the text is a SHA-256 as the files hold it: 64 lower-case
 // hexadecimal digits.
 bool isSha256Hex(QStringView text);

@@ -155,7 +155,7 @@ Expected<QString> writeResultsFile(const QString &directory, const QString &surn
 
     // In a folder shared by several accounts the surname's name may already
     // be held by something this account cannot replace: another account's
-    // file, or a link or a pipe put there to catch the result. The result is
+    // file, or a folder, a link or a pipe put there to catch the result. The result is
     // then written under a name of this account's own.
     for (int attempt = 0; attempt < 3 && nameIsTaken(directory, fileName); ++attempt)
         fileName = accountResultsFileName(surname, attempt);
@@ -185,8 +185,8 @@ std::optional<QString> writtenElsewhere(const QString &directory, const QString 
     const QString own = QDir(directory).filePath(resultsFileName(surname));
     if (path == own)
         return std::nullopt;
-    return u"Файл «%1» уже занят другой учётной записью, поэтому результат записан в файл "
-           u"«%2»."_s.arg(shownPath(own), shownPath(path));
+    return u"Имя «%1» уже занято (файлом другой учётной записи, папкой или ссылкой), поэтому "
+           u"результат записан в файл «%2»."_s.arg(shownPath(own), shownPath(path));
 }
 
 Expected<ResultsRecord> parseResultsFile(QByteArrayView bytes)

@@ -56,16 +56,16 @@ QByteArray resultsFileContent(const QString &surname, const QString &scoreText,
 // followed): the file on disk is always the old one or the new one. The
 // folder is not created; a new file gets mode 0600. When the surname's name
 // is held by something this account may not replace (another account's
-// file, a link, a pipe), the file goes under accountResultsFileName()
+// file, a folder, a link, a pipe), the file goes under accountResultsFileName()
 // instead. Gives the full path written. When the file cannot be written (no
-// such folder, a regular file where the folder should be, a folder under the
-// file's name, a full disk, a refused name) the failure is a Russian sentence
+// such folder, a regular file where the folder should be, a full disk, a
+// refused name) the failure is a Russian sentence
 // with the path and the reason, and the earlier file, if any, is untouched.
 Expected<QString> writeResultsFile(const QString &directory, const QString &surname,
                                    const QString &scoreText, const QString &gradeText);
 
 // The name used when the surname's own is held by another account's file,
-// a link or a pipe: the account's name is added in brackets ("Тест ЗАНТ 2008
+// a folder, a link or a pipe: the account's name is added in brackets ("Тест ЗАНТ 2008
 // Петров (petrov).txt"); a later attempt also adds a random number.
 QString accountResultsFileName(const QString &surname, int attempt);
 

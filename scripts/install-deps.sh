@@ -38,10 +38,12 @@ if [ "$tests" -eq 1 ]; then
     # the journal's schema; a virtual X server, a window manager, xdotool and
     # xprop; the accessibility bus and its reader; a headless Wayland
     # compositor and Qt's Wayland platform; setxkbmap and the D-Bus daemon
-    # for the exam session's check.
+    # for the exam session's check; bindfs for a FUSE folder whose files all
+    # show one owner, as on a network share, and python3-fusepy for one that
+    # refuses to rename an open file, as SMB does.
     packages+=(python3 python3-jsonschema
         xvfb xdotool xfwm4 x11-utils dbus-x11 at-spi2-core python3-pyatspi
-        weston qt6-wayland x11-xkb-utils dbus-daemon
+        weston qt6-wayland x11-xkb-utils dbus-daemon bindfs python3-fusepy
         # The classroom server's tests start a private cluster of their own
         # (the package also makes the postgres account they run it as) and
         # slow a seat's clocks with libfaketime.

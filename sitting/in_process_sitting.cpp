@@ -1,12 +1,34 @@
 #include "in_process_sitting.h"
 
+#include "folder_marker.h"
 #include "grading.h"
 #include "results_file.h"
 #include "settings_readings.h"
+#include "standard_error.h"
+#include "text.h"
 
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+using namespace Qt::StringLiterals;
 
 namespace zant {
+
+QString resultsStateFolder()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    // As the XDG base directories say: a relative value is ignored.
+    if (state.isEmpty() || !QDir::isAbsolutePath(state))
+        state = QDir::homePath() + u"/.local/state"_s;
+    return state + u"/zant-test"_s;
+}
 
 InProcessSitting::InProcessSitting(Folders folders, BankSource bank, SourceFactory sourceFactory)
     : m_folders(std::move(folders))
@@ -40,8 +62,9 @@ JournalKeeper &InProcessSitting::journal()
 {
     if (!m_journal) {
         const TestBank *bank = m_bank();
-        m_journal = std::make_unique<JournalKeeper>(m_folders.journal,
-                                                    bank ? bank->identity : BankIdentity{});
+        m_journal = std::make_unique<JournalKeeper>(
+            m_folders.journal, bank ? bank->identity : BankIdentity{},
+            m_folders.shared ? JournalKeeper::Folder::Existing : JournalKeeper::Folder::Made);
     }
     return *m_journal;
 }
@@ -133,14 +156,92 @@ SittingOutcome InProcessSitting::outcome()
     return *m_outcome;
 }
 
+// A results write under way on its thread: its outcome once it is back.
+struct InProcessSitting::PendingWrite
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<Expected<QString>> outcome;
+    QEventLoop *loop = nullptr;
+};
+
 Expected<QString> InProcessSitting::keepResult()
 {
     const SittingOutcome result = outcome();
     const QString &name = surname();
-    Expected<QString> written = writeResultsFile(m_folders.results, name, scoreText(result.score),
-                                                 QString::number(result.grade));
-    journal().recordResultsFile(resultsFileName(name), written.hasValue());
+    const QString notAnswering =
+        u"Не удалось записать файл результатов «%1»: папка не отвечает (сетевая папка "
+        u"недоступна?). Результат остаётся на экране; нажмите ОК ещё раз позже."_s.arg(
+            shownPath(QDir(m_folders.results).filePath(resultsFileName(name))));
+    if (m_pendingWrite) {
+        const std::lock_guard lock(m_pendingWrite->mutex);
+        if (!m_pendingWrite->outcome)
+            return Failure{notAnswering};
+    }
+    // The thread owns copies of all it uses: it may outlive the sitting.
+    auto pending = std::make_shared<PendingWrite>();
+    m_pendingWrite = pending;
+    std::thread([pending, folder = m_folders.results, shared = m_folders.shared, name,
+                 score = scoreText(result.score), grade = QString::number(result.grade)] {
+        // A shared folder without its marker is a share that is not mounted:
+        // what is written there lands on the local disk under the mount point.
+        const Expected<> marked = shared ? checkFolderMarker(folder) : Expected<>();
+        Expected<QString> written =
+            marked ? writeResultsFile(folder, name, score, grade)
+                   : Expected<QString>(
+                         Failure{u"Не удалось записать файл результатов в папку «%1»: %2."_s.arg(
+                             shownPath(folder), marked.error())});
+        const std::lock_guard lock(pending->mutex);
+        pending->outcome.emplace(std::move(written));
+        pending->done.notify_all();
+        if (pending->loop)
+            QMetaObject::invokeMethod(pending->loop, &QEventLoop::quit, Qt::QueuedConnection);
+    }).detach();
+
+    {
+        // A local folder answers at once: no event is served in between.
+        std::unique_lock lock(pending->mutex);
+        if (!pending->done.wait_for(lock, std::chrono::milliseconds(200),
+                                    [&] { return pending->outcome.has_value(); })) {
+            QEventLoop loop;
+            QTimer::singleShot(m_writeWait, &loop, &QEventLoop::quit);
+            pending->loop = &loop;
+            lock.unlock();
+            // Ends on the write's quit, the wait's end, or the program's end
+            // (QCoreApplication::exit ends every loop).
+            loop.exec();
+            lock.lock();
+            pending->loop = nullptr;
+        }
+        if (!pending->outcome)
+            return Failure{notAnswering};
+    }
+    m_pendingWrite.reset();
+    Expected<QString> written = [&pending] {
+        const std::lock_guard lock(pending->mutex);
+        return *pending->outcome;
+    }();
+    // A shared folder's problem is the teacher's to mend: said where the
+    // teacher looks too, once.
+    if (!written && m_folders.shared && !m_resultProblemSaid) {
+        m_resultProblemSaid = true;
+        sayOnStandardError(written.error());
+    }
+    // The name actually written: after a taken name it is not the surname's.
+    journal().recordResultsFile(written ? QFileInfo(written.value()).fileName()
+                                        : resultsFileName(name),
+                                written.hasValue());
     return written;
+}
+
+Expected<QString> InProcessSitting::keepResultInStateFolder()
+{
+    const SittingOutcome result = outcome();
+    const QString folder = resultsStateFolder();
+    if (!QDir().mkpath(folder))
+        return Failure{u"Не удалось создать папку «%1»."_s.arg(shownPath(folder))};
+    return writeResultsFile(folder, surname(), scoreText(result.score),
+                            QString::number(result.grade));
 }
 
 QString InProcessSitting::recordProblem() const

@@ -8,10 +8,15 @@
 #include "time_source.h"
 #include "uniform_source.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
 namespace zant {
+
+// The account's own folder for a result that could not reach the results
+// folder: $XDG_STATE_HOME/zant-test, by default ~/.local/state/zant-test.
+QString resultsStateFolder();
 
 // The sitting kept in this process: the bank, the run, the clock and the
 // journal are its own, and every call is done before it returns.
@@ -24,6 +29,10 @@ public:
     {
         QString results;
         QString journal;
+        // Folders every account shares (a system-wide installation): never
+        // made here, and results go only into a results folder that carries
+        // the setup tool's marker.
+        bool shared = false;
     };
 
     // The bank is asked for when the test begins and when the journal is
@@ -44,8 +53,19 @@ public:
     TickOutcome tick() override;
     std::optional<int> scoreSoFar() const override;
     SittingOutcome outcome() override;
+    // The file is written on a thread of its own while this thread serves
+    // its events (windows paint, a termination signal is served); a folder
+    // that does not answer within the write wait (a hung network share) is
+    // a failure ("папка … не отвечает"), and until that write has come back
+    // a later call fails alike without starting another.
     Expected<QString> keepResult() override;
+    // How long keepResult() waits for the folder: 10 s unless set.
+    void setWriteWait(std::chrono::milliseconds wait) { m_writeWait = wait; }
     QString recordProblem() const override;
+    // The result kept where the results folder failed at exit: in the
+    // account's own state folder (resultsStateFolder()), made when missing,
+    // under the results file's name. Gives the path written.
+    Expected<QString> keepResultInStateFolder();
     void interrupt() override;
 
     // The attempt journal of the one test, in the journal folder; made the
@@ -57,6 +77,11 @@ public:
 
 private:
     int secondsLeft() const;
+    struct PendingWrite;
+
+    std::chrono::milliseconds m_writeWait{10000};
+    std::shared_ptr<PendingWrite> m_pendingWrite;
+    bool m_resultProblemSaid = false;
 
     Folders m_folders;
     BankSource m_bank;

@@ -31,12 +31,15 @@ std::optional<QChar> letterOf(const std::optional<Letter> &letter)
     return QChar(u'A' + static_cast<int>(*letter));
 }
 
-// The journal made again and written whole. A folder that went missing
-// during the test comes back, as long as its parent is there: a stat per
-// write, nothing more.
-Expected<> writeJournal(const QString &folder, const Journal &journal)
+// The journal made again and written whole. The account's own folder that
+// went missing during the test comes back, as long as its parent is there: a
+// stat per write, nothing more. A shared folder is never made here: the
+// first examinee to make it would own it, and every later journal fail.
+Expected<> writeJournal(const QString &folder, const Journal &journal,
+                        JournalKeeper::Folder folderKind)
 {
-    if (!QFileInfo::exists(folder) && QFileInfo(QFileInfo(folder).absolutePath()).isDir())
+    if (folderKind == JournalKeeper::Folder::Made && !QFileInfo::exists(folder) &&
+        QFileInfo(QFileInfo(folder).absolutePath()).isDir())
         QDir().mkdir(folder);
     return journal.writeTo(folder);
 }
@@ -49,8 +52,9 @@ Expected<> writeJournal(const QString &folder, const Journal &journal)
 class JournalKeeper::Writer
 {
 public:
-    Writer(QString folder, QObject *context, std::function<void()> written)
+    Writer(QString folder, Folder folderKind, QObject *context, std::function<void()> written)
         : m_folder(std::move(folder))
+        , m_folderKind(folderKind)
         , m_context(context)
         , m_written(std::move(written))
         , m_thread([this] { run(); })
@@ -101,7 +105,7 @@ private:
             m_next.reset();
             m_writing = true;
             lock.unlock();
-            Expected<> written = writeJournal(m_folder, journal);
+            Expected<> written = writeJournal(m_folder, journal, m_folderKind);
             lock.lock();
             m_writing = false;
             m_outcome = std::move(written);
@@ -112,6 +116,7 @@ private:
     }
 
     const QString m_folder;
+    const Folder m_folderKind;
     // Lives on the keeper's thread; the outcome is collected there.
     QObject *const m_context;
     const std::function<void()> m_written;
@@ -124,8 +129,9 @@ private:
     std::thread m_thread;
 };
 
-JournalKeeper::JournalKeeper(QString folder, BankIdentity bank)
+JournalKeeper::JournalKeeper(QString folder, BankIdentity bank, Folder folderKind)
     : m_folder(std::move(folder))
+    , m_folderKind(folderKind)
     , m_bank(std::move(bank))
 {
     m_soon.setSingleShot(true);
@@ -162,7 +168,7 @@ void JournalKeeper::writeAside()
         return;
     }
     if (!m_writer)
-        m_writer = std::make_unique<Writer>(m_folder, &m_soon, [this] { collect(); });
+        m_writer = std::make_unique<Writer>(m_folder, m_folderKind, &m_soon, [this] { collect(); });
     m_writer->post(*m_journal);
 }
 
@@ -266,7 +272,7 @@ void JournalKeeper::write()
     if (m_folder.isEmpty())
         settle(Failure{u"Журнал попытки не записан: папка журнала не задана."_s});
     else
-        settle(writeJournal(m_folder, *m_journal));
+        settle(writeJournal(m_folder, *m_journal, m_folderKind));
 }
 
 void JournalKeeper::settle(const Expected<> &written)

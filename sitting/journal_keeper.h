@@ -27,9 +27,18 @@ namespace zant {
 class JournalKeeper
 {
 public:
+    // Whether the keeper makes a missing journal folder (the account's own
+    // folder) or only reports it (a folder every account shares, which only
+    // the setup tool makes).
+    enum class Folder
+    {
+        Made,
+        Existing
+    };
     // The journal names the bank the test runs on; nothing given, the
     // compiled-in one.
-    explicit JournalKeeper(QString folder, BankIdentity bank = {});
+    explicit JournalKeeper(QString folder, BankIdentity bank = {},
+                           Folder folderKind = Folder::Made);
     ~JournalKeeper();
     JournalKeeper(const JournalKeeper &) = delete;
     JournalKeeper &operator=(const JournalKeeper &) = delete;
@@ -80,6 +89,7 @@ private:
     void settle(const Expected<> &written);
 
     QString m_folder;
+    Folder m_folderKind;
     BankIdentity m_bank;
     QTimer m_soon;
     std::optional<Journal> m_journal;

@@ -1,4 +1,5 @@
 #include "app_identity.h"
+#include "command_line.h"
 #include "installation.h"
 #include "look.h"
 #include "platform_choice.h"
@@ -9,6 +10,11 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -22,11 +28,75 @@ void reportInstallation(const zant::Installation &installation)
     }
 }
 
+void print(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+QString usage()
+{
+    return u"Использование: zant-test [ПАРАМЕТРЫ]\n"
+           u"Тест по патентному праву: окно программы открывается на экране.\n"
+           u"\n"
+           u"  -h, --help     эта справка\n"
+           u"  --version      версия программы\n"
+           u"\n"
+           u"Настройки установки записывает zant-test-setup, результаты собирает "
+           u"zant-test-results.\n"_s;
+}
+
+// What the command line asks for before any window: the exit status when
+// it is answered here (help, version, a fault), nothing when the program
+// goes on. Nothing here needs a display.
+std::optional<int> answerCommandLine(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const zant::CommandLine line =
+        zant::CommandLine::read(arguments,
+                                {zant::CommandLineOption::flag({u"--help"_s, u"-h"_s}),
+                                 zant::CommandLineOption::flag({u"--version"_s})},
+                                true);
+    if (const zant::Expected<> fault =
+            line.firstFault({u"неизвестный параметр «%1»"_s, u"лишний аргумент «%1»"_s}, 0);
+        !fault) {
+        print(stderr, u"zant-test: "_s + fault.error() + u". Справка: zant-test --help\n"_s);
+        return 2;
+    }
+    if (line.isSet(u"--help")) {
+        print(stdout, usage());
+        return 0;
+    }
+    if (line.isSet(u"--version")) {
+        print(stdout, u"zant-test %1\n"_s.arg(QStringLiteral(ZANT_VERSION)));
+        return 0;
+    }
+    return std::nullopt;
+}
+
+bool isSet(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value && *value;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     zant::prepareProcess();
+    if (const std::optional<int> answered = answerCommandLine(argc, argv))
+        return *answered;
+    // Without a display Qt would abort with a message in English; a
+    // platform the user chose (QT_QPA_PLATFORM=offscreen) needs none.
+    if (!isSet("QT_QPA_PLATFORM") && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
+        print(stderr, u"zant-test: нет экрана: переменные DISPLAY и WAYLAND_DISPLAY не заданы. "
+                      u"Запустите программу в графическом сеансе.\n"_s);
+        return 1;
+    }
     // Before the application object: it picks the platform.
     zant::ui::choosePlatform();
     // Before anything is typed or read: no core file, no /proc/PID/mem.

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 
 using namespace Qt::StringLiterals;
 
@@ -76,7 +77,11 @@ void ResultsWindow::pressOk()
 {
     // The result is still on screen when it cannot be written: once the
     // problem is mended, OK can be pressed again. Leaving now would lose it.
+    if (m_writing)
+        return;
+    m_writing = true;
     const Expected<QString> written = writeResults();
+    m_writing = false;
     if (!written) {
         // A journal that could not be written either is named in the same box.
         const QString journal = m_windows.sitting().recordProblem();
@@ -84,11 +89,20 @@ void ResultsWindow::pressOk()
                     journal.isEmpty() ? written.error() : written.error() + u"\n"_s + journal);
         return;
     }
-    // Written under another name: the examinee is told where it went.
+    // Written under another name: the examinee is told where it went. A
+    // journal that could not be written into a folder every account shares
+    // is said too (the teacher relies on it); the account's own journal
+    // problem is said on standard error only.
+    QStringList notices;
     if (const std::optional<QString> elsewhere =
             writtenElsewhere(m_windows.installation().resultsDirectory,
                              m_windows.sitting().surname(), written.value()))
-        showMessage(this, *elsewhere);
+        notices << *elsewhere;
+    if (const QString journal = m_windows.sitting().recordProblem();
+        m_windows.installation().systemWide && !journal.isEmpty())
+        notices << journal;
+    if (!notices.isEmpty())
+        showMessage(this, notices.join(u'\n'));
     if (askToLeave(this))
         m_windows.end();
     else

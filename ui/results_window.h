@@ -32,6 +32,9 @@ private:
     WindowSet &m_windows;
     QLineEdit *m_score;
     QLineEdit *m_grade;
+    // A write is under way: the window serves events while a slow folder
+    // answers, and a press meanwhile starts nothing.
+    bool m_writing = false;
 };
 
 } // namespace zant::ui

@@ -13,8 +13,11 @@
 #include "uniform_source.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QThread>
 #include <QTimer>
+
+using namespace Qt::StringLiterals;
 
 namespace zant::ui {
 
@@ -124,7 +127,8 @@ InProcessSitting &WindowSet::inProcessSitting()
     if (!m_sitting) {
         const Installation &values = installation();
         m_sitting = std::make_unique<InProcessSitting>(
-            InProcessSitting::Folders{values.resultsDirectory, values.journalDirectory},
+            InProcessSitting::Folders{values.resultsDirectory, values.journalDirectory,
+                                      values.systemWide},
             [this] { return testBank(); }, m_sourceFactory);
         m_sitting->useTimeSource(timeSource());
         // "20" and "900" unless the installation holds the test's settings.
@@ -228,9 +232,20 @@ void WindowSet::endFromOutside()
 
 void WindowSet::keepFinishedResult()
 {
-    // The results window exists only once the test has ended.
-    if (m_results)
-        static_cast<void>(m_results->writeResults());
+    // The results window exists only once the test has ended. Nobody sees a
+    // window any more: a failure is said on standard error, and the result
+    // kept in the account's own state folder.
+    if (!m_results || !m_sitting)
+        return;
+    const Expected<QString> written = m_results->writeResults();
+    if (written)
+        return;
+    sayOnStandardError(written.error());
+    const Expected<QString> kept = m_sitting->keepResultInStateFolder();
+    sayOnStandardError(kept
+                           ? u"Результат сохранён в файле «%1»; передайте его преподавателю."_s.arg(
+                                 QDir::toNativeSeparators(kept.value()))
+                           : u"Результат не сохранён и в своей папке: "_s + kept.error());
 }
 
 } // namespace zant::ui

@@ -1,9 +1,13 @@
 #include "access_gate.h"
+#include "child_process.h"
 #include "installation.h"
 #include "password_record.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +24,9 @@ private slots:
     void withoutUsableRecordOnlyTheExamineeGetsIn_data();
     void withoutUsableRecordOnlyTheExamineeGetsIn();
     void emptyEntryNeverReachesTheHash();
+    void uidMapOtherThanTheIdentityIsANamespace_data();
+    void uidMapOtherThanTheIdentityIsANamespace();
+    void insideAUserNamespaceTheAdministratorsWayIsClosed();
 
 private:
     QByteArray m_record; // of kPassword
@@ -95,6 +102,63 @@ void TestAccessGate::emptyEntryNeverReachesTheHash()
     const AccessGate gate(*emptyRecord);
     QCOMPARE(gate.judge(QString()), GateOutcome::Examinee);
     QCOMPARE(gate.judge(u" "_s), GateOutcome::Refused);
+}
+
+void TestAccessGate::uidMapOtherThanTheIdentityIsANamespace_data()
+{
+    QTest::addColumn<QByteArray>("uidMap");
+    QTest::addColumn<bool>("inNamespace");
+
+    QTest::newRow("the initial namespace")
+        << QByteArray("         0          0 4294967295\n") << false;
+    QTest::newRow("unshare -Ur as uid 1000")
+        << QByteArray("         0       1000          1\n") << true;
+    QTest::newRow("root mapped to itself alone") << QByteArray("0 0 1\n") << true;
+    QTest::newRow("not readable") << QByteArray() << true;
+}
+
+void TestAccessGate::uidMapOtherThanTheIdentityIsANamespace()
+{
+    QFETCH(QByteArray, uidMap);
+    QFETCH(bool, inNamespace);
+    QCOMPARE(!userNamespaceProblem(uidMap).isEmpty(), inNamespace);
+}
+
+// What `unshare -Urm` does for an ordinary account: a user namespace in
+// which it is root, and mounts of its own.
+void TestAccessGate::insideAUserNamespaceTheAdministratorsWayIsClosed()
+{
+    QVERIFY2(userNamespaceProblem().isEmpty(), "the test itself runs in a user namespace");
+    const QByteArray record = m_record;
+    const zant::test::ChildRun run = zant::test::runInChild(
+        [] {
+            if (::geteuid() == 0 && !zant::test::becomeAccount(zant::test::kExamineeUid))
+                return false;
+            // A change of account leaves the process undumpable, and its
+            // /proc/self files root's: the map could not be written.
+            ::prctl(PR_SET_DUMPABLE, 1);
+            const uid_t outside = ::geteuid();
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+                return false;
+            QFile map(u"/proc/self/uid_map"_s);
+            return map.open(QIODevice::WriteOnly) &&
+                   map.write("0 " + QByteArray::number(outside) + " 1\n") > 0;
+        },
+        [record] {
+            if (::geteuid() != 0)
+                return u"not root inside the namespace"_s;
+            const QTemporaryDir folder;
+            const Installation installation =
+                loadInstallation(folder.filePath(u"installation.ini"_s));
+            const GateOutcome outcome = AccessGate(record).judge(kPassword);
+            return u"%1|%2"_s.arg(outcome == GateOutcome::Refused ? u"refused"_s : u"let in"_s,
+                                  installation.problem);
+        });
+    if (!run.ran && run.output.contains(u"could not be prepared"_s))
+        QSKIP("this kernel refuses an ordinary account a user namespace");
+    QVERIFY2(run.ran, qPrintable(run.output));
+    QVERIFY2(run.output.startsWith(u"refused|"_s), qPrintable(run.output));
+    QVERIFY2(run.output.contains(u"пространстве имён пользователей"_s), qPrintable(run.output));
 }
 
 QTEST_GUILESS_MAIN(TestAccessGate)

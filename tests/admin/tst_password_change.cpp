@@ -26,7 +26,8 @@ private slots:
     void storesNewPasswordOnlyForTheCode();
     void replacesAnExistingFileWholly();
     void failedWriteKeepsTheEarlierLine();
-    void linkAtTheNameIsNotFollowed();
+    void takenNameIsLeftAlone_data();
+    void takenNameIsLeftAlone();
     void failuresWriteNothing_data();
     void failuresWriteNothing();
     void withoutFallbackNothingIsWrittenWhateverTheCode_data();
@@ -184,27 +185,41 @@ void TestPasswordChange::failedWriteKeepsTheEarlierLine()
     QCOMPARE(contents(m_passwordFile), before);
 }
 
-void TestPasswordChange::linkAtTheNameIsNotFollowed()
+void TestPasswordChange::takenNameIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a link to the user's own file") << false;
+    QTest::newRow("a folder") << true;
+}
+
+void TestPasswordChange::takenNameIsLeftAlone()
 {
     // A link at the password file's name to a file of the user's own: the
-    // file behind it is never replaced by the record. The record goes into a
-    // file of this account's own beside it, as in a shared folder where the
-    // name is another account's.
-    const QString folder = QFileInfo(m_passwordFile).path();
-    const QString target = folder + u"/.bashrc"_s;
+    // file behind it is never replaced by the record; a folder there stays
+    // an empty folder. The record goes into a file of this account's own
+    // beside it, as in a shared folder where the name is another account's.
+    QFETCH(bool, folder);
+    const QString parent = QFileInfo(m_passwordFile).path();
+    const QString target = parent + u"/.bashrc"_s;
     QFile own(target);
     QVERIFY(own.open(QIODevice::WriteOnly));
     QCOMPARE(own.write("# mine\n"), 7);
     own.close();
-    QVERIFY(QFile::link(target, m_passwordFile));
+    if (folder)
+        QVERIFY(QDir().mkdir(m_passwordFile));
+    else
+        QVERIFY(QFile::link(target, m_passwordFile));
 
     const Expected<> result = passwordChange(kNewPassword, u"12345"_s, installation(m_code12345));
     QVERIFY2(result.hasValue(), qPrintable(result.error()));
     QCOMPARE(contents(target), QByteArray("# mine\n"));
-    QCOMPARE(QFileInfo(m_passwordFile).symLinkTarget(), target);
-    const QStringList written = QDir(folder).entryList({u"Топ (*).txt"_s}, QDir::Files);
+    if (folder)
+        QVERIFY(QDir(m_passwordFile).isEmpty());
+    else
+        QCOMPARE(QFileInfo(m_passwordFile).symLinkTarget(), target);
+    const QStringList written = QDir(parent).entryList({u"Топ (*).txt"_s}, QDir::Files);
     QCOMPARE(written.size(), 1);
-    const QByteArray line = contents(folder + u'/' + written.first());
+    const QByteArray line = contents(parent + u'/' + written.first());
     QVERIFY(line.endsWith("\r\n"));
     QVERIFY(verifyPasswordRecord(line.chopped(2), kNewPassword.toUtf8()));
 }
@@ -215,7 +230,6 @@ void TestPasswordChange::failuresWriteNothing_data()
 
     QTest::newRow("missing folder") << u"нет такой папки/Топ.txt"_s;
     QTest::newRow("parent is a regular file") << u"обычный файл/Топ.txt"_s;
-    QTest::newRow("path is a folder") << u"папка"_s;
 }
 
 void TestPasswordChange::failuresWriteNothing()

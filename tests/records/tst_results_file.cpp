@@ -212,7 +212,6 @@ void TestResultsFile::writeFailure_data()
     QTest::newRow("missing folder") << u"missing"_s << u"папки «"_s;
     QTest::newRow("folder below a regular file") << u"file/sub"_s << u"папки «"_s;
     QTest::newRow("regular file as the folder") << u"file"_s << u"не папка"_s;
-    QTest::newRow("a folder holds the name") << u"taken"_s << u"это папка, а не файл"_s;
     QTest::newRow("no folder set") << QString() << u"папка для результатов не задана"_s;
 }
 

@@ -10,8 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -72,6 +76,10 @@ private slots:
     void inModeSetsTheModeOfTheFileNotOfALink();
     void anotherAccountsNameKeepsTheResult_data();
     void anotherAccountsNameKeepsTheResult();
+    void shareWhoseFilesShowOneOwner();
+    void shareThatRefusesToRenameOpenFiles();
+    void systemReasonsAreRussian_data();
+    void systemReasonsAreRussian();
 };
 
 void TestSaveFile::refusesWhatIsNotAFile_data()
@@ -197,6 +205,7 @@ void TestSaveFile::anotherAccountsNameKeepsTheResult_data()
     QTest::newRow("a link to the attacker's own file") << u"link"_s;
     QTest::newRow("a link to the examinee's own file") << u"victim-link"_s;
     QTest::newRow("a named pipe") << u"fifo"_s;
+    QTest::newRow("a folder") << u"folder"_s;
 }
 
 void TestSaveFile::anotherAccountsNameKeepsTheResult()
@@ -236,6 +245,8 @@ void TestSaveFile::anotherAccountsNameKeepsTheResult()
             return QFile::link(attackerFile, squatted) ? QString() : u"cannot link"_s;
         if (kind == u"victim-link"_s)
             return QFile::link(examineeFile, squatted) ? QString() : u"cannot link"_s;
+        if (kind == u"folder"_s)
+            return QDir().mkdir(squatted) ? QString() : u"cannot make a folder"_s;
         return ::mkfifo(at.constData(), 0666) == 0 ? QString() : u"cannot make a pipe"_s;
     });
     QVERIFY2(attack.ran, qPrintable(attack.output));
@@ -277,6 +288,167 @@ void TestSaveFile::anotherAccountsNameKeepsTheResult()
         QCOMPARE(readAll(squatted), QByteArray("forged\r\n"));
     if (kind == u"link"_s)
         QCOMPARE(linkTarget(squatted), attackerFile);
+}
+
+// A FUSE folder on which every file shows one owner, another account than
+// the examinee's, as on sshfs or a Samba share: bindfs --force-user, in a
+// mount namespace of the test's own.
+void TestSaveFile::shareWhoseFilesShowOneOwner()
+{
+    if (const QString why = test::cannotRunAsOthers(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    const QString bindfs = QStandardPaths::findExecutable(u"bindfs"_s);
+    if (bindfs.isEmpty())
+        QSKIP("bindfs is not installed (scripts/install-deps.sh --tests installs it)");
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(::chmod(QFile::encodeName(root.path()).constData(), 0755) == 0);
+    const QString underneath = root.filePath(u"server"_s);
+    const QString share = root.filePath(u"share"_s);
+    QVERIFY(QDir().mkpath(underneath) && QDir().mkpath(share));
+    const QByteArray command = "'" + QFile::encodeName(bindfs) +
+                               "' --force-user=" + QByteArray::number(test::kAttackerUid) +
+                               " --force-group=" + QByteArray::number(test::kAttackerUid) +
+                               " --perms=a+rwX -o allow_other '" + QFile::encodeName(underneath) +
+                               "' '" + QFile::encodeName(share) + "'";
+    const auto enter = [&] {
+        return ::unshare(CLONE_NEWNS) == 0 &&
+               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               std::system(command.constData()) == 0;
+    };
+    const test::ChildRun run = test::runInChild(enter, [&]() -> QString {
+        const test::ChildRun examinee = test::runAs(test::kExamineeUid, [&]() -> QString {
+            QStringList seen;
+            // A retake: the same surname twice.
+            for (const char *score : {"15", "16"}) {
+                const Expected<QString> written =
+                    writeResultsFile(share, u"Петров"_s, QString::fromLatin1(score), u"4"_s);
+                seen << (written ? QFileInfo(written.value()).fileName() : written.error());
+            }
+            // A journal written again and again under one name.
+            for (const char *text : {"{1}", "{2}", "{3}"}) {
+                const auto again = writeFileWhole(share, u"journal.json"_s, text, kOwnerOnly);
+                seen << (again ? u"written"_s : again.error());
+            }
+            seen << QDir(share)
+                        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                        .join(u',');
+            return seen.join(u'|');
+        });
+        ::umount2(QFile::encodeName(share).constData(), MNT_DETACH);
+        return examinee.ran ? examinee.output : u"examinee: "_s + examinee.output;
+    });
+    if (!run.ran && run.output.contains(u"could not be prepared"_s))
+        QSKIP("bindfs could not mount here (no /dev/fuse, or mounts refused)");
+    QVERIFY2(run.ran, qPrintable(run.output));
+    const QString name = resultsFileName(u"Петров"_s);
+    QCOMPARE(run.output, QStringList({name, name, u"written"_s, u"written"_s, u"written"_s,
+                                      QStringList({u"journal.json"_s, name}).join(u',')})
+                             .join(u'|'));
+    // The server holds the second result and the last journal, nothing else.
+    QCOMPARE(readAll(QDir(underneath).filePath(name)),
+             resultsFileContent(u"Петров"_s, u"16"_s, u"4"_s));
+    QCOMPARE(readAll(QDir(underneath).filePath(u"journal.json"_s)), QByteArray("{3}"));
+}
+
+// A FUSE folder that refuses to rename or remove an open file, as SMB does
+// (tests/support/busy_rename_fs.py), in a mount namespace of the test's own.
+void TestSaveFile::shareThatRefusesToRenameOpenFiles()
+{
+    if (const QString why = test::cannotRunAsOthers(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    const QByteArray python = "/usr/bin/python3";
+    if (::access(python.constData(), X_OK) != 0 ||
+        std::system("/usr/bin/python3 -c 'import fusepy' 2>/dev/null") != 0)
+        QSKIP("python3-fusepy is not installed (scripts/install-deps.sh --tests installs it)");
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString underneath = root.filePath(u"server"_s);
+    const QString share = root.filePath(u"share"_s);
+    QVERIFY(QDir().mkpath(underneath) && QDir().mkpath(share));
+    const QByteArray command = python + " '" ZANT_SOURCE_DIR "/tests/support/busy_rename_fs.py' '" +
+                               QFile::encodeName(underneath) + "' '" + QFile::encodeName(share) +
+                               "' </dev/null >/dev/null 2>&1 &";
+    const QByteArray mountPoint = " " + QFile::encodeName(share) + " ";
+    const auto enter = [&] {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            std::system(command.constData()) != 0)
+            return false;
+        // Mounted within 10 s, or the child could not be prepared.
+        for (int i = 0; i < 200; ++i) {
+            QFile info(u"/proc/self/mountinfo"_s);
+            if (info.open(QIODevice::ReadOnly) && info.readAll().contains(mountPoint))
+                return true;
+            ::usleep(50000);
+        }
+        return false;
+    };
+    const test::ChildRun run = test::runInChild(enter, [&]() -> QString {
+        QStringList seen;
+        for (const char *score : {"15", "16"}) {
+            const Expected<QString> written =
+                writeResultsFile(share, u"Петров"_s, QString::fromLatin1(score), u"4"_s);
+            seen << (written ? QFileInfo(written.value()).fileName() : written.error());
+        }
+        const auto journal = writeFileWhole(share, u"journal.json"_s, "{1}", kOwnerOnly);
+        seen << (journal ? u"written"_s : journal.error());
+        seen << QDir(share)
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                    .join(u',');
+        ::umount2(QFile::encodeName(share).constData(), MNT_DETACH);
+        return seen.join(u'|');
+    });
+    if (!run.ran && run.output.contains(u"could not be prepared"_s))
+        QSKIP("the FUSE folder could not be mounted here (no /dev/fuse, or mounts refused)");
+    QVERIFY2(run.ran, qPrintable(run.output));
+    const QString name = resultsFileName(u"Петров"_s);
+    QCOMPARE(run.output, QStringList({name, name, u"written"_s,
+                                      QStringList({u"journal.json"_s, name}).join(u',')})
+                             .join(u'|'));
+    QCOMPARE(readAll(QDir(underneath).filePath(name)),
+             resultsFileContent(u"Петров"_s, u"16"_s, u"4"_s));
+}
+
+void TestSaveFile::systemReasonsAreRussian_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder the account may not write") << u"read-only"_s << u"нет прав доступа"_s;
+    QTest::newRow("a full disk") << u"full"_s << u"на диске нет места"_s;
+}
+
+void TestSaveFile::systemReasonsAreRussian()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    if (const QString why = test::cannotRunAsOthers(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString folder = root.filePath(u"folder"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray encoded = QFile::encodeName(folder);
+    const auto enter = [&]() -> bool {
+        if (fault == u"read-only"_s)
+            return ::chown(encoded.constData(), test::kExamineeUid, test::kExamineeUid) == 0 &&
+                   ::chmod(encoded.constData(), 0555) == 0 &&
+                   test::becomeAccount(test::kExamineeUid);
+        // A tmpfs of one page in a mount namespace of the child's own.
+        return ::unshare(CLONE_NEWNS) == 0 &&
+               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount("tmpfs", encoded.constData(), "tmpfs", 0, "size=4k") == 0;
+    };
+    const test::ChildRun run = test::runInChild(enter, [&]() -> QString {
+        const auto written =
+            writeFileWhole(folder, u"Топ.txt"_s, QByteArray(qsizetype{64} * 1024, 'x'), kOwnerOnly);
+        return written ? u"written"_s : written.error();
+    });
+    QVERIFY2(run.ran, qPrintable(run.output));
+    QCOMPARE(run.output, reason);
 }
 
 QTEST_GUILESS_MAIN(TestSaveFile)

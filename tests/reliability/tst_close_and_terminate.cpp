@@ -4,6 +4,7 @@
 // and in a real zant-test, and leave no file that is not complete.
 
 #include "app_identity.h"
+#include "captured_standard_error.h"
 #include "identification_window.h"
 #include "installation.h"
 #include "journal_check.h"
@@ -93,6 +94,7 @@ private slots:
     void terminationEndsTheTestFromTheEventLoop_data();
     void terminationEndsTheTestFromTheEventLoop();
     void terminationIsServedDuringACostlyCheck();
+    void terminationWithTheResultsFolderGoneKeepsTheResult();
     void terminationEndsARealProgram_data();
     void terminationEndsARealProgram();
 
@@ -271,6 +273,34 @@ void TestCloseAndTerminate::terminationIsServedDuringACostlyCheck()
     QVERIFY(!windows.identification().isVisible());
     QVERIFY(!windows.password().isVisible());
     QCOMPARE(filesBelow(m_home->resultsDirectory()).size(), 0);
+}
+
+// SIGTERM at the results window after the results folder went away (a
+// share unmounted): nobody sees a window any more, so standard error says
+// why, and the result is kept in the account's own state folder.
+void TestCloseAndTerminate::terminationWithTheResultsFolderGoneKeepsTheResult()
+{
+    const QString state = m_home->path() + u"/state"_s;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+    WindowSet windows;
+    QuestionWindow &question = firstQuestion(windows, u"Орлова"_s);
+    for (int n = 1; n <= 20; ++n)
+        find<QPushButton>(&question, control::kQuestionOk)->click();
+    QVERIFY(windows.results().isVisible());
+    QVERIFY(QDir(m_home->resultsDirectory()).removeRecursively());
+
+    CapturedStandardError err;
+    windows.endFromOutside();
+    const QString said = err.text();
+    qunsetenv("XDG_STATE_HOME");
+    QVERIFY(windows.hasEnded());
+    const QString kept = state + u"/zant-test/Тест ЗАНТ 2008 Орлова.txt"_s;
+    QVERIFY2(said.contains(u"Не удалось записать файл результатов"_s), qPrintable(said));
+    QVERIFY2(said.contains(u"Результат сохранён в файле «%1»"_s.arg(kept)), qPrintable(said));
+    const auto *score = find<QLineEdit>(&windows.results(), control::kScoreBox);
+    const auto *grade = find<QLineEdit>(&windows.results(), control::kGradeBox);
+    QCOMPARE(filesBelow(state).value(kept),
+             resultsFileContent(u"Орлова"_s, score->text(), grade->text()));
 }
 
 void TestCloseAndTerminate::terminationEndsARealProgram_data()

@@ -18,6 +18,7 @@
 #include "results_file.h"
 #include "results_window.h"
 #include "settings_window.h"
+#include "text.h"
 #include "window_fixture.h"
 #include "window_set.h"
 
@@ -26,7 +27,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cerrno>
-#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -44,9 +44,11 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The programs' own Russian words for the error (tst_save_file checks them
+// against the system's errors).
 QString systemReason(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return zant::systemErrorText(error);
 }
 
 QString shown(const QString &path)
@@ -55,7 +57,7 @@ QString shown(const QString &path)
 }
 
 // The reason a row expects: %1 is the folder, %2 the file; an empty one
-// stands for the system's own words for the error.
+// stands for the programs' words for the system's error.
 QString expectedReason(QString reason, int error, const QString &folder, const QString &file)
 {
     if (reason.isEmpty())
@@ -147,7 +149,7 @@ void TestFaults::writersSayWhyAndKeepTheEarlierFile_data()
         QTest::addRow("%s, read-only mount, no earlier file", writer)
             << Fault::ReadOnlyMount << results << false << QString() << EROFS;
         QTest::addRow("%s, full disk", writer)
-            << Fault::FullDisk << results << true << u"Нет свободного места на устройстве"_s << 0;
+            << Fault::FullDisk << results << true << u"на диске нет места"_s << 0;
     }
 }
 
@@ -225,7 +227,7 @@ void TestFaults::resultsWindowSaysWhyAndWritesOnceMended_data()
     QTest::newRow("a regular file in the folder's place")
         << Fault::FolderIsAFile << u"«%1» — не папка"_s << 0;
     QTest::newRow("read-only mount") << Fault::ReadOnlyMount << QString() << EROFS;
-    QTest::newRow("full disk") << Fault::FullDisk << u"Нет свободного места на устройстве"_s << 0;
+    QTest::newRow("full disk") << Fault::FullDisk << u"на диске нет места"_s << 0;
 }
 
 void TestFaults::resultsWindowSaysWhyAndWritesOnceMended()

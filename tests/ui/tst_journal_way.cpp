@@ -5,6 +5,7 @@
 
 #include "app_identity.h"
 #include "bank_content.h"
+#include "captured_standard_error.h"
 #include "faulty_folder.h"
 #include "identification_window.h"
 #include "installation.h"
@@ -73,40 +74,6 @@ struct Asked
     int entry = -1;
     QChar chosen;
     bool right = false;
-};
-
-// Standard error into a file for as long as it lives.
-class CapturedStandardError
-{
-public:
-    CapturedStandardError()
-    {
-        std::fflush(stderr);
-        m_saved = ::dup(2);
-        const int fd = ::open(QFile::encodeName(m_dir.filePath(u"err"_s)).constData(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ::dup2(fd, 2);
-        ::close(fd);
-    }
-    ~CapturedStandardError() { restore(); }
-    QString text()
-    {
-        restore();
-        return QString::fromUtf8(readAll(m_dir.filePath(u"err"_s)));
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, 2);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-    QTemporaryDir m_dir;
-    int m_saved = -1;
 };
 
 } // namespace
