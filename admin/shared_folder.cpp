@@ -1,5 +1,9 @@
 #include "shared_folder.h"
 
+#include "file_access.h"
+#include "folder_marker.h"
+#include "text.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,15 +64,15 @@ Expected<QString> prepareSharedFolder(const QString &path, std::optional<gid_t> 
     bool created = false;
     if (::stat(encoded.constData(), &status) != 0) {
         if (errno != ENOENT)
-            return Failure{u"папка %1: %2"_s.arg(shown(path), qt_error_string(errno))};
+            return Failure{u"папка %1: %2"_s.arg(shown(path), systemErrorText(errno))};
         const QString parent = QDir::cleanPath(path + u"/.."_s);
         if (!QDir().mkpath(parent))
             return Failure{u"не удалось создать папку %1"_s.arg(shown(parent))};
         if (::mkdir(encoded.constData(), 0700) != 0)
             return Failure{
-                u"не удалось создать папку %1: %2"_s.arg(shown(path), qt_error_string(errno))};
+                u"не удалось создать папку %1: %2"_s.arg(shown(path), systemErrorText(errno))};
         if (::stat(encoded.constData(), &status) != 0)
-            return Failure{u"папка %1: %2"_s.arg(shown(path), qt_error_string(errno))};
+            return Failure{u"папка %1: %2"_s.arg(shown(path), systemErrorText(errno))};
         created = true;
     }
     if (!S_ISDIR(status.st_mode))
@@ -80,18 +84,18 @@ Expected<QString> prepareSharedFolder(const QString &path, std::optional<gid_t> 
     const bool ownedAlready = status.st_uid == 0 && status.st_gid == group;
     if (!ownedAlready && ::chown(encoded.constData(), 0, group) != 0)
         return Failure{u"не удалось сделать владельцем папки %1 root: %2"_s.arg(
-            shown(path), qt_error_string(errno))};
+            shown(path), systemErrorText(errno))};
     // chmod after chown, which may clear the setgid bit.
     if (::chmod(encoded.constData(), wanted) != 0)
         return Failure{u"не удалось установить режим %1 папке %2: %3"_s.arg(
-            octal(wanted), shown(path), qt_error_string(errno))};
+            octal(wanted), shown(path), systemErrorText(errno))};
 
     // What the folder is now, whatever chown and chmod said: a file system
     // that keeps no owner or mode (a share, FAT) reports success and keeps
     // its own.
     struct stat after = {};
     if (::stat(encoded.constData(), &after) != 0)
-        return Failure{u"папка %1: %2"_s.arg(shown(path), qt_error_string(errno))};
+        return Failure{u"папка %1: %2"_s.arg(shown(path), systemErrorText(errno))};
     if (after.st_uid != 0 || after.st_gid != group || (after.st_mode & 07777) != wanted) {
         return Failure{u"папка %1 не стала общей: у неё владелец uid %2, группа gid %3, режим %4, "
                        u"а нужны uid 0, gid %5, режим %6; эта файловая система не хранит "
@@ -103,6 +107,21 @@ Expected<QString> prepareSharedFolder(const QString &path, std::optional<gid_t> 
     if (const QString closed = firstUnpassableFolder(path); !closed.isEmpty())
         return Failure{u"до папки %1 другие учётные записи не доходят: папку %2 им не "
                        u"пройти"_s.arg(shown(path), shown(closed))};
+
+    // The marker that tells the folder itself from an empty mount point left
+    // where a share is not mounted (docs/FOLDER_MARKER.md); read back as the
+    // program reads it.
+    const Expected<> marked = writeFileWholeInMode(
+        path, kFolderMarkerName.toString(),
+        folderMarkerContent(u"Создан zant-test-setup: программа пишет в эту папку, только пока "
+                            u"этот файл в ней.\n"_s.toUtf8()),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+            QFileDevice::ReadOther);
+    if (!marked)
+        return Failure{u"в папку %1 не записан файл-метка %2: %3"_s.arg(
+            shown(path), kFolderMarkerName.toString(), marked.error())};
+    if (const Expected<> check = checkFolderMarker(path); !check)
+        return Failure{check.error()};
 
     const QString what =
         teachers ? u"(владелец root, группа учителей, режим %1: каждая учётная запись создаёт в "

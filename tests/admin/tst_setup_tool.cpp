@@ -2,6 +2,7 @@
 #include "app_identity.h"
 #include "child_process.h"
 #include "file_mode.h"
+#include "folder_marker.h"
 #include "installation.h"
 #include "journal.h"
 #include "password_record.h"
@@ -546,6 +547,22 @@ void TestSetupTool::systemResultsFolderIsShared()
     QCOMPARE(installation.resultsDirectory, results);
     QCOMPARE(installation.questionCountText, u"5"_s);
     QCOMPARE(installation.timeLimitText, u"600"_s);
+    // Both folders carry the marker, root's and readable by all, as an
+    // examinee's program finds it.
+    for (const QString &folder : QStringList{results, results + u"/Журнал"_s}) {
+        struct stat marker = {};
+        const QString path = folder + u'/' + kFolderMarkerName.toString();
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &marker), 0);
+        QVERIFY(S_ISREG(marker.st_mode));
+        QCOMPARE(marker.st_mode & 07777, 0644u);
+        QCOMPARE(marker.st_uid, 0u);
+    }
+    const test::ChildRun reader = test::runAs(test::kExamineeUid, [&]() -> QString {
+        const Expected<> marked = checkFolderMarker(results);
+        return marked ? u"marked"_s : marked.error();
+    });
+    QVERIFY2(reader.ran, qPrintable(reader.output));
+    QCOMPARE(reader.output, u"marked"_s);
 
     // Each account can save there and cannot list the others.
     const test::ChildRun examinee = test::runAs(test::kExamineeUid, [&]() -> QString {
