@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -52,9 +53,28 @@ QString usage()
 // goes on. Nothing here needs a display.
 std::optional<int> answerCommandLine(int argc, char *argv[])
 {
+    // Qt's own options (-platform offscreen, -display :1, …) are Qt's, which
+    // takes them out when the application object is made: they are neither
+    // the program's nor unknown.
+    static const QStringList qtWithValue{u"-platform"_s,        u"-platformpluginpath"_s,
+                                         u"-platformtheme"_s,   u"-plugin"_s,
+                                         u"-display"_s,         u"-style"_s,
+                                         u"-stylesheet"_s,      u"-session"_s,
+                                         u"-qwindowgeometry"_s, u"-qwindowtitle"_s,
+                                         u"-qwindowicon"_s};
+    static const QStringList qtFlags{u"-reverse"_s, u"-widgetcount"_s, u"-nograb"_s, u"-dograb"_s,
+                                     u"-sync"_s};
     QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (qtWithValue.contains(argument) && i + 1 < argc) {
+            ++i;
+            continue;
+        }
+        if (qtFlags.contains(argument))
+            continue;
+        arguments << argument;
+    }
     const zant::CommandLine line =
         zant::CommandLine::read(arguments,
                                 {zant::CommandLineOption::flag({u"--help"_s, u"-h"_s}),
@@ -91,8 +111,13 @@ int main(int argc, char *argv[])
     if (const std::optional<int> answered = answerCommandLine(argc, argv))
         return *answered;
     // Without a display Qt would abort with a message in English; a
-    // platform the user chose (QT_QPA_PLATFORM=offscreen) needs none.
-    if (!isSet("QT_QPA_PLATFORM") && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
+    // platform or display the user chose (QT_QPA_PLATFORM=offscreen,
+    // -platform offscreen, -display :1) needs none of the variables.
+    bool chosen = false;
+    for (int i = 1; i < argc; ++i)
+        chosen = chosen || std::strcmp(argv[i], "-platform") == 0 ||
+                 std::strcmp(argv[i], "-display") == 0;
+    if (!chosen && !isSet("QT_QPA_PLATFORM") && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
         print(stderr, u"zant-test: нет экрана: переменные DISPLAY и WAYLAND_DISPLAY не заданы. "
                       u"Запустите программу в графическом сеансе.\n"_s);
         return 1;

@@ -34,6 +34,13 @@ void TestProgramStart::answersBeforeAnyDisplay_data()
         << u"zant-test: неизвестный параметр «--foo». Справка: zant-test --help"_s;
     QTest::newRow("an argument") << QStringList{u"Иванов"_s} << 2 << QString()
                                  << u"лишний аргумент «Иванов»"_s;
+    // Qt's own options are Qt's: neither unknown nor the program's.
+    QTest::newRow("Qt's options beside --version")
+        << QStringList{u"-platform"_s, u"offscreen"_s, u"-reverse"_s, u"--version"_s} << 0
+        << u"zant-test 1."_s << QString();
+    QTest::newRow("Qt's option beside an unknown one")
+        << QStringList{u"-display"_s, u":9"_s, u"--foo"_s} << 2 << QString()
+        << u"неизвестный параметр «--foo»"_s;
     QTest::newRow("no display") << QStringList{} << 1 << QString()
                                 << u"нет экрана: переменные DISPLAY и WAYLAND_DISPLAY"_s;
 }
