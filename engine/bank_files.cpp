@@ -11,6 +11,7 @@
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 namespace zant {
 
@@ -476,8 +477,14 @@ BankFile readBankFile(QByteArrayView bytes, BankFormat format)
 Expected<BankFile> loadBankFile(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Failure{u"файл «%1» не открывается: %2"_s.arg(shownPath(path), file.errorString())};
+    // errno as the failed open left it: QFile's own text is the C library's,
+    // in English.
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        const int error = errno;
+        return Failure{u"файл «%1» не открывается: %2"_s.arg(
+            shownPath(path), error != 0 ? systemErrorText(error) : file.errorString())};
+    }
     if (file.size() > kLargestBankFile)
         return Failure{u"файл «%1» больше 64 МиБ"_s.arg(shownPath(path))};
     const QByteArray bytes = file.read(kLargestBankFile + 1);

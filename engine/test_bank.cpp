@@ -62,7 +62,7 @@ Expected<QByteArray> readBankBytes(const QString &path)
         if (fault.error == ENOENT)
             return Failure{u"файла «%1» нет"_s.arg(shownPath(path))};
         return Failure{
-            u"файл «%1» не открывается: %2"_s.arg(shownPath(path), qt_error_string(fault.error))};
+            u"файл «%1» не открывается: %2"_s.arg(shownPath(path), systemErrorText(fault.error))};
     case Kind::NotRegular:
         return Failure{u"«%1» — не обычный файл"_s.arg(shownPath(path))};
     case Kind::TooLarge:
@@ -71,7 +71,7 @@ Expected<QByteArray> readBankBytes(const QString &path)
         break;
     }
     return Failure{
-        u"файл «%1» не читается: %2"_s.arg(shownPath(path), qt_error_string(fault.error))};
+        u"файл «%1» не читается: %2"_s.arg(shownPath(path), systemErrorText(fault.error))};
 }
 
 Expected<TestBank> loadTestBank(const QString &path, const QString &recordedSha256)

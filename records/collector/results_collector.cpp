@@ -88,7 +88,7 @@ Expected<QByteArray> readCollectedFile(int folderFd, const QByteArray &name)
     case Kind::Link:
         return Failure{checkRegular(S_IFLNK).error()};
     case Kind::CannotOpen:
-        return Failure{u"не открывается: %1"_s.arg(qt_error_string(fault.error))};
+        return Failure{u"не открывается: %1"_s.arg(systemErrorText(fault.error))};
     case Kind::NotRegular:
         return Failure{checkRegular(fault.mode).error()};
     case Kind::TooLarge:
@@ -97,7 +97,7 @@ Expected<QByteArray> readCollectedFile(int folderFd, const QByteArray &name)
     case Kind::CannotRead:
         break;
     }
-    return Failure{u"не читается: %1"_s.arg(qt_error_string(fault.error))};
+    return Failure{u"не читается: %1"_s.arg(systemErrorText(fault.error))};
 }
 
 QString forDisplay(QString text)

@@ -579,8 +579,8 @@ void TestBankFiles::tool_data()
            u"вариантами: «двадцать лет»\n"_s;
     QTest::newRow("check missing file")
         << QStringList{u"check"_s, u"/nonexistent/bank.tsv"_s} << QByteArray() << 2
-        << u"zant-test-bank: файл «/nonexistent/bank.tsv» не открывается: No such file or "
-           u"directory."_s
+        << u"zant-test-bank: файл «/nonexistent/bank.tsv» не открывается: нет такого файла или "
+           u"папки."_s
         << QString();
     QTest::newRow("check without file") << QStringList{u"check"_s} << QByteArray() << 2
                                         << u"zant-test-bank: check проверяет один файл: "
