@@ -7,10 +7,13 @@
 
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QSysInfo>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <pwd.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -161,17 +164,36 @@ template <typename T> std::optional<Expected<T>> await(const std::shared_ptr<Pen
     return std::move(pending->result);
 }
 
-// What the examinee reads when a call failed: the server's own sentences
-// (the exam closed) are whole and end as sentences do; anything else is the
-// reason the server could not be reached or did not answer.
-QString unreachable(const QString &reason)
+} // namespace
+
+// The server's own sentences are whole and end as sentences do; the reasons
+// the connection gives (why the server could not be reached or did not
+// answer) end in the library's words in brackets.
+QString seatMessage(const QString &reason)
 {
     if (reason.endsWith(u'.') || reason.endsWith(u'!'))
         return reason;
     return server::unreachableMessage(reason);
 }
 
-} // namespace
+QString seatHost()
+{
+    return QSysInfo::machineHostName();
+}
+
+QString seatAccount()
+{
+    if (const passwd *entry = ::getpwuid(::geteuid()))
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(::geteuid());
+}
+
+void ServerSitting::useGrant(QByteArray grant)
+{
+    if (m_grant)
+        m_grant->fill('\0');
+    m_grant = std::move(grant);
+}
 
 ServerSitting::ServerSitting(Seat seat, std::optional<QByteArray> grant)
     : m_seat(std::move(seat))
@@ -264,7 +286,7 @@ void ServerSitting::pressReplied(Expected<FirstPress> replied, const Reply<Press
 {
     if (!replied) {
         // Nothing counted: the same press is made again at the next OK.
-        done(Failure{unreachable(replied.error())});
+        done(Failure{seatMessage(replied.error())});
         return;
     }
     const int number = m_pressNumber++;

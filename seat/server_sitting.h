@@ -50,6 +50,10 @@ public:
     ServerSitting(Seat seat, std::optional<QByteArray> grant = std::nullopt);
     ~ServerSitting() override;
 
+    // The administrator's password was accepted by the server after the
+    // sitting was made: its grant, taken before the first press.
+    void useGrant(QByteArray grant);
+
     // The countdown's time source, the machine's steady clock unless another
     // is given before the first press. It must outlive the sitting.
     void useTimeSource(const TimeSource &time) { m_time = &time; }
@@ -92,5 +96,15 @@ private:
     std::optional<SittingOutcome> m_outcome;
     QString m_problem;
 };
+
+// This seat's claim of where it runs: the machine's host name and the
+// account the program runs as.
+QString seatHost();
+QString seatAccount();
+
+// What the examinee reads when a call to the server failed: the server's
+// own sentences (the exam closed) as they stand; any other reason inside
+// «Сервер теста недоступен: …».
+QString seatMessage(const QString &reason);
 
 } // namespace zant
