@@ -38,6 +38,7 @@ WindowSet::WindowSet(SourceFactory sourceFactory)
 // The windows go before the installation they read.
 WindowSet::~WindowSet()
 {
+    m_serverGrant.fill('\0');
     m_results.reset();
     m_question.reset();
     m_identification.reset();
@@ -139,6 +140,7 @@ Sitting &WindowSet::sitting()
 void WindowSet::serverGranted(QByteArray grant)
 {
     sitting();
+    m_serverGrant = grant;
     m_serverSitting->useGrant(std::move(grant));
 }
 

@@ -81,6 +81,8 @@ public:
     // The server accepted the administrator's password: its grant lets this
     // sitting take the settings window's values.
     void serverGranted(QByteArray grant);
+    // That grant, for the password change; empty without one.
+    const QByteArray &serverGrant() const { return m_serverGrant; }
 
     // The installation settings and the test's bank, read the first time
     // they are needed (by the password window's constructor); see
@@ -146,6 +148,7 @@ private:
     // Before the windows, so that it outlives them.
     std::unique_ptr<InProcessSitting> m_sitting;
     std::unique_ptr<ServerSitting> m_serverSitting;
+    QByteArray m_serverGrant;
     std::unique_ptr<PasswordWindow> m_password;
     std::unique_ptr<SettingsWindow> m_settings;
     std::unique_ptr<NewPasswordWindow> m_newPassword;

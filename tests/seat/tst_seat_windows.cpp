@@ -3,12 +3,15 @@
 // zant-test-setup, the seat's installation written by it too, and the
 // attempt read back with the real zant-test-results.
 
+#include "confirmation_window.h"
 #include "identification_window.h"
+#include "new_password_window.h"
 #include "password_window.h"
 #include "pg_cluster.h"
 #include "question_window.h"
 #include "results_file.h"
 #include "results_window.h"
+#include "seat_calls.h"
 #include "settings_window.h"
 #include "window_fixture.h"
 #include "window_set.h"
@@ -80,6 +83,18 @@ private:
     QString m_seat;
 
     QString teacher() const { return m_cluster.login(kTeacher, u"zant_test"_s); }
+
+    QString superuserValue(const char *statement, const QList<server::Parameter> &parameters)
+    {
+        Expected<std::unique_ptr<server::Connection>> db =
+            server::Connection::open(m_cluster.superuser(u"zant_test"_s));
+        if (!db)
+            return u"<no connection: "_s + db.error() + u'>';
+        const Expected<QList<server::Row>> rows = db.value()->run(statement, parameters);
+        if (!rows)
+            return u"<failed: "_s + rows.error() + u'>';
+        return rows.value().value(0).value(0).value_or(u"<null>"_s);
+    }
     QString installationFile() const
     {
         return m_home->path() + u"/config/zant-test/installation.ini"_s;
@@ -237,6 +252,35 @@ private slots:
         QVERIFY(windows.password().isVisible());
         QVERIFY(!windows.identification().isVisible());
         QVERIFY(!windows.questionExists());
+    }
+
+    // The password change goes through the server, which checks the code
+    // and keeps the record it chose; the password file gets that same
+    // record, of the new password since the code matched.
+    void passwordChangeThroughTheServer()
+    {
+        ui::WindowSet windows;
+        windows.start();
+        logInAsAdministrator(windows, kAdminPassword);
+        QTRY_VERIFY_WITH_TIMEOUT(windows.settingsExists() && windows.settings().isVisible(), 20000);
+        QTest::mouseClick(find<QPushButton>(&windows.settings(), control::kPasswordChange),
+                          Qt::LeftButton);
+        auto *entry = find<QLineEdit>(&windows.newPassword(), control::kNewPasswordEntry);
+        type(entry, u"Новый1"_s);
+        QTest::keyClick(entry, Qt::Key_Return);
+        auto *code = find<QLineEdit>(&windows.confirmation(), control::kConfirmationEntry);
+        type(code, u"012345,0"_s);
+        QTest::keyClick(code, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(windows.identification().isVisible(), 20000);
+
+        const QByteArray line = readAll(m_home->passwordFile());
+        QVERIFY2(line.startsWith("$2") && line.endsWith("\r\n") && line.count('\n') == 1,
+                 line.constData());
+        const QByteArray record = line.chopped(2);
+        QCOMPARE(superuserValue("SELECT count(*) FROM zant.password_change WHERE record = $1 "
+                                "AND zant_crypto.crypt('Новый1', record) = record",
+                                {record}),
+                 u"1"_s);
     }
 };
 
