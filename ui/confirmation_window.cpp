@@ -80,8 +80,7 @@ void ConfirmationWindow::pressOk()
                                    grant = m_windows.serverGrant(),
                                    newPassword = std::move(newPassword),
                                    code = std::move(code)]() mutable {
-                  const Expected<> changed =
-                      changeOnServer(conninfo, path, grant, newPassword, code);
+                  Expected<> changed = changeOnServer(conninfo, path, grant, newPassword, code);
                   grant.fill('\0');
                   return changed;
               })
