@@ -254,6 +254,27 @@ private slots:
         QVERIFY(!windows.questionExists());
     }
 
+    // The program ended from outside during the test (as SIGTERM and SIGHUP
+    // end it): the attempt is marked interrupted on the server.
+    void endFromOutsideMarksTheAttempt()
+    {
+        ui::WindowSet windows;
+        windows.start();
+        QTest::keyClick(find<QLineEdit>(&windows.password(), control::kPasswordEntry),
+                        Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(windows.identification().isVisible(), 20000);
+        auto *surname = find<QLineEdit>(&windows.identification(), control::kSurnameEntry);
+        type(surname, u"Ушедший"_s);
+        QTest::keyClick(surname, Qt::Key_Return);
+        ui::QuestionWindow &question = windows.question();
+        pressAndWait(windows, question);
+        QCOMPARE(question.windowTitle(), u"Вопрос № 1"_s);
+        windows.endFromOutside();
+        QVERIFY(windows.hasEnded());
+        QCOMPARE(superuserValue("SELECT ending FROM zant.attempt WHERE surname = 'Ушедший'", {}),
+                 u"прервана"_s);
+    }
+
     // The password change goes through the server, which checks the code
     // and keeps the record it chose; the password file gets that same
     // record, of the new password since the code matched.
