@@ -33,6 +33,7 @@ constexpr QStringView kTimeLimitKey = u"TimeLimit";
 constexpr QStringView kBankFileKey = u"BankFile";
 constexpr QStringView kBankSha256Key = u"BankSha256";
 constexpr QStringView kTeachersGroupKey = u"TeachersGroup";
+constexpr QStringView kServerKey = u"Server";
 
 const QString kSetupHint = u"zant-test-setup"_s;
 
@@ -266,28 +267,33 @@ Installation loadInstallationFrom(const QString &iniPath)
         return installation;
     }
 
-    switch (readRecord(settings, kAdminKey, &installation.adminRecord)) {
-    case RecordState::Missing:
-        installation.problem = u"В файле установки %1 нет записи %2: вход администратора закрыт. "
-                               u"Запишите её командой %3"_s.arg(where, kAdminKey, kSetupHint);
-        break;
-    case RecordState::Malformed:
-        installation.problem =
-            u"Запись %2 в файле установки %1 испорчена: вход администратора "
-            u"закрыт. Запишите её заново командой %3"_s.arg(where, kAdminKey, kSetupHint);
-        break;
-    case RecordState::Usable:
-        break;
+    installation.server = textValue(settings, kServerKey);
+    if (installation.server.isEmpty()) {
+        switch (readRecord(settings, kAdminKey, &installation.adminRecord)) {
+        case RecordState::Missing:
+            installation.problem =
+                u"В файле установки %1 нет записи %2: вход администратора закрыт. "
+                u"Запишите её командой %3"_s.arg(where, kAdminKey, kSetupHint);
+            break;
+        case RecordState::Malformed:
+            installation.problem =
+                u"Запись %2 в файле установки %1 испорчена: вход администратора "
+                u"закрыт. Запишите её заново командой %3"_s.arg(where, kAdminKey, kSetupHint);
+            break;
+        case RecordState::Usable:
+            break;
+        }
+        if (readRecord(settings, kConfirmationKey, &installation.confirmationRecord) !=
+            RecordState::Usable)
+            installation.warnings
+                << u"В файле установки %1 нет исправной записи %2: при смене пароля "
+                   u"ни один код не подойдёт. Запишите её командой %3"_s.arg(
+                       where, kConfirmationKey, kSetupHint);
+        if (readRecord(settings, kFallbackKey, &installation.fallbackRecord) != RecordState::Usable)
+            installation.warnings << u"В файле установки %1 нет исправной записи %2: смена пароля "
+                                     u"ничего не запишет. Запишите её командой %3"_s.arg(
+                                         where, kFallbackKey, kSetupHint);
     }
-    if (readRecord(settings, kConfirmationKey, &installation.confirmationRecord) !=
-        RecordState::Usable)
-        installation.warnings << u"В файле установки %1 нет исправной записи %2: при смене пароля "
-                                 u"ни один код не подойдёт. Запишите её командой %3"_s.arg(
-                                     where, kConfirmationKey, kSetupHint);
-    if (readRecord(settings, kFallbackKey, &installation.fallbackRecord) != RecordState::Usable)
-        installation.warnings << u"В файле установки %1 нет исправной записи %2: смена пароля "
-                                 u"ничего не запишет. Запишите её командой %3"_s.arg(
-                                     where, kFallbackKey, kSetupHint);
 
     installation.passwordFilePath =
         readPath(settings, kPasswordFileKey, installation.passwordFilePath);

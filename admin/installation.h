@@ -34,6 +34,10 @@ struct Installation
     QByteArray fallbackRecord;
     QString passwordFilePath;
     QString resultsDirectory;
+    // The classroom server the seat sits its tests on (Server), libpq's
+    // connection string; empty for the test kept in this process. With a
+    // server the three records are the server's, and none is read here.
+    QString server;
     // Where the attempt journals go; by default the folder "Журнал" inside
     // the results folder, which the program creates when it is missing
     // (never under a system-wide installation: see systemWide).

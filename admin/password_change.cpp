@@ -14,20 +14,14 @@ using namespace Qt::StringLiterals;
 
 namespace zant {
 
-namespace {
-
-// The code entry is read as the settings boxes read a number ("12345",
-// " 12345", "12345,0" and "012345" alike); it matches when its value is
-// whole and, written in plain digits, checks against the confirmation
-// record. The digits are gathered in a buffer that is wiped when it goes.
-bool codeMatches(QStringView codeEntry, const QByteArray &confirmationRecord)
+std::optional<QString> codePlainDigits(QStringView codeEntry)
 {
     const std::optional<DecimalParts> parts = splitDecimal(codeEntry);
     if (!parts)
-        return false;
+        return std::nullopt;
     for (QChar c : parts->fractionDigits) {
         if (c != u'0')
-            return false;
+            return std::nullopt;
     }
     QStringView digits = parts->integerDigits;
     while (digits.size() > 1 && digits.front() == u'0')
@@ -36,11 +30,23 @@ bool codeMatches(QStringView codeEntry, const QByteArray &confirmationRecord)
         digits = u"0";
     // A negative value never equals a code; minus zero is zero.
     if (parts->negative && digits != u"0")
-        return false;
+        return std::nullopt;
+    return digits.toString();
+}
 
-    QByteArray bytes(digits.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < digits.size(); ++i)
-        bytes[i] = static_cast<char>(digits[i].unicode());
+namespace {
+
+// The code entry is read as the settings boxes read a number ("12345",
+// " 12345", "12345,0" and "012345" alike); it matches when its value is
+// whole and, written in plain digits, checks against the confirmation
+// record. The digits are gathered in a buffer that is wiped when it goes.
+bool codeMatches(QStringView codeEntry, const QByteArray &confirmationRecord)
+{
+    std::optional<QString> digits = codePlainDigits(codeEntry);
+    if (!digits)
+        return false;
+    QByteArray bytes = digits->toLatin1();
+    wipeBuffer(*digits);
     const SecretBytes code(bytes);
     wipeBuffer(bytes);
     return verifyPasswordRecord(confirmationRecord, code.view());
@@ -75,6 +81,14 @@ Expected<> passwordChange(QStringView newPassword, QStringView codeEntry,
     const QByteArray &record = codeMatches(codeEntry, installation.confirmationRecord)
                                    ? *newRecord
                                    : installation.fallbackRecord;
+    return writePasswordRecord(path, record);
+}
+
+Expected<> writePasswordRecord(const QString &path, const QByteArray &record)
+{
+    const auto failed = [&path](const QString &reason) {
+        return Failure{u"Не удалось записать файл пароля %1: %2"_s.arg(shownPath(path), reason)};
+    };
     const QByteArray line = record + "\r\n";
     // An existing file keeps its mode; a new one is the owner's alone. In a
     // folder all accounts share (zant-test-setup --system) the name may be

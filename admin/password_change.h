@@ -3,7 +3,9 @@
 #include "expected.h"
 #include "installation.h"
 
+#include <QString>
 #include <QStringView>
+#include <optional>
 
 namespace zant {
 
@@ -30,5 +32,14 @@ bool passwordChangePossible(const Installation &installation);
 // that are wiped.
 Expected<> passwordChange(QStringView newPassword, QStringView codeEntry,
                           const Installation &installation);
+
+// The code entry read as the settings boxes read a number, in plain decimal
+// digits ("012345,0" gives "12345"); nothing when its value is not whole or
+// is negative, and then it matches no code.
+std::optional<QString> codePlainDigits(QStringView codeEntry);
+
+// Writes the one line of the password file, the record and CR LF, as the
+// change above does; a failure is the same Russian sentence.
+Expected<> writePasswordRecord(const QString &path, const QByteArray &record);
 
 } // namespace zant

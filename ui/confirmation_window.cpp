@@ -4,7 +4,9 @@
 #include "look.h"
 #include "off_thread.h"
 #include "password_change.h"
+#include "seat_calls.h"
 #include "secret_box.h"
+#include "server_sitting.h"
 #include "window_set.h"
 
 #include <QLabel>
@@ -32,6 +34,29 @@ ConfirmationWindow::ConfirmationWindow(WindowSet &windows)
     connect(ok, &QPushButton::clicked, this, &ConfirmationWindow::pressOk);
 }
 
+namespace {
+
+// The change with a classroom server: the server checks the code and keeps
+// the record; the password file here gets the record the server chose, as
+// without a server.
+Expected<> changeOnServer(const QString &conninfo, const QString &path, const QByteArray &grant,
+                          const SecretText &newPassword, const SecretText &code)
+{
+    Expected<std::unique_ptr<server::Connection>> opened = server::Connection::open(conninfo);
+    if (!opened)
+        return Failure{seatMessage(opened.error())};
+    server::SeatCalls calls(*opened.value());
+    std::optional<QString> digits = codePlainDigits(code.view());
+    const Expected<QString> record = calls.changePassword(grant, newPassword.view(), digits);
+    if (digits)
+        wipeBuffer(*digits);
+    if (!record)
+        return Failure{seatMessage(record.error())};
+    return writePasswordRecord(path, record.value().toUtf8());
+}
+
+} // namespace
+
 void ConfirmationWindow::pressOk()
 {
     // The administrator is not told whether the code matched; only a file
@@ -49,17 +74,27 @@ void ConfirmationWindow::pressOk()
     SecretText code = takeSecret(m_entry);
     m_checking = true;
     const std::optional<Expected<>> outcome =
-        waitOffWindowThread([installation = m_windows.installation(),
-                             newPassword = std::move(newPassword), code = std::move(code)] {
-            return passwordChange(newPassword.view(), code.view(), installation);
-        });
+        m_windows.usesServer()
+            ? waitOffWindowThread([conninfo = m_windows.installation().server,
+                                   path = m_windows.installation().passwordFilePath,
+                                   grant = m_windows.serverGrant(),
+                                   newPassword = std::move(newPassword),
+                                   code = std::move(code)]() mutable {
+                  Expected<> changed = changeOnServer(conninfo, path, grant, newPassword, code);
+                  grant.fill('\0');
+                  return changed;
+              })
+            : waitOffWindowThread([installation = m_windows.installation(),
+                                   newPassword = std::move(newPassword), code = std::move(code)] {
+                  return passwordChange(newPassword.view(), code.view(), installation);
+              });
     m_checking = false;
     if (!outcome || m_windows.hasEnded())
         return;
     const Expected<> &change = *outcome;
     if (!change) {
         showMessage(this, change.error());
-        if (passwordChangePossible(m_windows.installation()))
+        if (m_windows.usesServer() || passwordChangePossible(m_windows.installation()))
             return;
     }
     m_newPassword.wipe();

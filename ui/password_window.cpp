@@ -6,7 +6,9 @@
 #include "look.h"
 #include "messages.h"
 #include "off_thread.h"
+#include "seat_calls.h"
 #include "secret_box.h"
+#include "server_sitting.h"
 #include "window_set.h"
 
 #include <QHideEvent>
@@ -49,6 +51,10 @@ void PasswordWindow::pressOk()
     // is wiped when the window is left. The hash runs off the window thread,
     // which goes on painting and serving a logout meanwhile.
     SecretText entry = readSecret(m_entry);
+    if (m_windows.usesServer()) {
+        askServer(std::move(entry));
+        return;
+    }
     m_checking = true;
     const std::optional<GateOutcome> outcome = waitOffWindowThread(
         [gate = *m_gate, entry = std::move(entry)] { return gate.judge(entry); });
@@ -64,6 +70,49 @@ void PasswordWindow::pressOk()
         m_windows.passwordAccepted(*outcome);
         break;
     }
+}
+
+void PasswordWindow::askServer(SecretText entry)
+{
+    // The server judges the entry; the seat holds no record. The empty entry
+    // is the examinee's, and the server is asked only whether it answers.
+    // The call runs off the window thread, as the hash does.
+    using Answer = Expected<std::optional<QByteArray>>;
+    const bool examinee = entry.isEmpty();
+    m_checking = true;
+    std::optional<Answer> answer = waitOffWindowThread([conninfo = m_windows.installation().server,
+                                                        entry = std::move(entry)]() -> Answer {
+        Expected<std::unique_ptr<server::Connection>> opened = server::Connection::open(conninfo);
+        if (!opened)
+            return Failure{opened.error()};
+        server::SeatCalls calls(*opened.value());
+        if (entry.isEmpty()) {
+            const Expected<server::ServerDefaults> defaults = calls.defaults();
+            if (!defaults)
+                return Failure{defaults.error()};
+            return std::optional<QByteArray>();
+        }
+        return calls.checkPassword(entry.view());
+    });
+    m_checking = false;
+    if (!answer || m_windows.hasEnded())
+        return;
+    if (!*answer) {
+        // No test starts: the examinee reads why and asks the teacher.
+        showMessage(this, seatMessage(answer->error()));
+        return;
+    }
+    if (examinee) {
+        m_windows.passwordAccepted(GateOutcome::Examinee);
+        return;
+    }
+    if (!answer->value()) {
+        showMessage(this, kWrongPassword.toString());
+        return;
+    }
+    m_windows.serverGranted(*answer->value());
+    answer->value()->fill('\0');
+    m_windows.passwordAccepted(GateOutcome::Administrator);
 }
 
 void PasswordWindow::hideEvent(QHideEvent *event)

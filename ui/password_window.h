@@ -1,6 +1,7 @@
 #pragma once
 
 #include "program_window.h"
+#include "secret.h"
 
 #include <QString>
 #include <memory>
@@ -29,6 +30,8 @@ protected:
 
 private:
     void pressOk();
+    // The same press with a classroom server named: the server judges it.
+    void askServer(SecretText entry);
 
     WindowSet &m_windows;
     std::unique_ptr<AccessGate> m_gate;

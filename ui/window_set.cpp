@@ -41,6 +41,7 @@ WindowSet::WindowSet(SourceFactory sourceFactory)
 // The windows go before the installation they read.
 WindowSet::~WindowSet()
 {
+    m_serverGrant.fill('\0');
     m_results.reset();
     m_question.reset();
     m_identification.reset();
@@ -115,11 +116,35 @@ void WindowSet::useTimeSource(const TimeSource &time)
     m_time = &time;
     if (m_sitting)
         m_sitting->useTimeSource(time);
+    if (m_serverSitting)
+        m_serverSitting->useTimeSource(time);
 }
 
 const TimeSource &WindowSet::timeSource() const
 {
     return m_time ? *m_time : bootTimeSource();
+}
+
+Sitting &WindowSet::sitting()
+{
+    if (!usesServer())
+        return inProcessSitting();
+    if (!m_serverSitting) {
+        const Installation &values = installation();
+        m_serverSitting = std::make_unique<ServerSitting>(ServerSitting::Seat{
+            values.server, seatHost(), seatAccount(), values.resultsDirectory, {}});
+        m_serverSitting->useTimeSource(timeSource());
+        m_serverSitting->setQuestionCountText(values.questionCountText);
+        m_serverSitting->setTimeLimitText(values.timeLimitText);
+    }
+    return *m_serverSitting;
+}
+
+void WindowSet::serverGranted(QByteArray grant)
+{
+    sitting();
+    m_serverGrant = grant;
+    m_serverSitting->useGrant(std::move(grant));
 }
 
 InProcessSitting &WindowSet::inProcessSitting()
@@ -206,6 +231,8 @@ void WindowSet::end()
 {
     if (m_sitting && !m_ended)
         m_sitting->interrupt();
+    if (m_serverSitting && !m_ended)
+        m_serverSitting->interrupt();
     m_ended = true;
     if (m_question)
         m_question->timer().stop();

@@ -5,6 +5,7 @@
 #include "installation.h"
 #include "installed_test.h"
 #include "secret.h"
+#include "server_sitting.h"
 #include "test_bank.h"
 
 #include <QString>
@@ -70,8 +71,18 @@ public:
 
     // The test as the examinee sits it: the settings and the surname as
     // their boxes hold them, the run, the clock and the outcome. Made the
-    // first time it is needed, after the installation.
-    Sitting &sitting() { return inProcessSitting(); }
+    // first time it is needed, after the installation: kept on the
+    // classroom server when the installation names one, else in this
+    // process.
+    Sitting &sitting();
+    // Whether the installation names a classroom server: the password
+    // window then asks it, and the test is kept there.
+    bool usesServer() { return !installation().server.isEmpty(); }
+    // The server accepted the administrator's password: its grant lets this
+    // sitting take the settings window's values.
+    void serverGranted(QByteArray grant);
+    // That grant, for the password change; empty without one.
+    const QByteArray &serverGrant() const { return m_serverGrant; }
 
     // The installation settings and the test's bank, read the first time
     // they are needed (by the password window's constructor); see
@@ -136,6 +147,8 @@ private:
     InstalledTest m_installed;
     // Before the windows, so that it outlives them.
     std::unique_ptr<InProcessSitting> m_sitting;
+    std::unique_ptr<ServerSitting> m_serverSitting;
+    QByteArray m_serverGrant;
     std::unique_ptr<PasswordWindow> m_password;
     std::unique_ptr<SettingsWindow> m_settings;
     std::unique_ptr<NewPasswordWindow> m_newPassword;

@@ -1,0 +1,309 @@
+// A seat's real windows (offscreen) with a classroom server named in its
+// installation: a private PostgreSQL cluster set up by the real
+// zant-test-setup, the seat's installation written by it too, and the
+// attempt read back with the real zant-test-results.
+
+#include "confirmation_window.h"
+#include "identification_window.h"
+#include "new_password_window.h"
+#include "password_window.h"
+#include "pg_cluster.h"
+#include "question_window.h"
+#include "results_file.h"
+#include "results_window.h"
+#include "seat_calls.h"
+#include "settings_window.h"
+#include "window_fixture.h"
+#include "window_set.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <optional>
+
+using namespace zant;
+using namespace zant::test;
+
+namespace {
+
+const QString kTeacher = u"teacher_t"_s;
+const QString kAdminPassword = u"Пароль1"_s;
+const QByteArray kSecrets = "Пароль1\n12345\n999\n";
+
+struct Run
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Run runTool(const QString &program, const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess process;
+    process.start(program, arguments);
+    Run run;
+    if (!process.waitForStarted(10000)) {
+        run.err = u"did not start: "_s + program;
+        return run;
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        run.err = u"did not finish within 120 s: "_s + program;
+        return run;
+    }
+    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestSeatWindows : public QObject
+{
+    Q_OBJECT
+
+private:
+    test::PrivateCluster m_cluster;
+    std::optional<PrivateHome> m_home;
+    QString m_seat;
+
+    QString teacher() const { return m_cluster.login(kTeacher, u"zant_test"_s); }
+
+    QString superuserValue(const char *statement, const QList<server::Parameter> &parameters)
+    {
+        Expected<std::unique_ptr<server::Connection>> db =
+            server::Connection::open(m_cluster.superuser(u"zant_test"_s));
+        if (!db)
+            return u"<no connection: "_s + db.error() + u'>';
+        const Expected<QList<server::Row>> rows = db.value()->run(statement, parameters);
+        if (!rows)
+            return u"<failed: "_s + rows.error() + u'>';
+        return rows.value().value(0).value(0).value_or(u"<null>"_s);
+    }
+    QString installationFile() const
+    {
+        return m_home->path() + u"/config/zant-test/installation.ini"_s;
+    }
+
+    // The question window's OK, its reply waited for: the caption changes,
+    // or the results window shows, or a box is open.
+    static void pressAndWait(ui::WindowSet &windows, ui::QuestionWindow &question)
+    {
+        const QString before = question.windowTitle();
+        QTest::keyClick(find<QPushButton>(&question, control::kQuestionOk), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(question.windowTitle() != before || windows.resultsExists(),
+                                 20000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_home.emplace();
+        const QString problem = m_cluster.start({kTeacher});
+        if (!problem.isEmpty() && test::PrivateCluster::binDirectory().isEmpty())
+            QSKIP(qPrintable(problem));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const Run made = runTool(
+            QStringLiteral(ZANT_SETUP_TOOL),
+            {u"--create-server"_s, m_cluster.superuser(), u"--teacher"_s, kTeacher}, kSecrets);
+        QVERIFY2(made.code == 0, qPrintable(made.err));
+        m_seat = made.out.trimmed().split(u'\n').last().mid(8);
+        QVERIFY2(m_seat.contains(u"user=zant_seat"), qPrintable(made.out));
+        const Run opened =
+            runTool(QStringLiteral(ZANT_RESULTS_TOOL), {u"--server"_s, teacher(), u"--open"_s});
+        QVERIFY2(opened.code == 0, qPrintable(opened.err));
+    }
+
+    void init()
+    {
+        // The seat's own installation, by the per-user form of the set-up.
+        QFile::remove(installationFile());
+        const Run recorded = runTool(QStringLiteral(ZANT_SETUP_TOOL), {u"--server"_s, m_seat});
+        QVERIFY2(recorded.code == 0, qPrintable(recorded.err));
+        QCOMPARE(QSettings(installationFile(), QSettings::IniFormat).value(u"Server"_s).toString(),
+                 m_seat);
+    }
+
+    void cleanupTestCase() { m_cluster.stop(); }
+
+    // The administrator's way to a test of four questions; the server
+    // restarted as by a crash after the second answer: the question window
+    // says so, keeps the question, and goes on with the next OK. The results
+    // window, the results file and the teacher's table show the server's
+    // score, and every answer counted once.
+    void wholeWayWithARestart()
+    {
+        ui::WindowSet windows;
+        windows.start();
+        logInAsAdministrator(windows, kAdminPassword);
+        QTRY_VERIFY_WITH_TIMEOUT(windows.settingsExists() && windows.settings().isVisible(), 20000);
+        ui::SettingsWindow &settings = windows.settings();
+        auto *count = find<QLineEdit>(&settings, control::kCountEntry);
+        count->selectAll();
+        type(count, u"4"_s);
+        QTest::mouseClick(find<QPushButton>(&settings, control::kSettingsOk), Qt::LeftButton);
+        auto *surname = find<QLineEdit>(&windows.identification(), control::kSurnameEntry);
+        type(surname, u"Иванова"_s);
+        QTest::keyClick(surname, Qt::Key_Return);
+        ui::QuestionWindow &question = windows.question();
+        QVERIFY(question.isVisible());
+
+        pressAndWait(windows, question);
+        QCOMPARE(question.windowTitle(), u"Вопрос № 1"_s);
+        find<QRadioButton>(&question, control::kOptionButtons[rightOption(&question)])
+            ->setChecked(true);
+        pressAndWait(windows, question);
+        find<QRadioButton>(&question, control::kOptionButtons[rightOption(&question)])
+            ->setChecked(true);
+        pressAndWait(windows, question);
+        QCOMPARE(question.windowTitle(), u"Вопрос № 3"_s);
+
+        const QString restarted = m_cluster.restartImmediately();
+        QVERIFY2(restarted.isEmpty(), qPrintable(restarted));
+        const QString shown = find<QTextEdit>(&question, control::kQuestionText)->toPlainText();
+        const int wrong = (rightOption(&question) + 1) % 4;
+        find<QRadioButton>(&question, control::kOptionButtons[wrong])->setChecked(true);
+        SeenBox lost;
+        answerNextBox(lost, QMessageBox::NoButton);
+        QTest::keyClick(find<QPushButton>(&question, control::kQuestionOk), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(lost.seen, 20000);
+        QVERIFY2(lost.text.startsWith(u"Сервер теста недоступен: "_s) &&
+                     lost.text.endsWith(u"Обратитесь к преподавателю."_s),
+                 qPrintable(lost.text));
+        QCOMPARE(question.windowTitle(), u"Вопрос № 3"_s);
+        QCOMPARE(find<QTextEdit>(&question, control::kQuestionText)->toPlainText(), shown);
+        QVERIFY(find<QRadioButton>(&question, control::kOptionButtons[wrong])->isChecked());
+
+        // The same press again: the server is back.
+        pressAndWait(windows, question);
+        QCOMPARE(question.windowTitle(), u"Вопрос № 4"_s);
+        find<QRadioButton>(&question, control::kOptionButtons[rightOption(&question)])
+            ->setChecked(true);
+        pressAndWait(windows, question);
+        QVERIFY(windows.resultsExists() && windows.results().isVisible());
+        QCOMPARE(windows.results().scoreText(), u"3"_s);
+
+        SeenBox prompt;
+        answerNextBox(prompt, QMessageBox::Yes);
+        QTest::mouseClick(find<QPushButton>(&windows.results(), control::kResultsOk),
+                          Qt::LeftButton);
+        QVERIFY(windows.hasEnded());
+        const Expected<ResultsRecord> record =
+            parseResultsFile(readAll(QDir::homePath() + u'/' + resultsFileName(u"Иванова"_s)));
+        QVERIFY2(record, qPrintable(record.error()));
+        QCOMPARE(record.value().score, 3);
+
+        const Run table = runTool(QStringLiteral(ZANT_RESULTS_TOOL),
+                                  {u"--server"_s, teacher(), u"--attempts"_s, u"--csv"_s});
+        QVERIFY2(table.code == 0, qPrintable(table.err));
+        const QString line = table.out.split(u'\n').filter(u",Иванова,"_s).value(0);
+        QVERIFY2(line.contains(u",3,"_s) && line.contains(u"последний вопрос"_s),
+                 qPrintable(table.out));
+    }
+
+    // The administrator's password is the server's: a wrong one is refused
+    // as the standalone program refuses it.
+    void wrongPasswordIsRefused()
+    {
+        ui::WindowSet windows;
+        windows.start();
+        SeenBox refused;
+        answerNextBox(refused, QMessageBox::NoButton);
+        logInAsAdministrator(windows, u"не тот"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(refused.seen, 20000);
+        QCOMPARE(refused.text, u"Неверный пароль!"_s);
+        QVERIFY(!windows.settingsExists() || !windows.settings().isVisible());
+        QVERIFY(windows.password().isVisible());
+    }
+
+    // A server that cannot be reached starts no test: the password window's
+    // OK says so, and the password window stays.
+    void unreachableServerStartsNoTest()
+    {
+        QTemporaryDir empty;
+        QSettings(installationFile(), QSettings::IniFormat)
+            .setValue(u"Server"_s,
+                      u"host=%1 port=1 user=zant_seat dbname=zant_test"_s.arg(empty.path()));
+        ui::WindowSet windows;
+        windows.start();
+        SeenBox box;
+        answerNextBox(box, QMessageBox::NoButton);
+        QTest::keyClick(find<QLineEdit>(&windows.password(), control::kPasswordEntry),
+                        Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(box.seen, 20000);
+        QVERIFY2(box.text.startsWith(u"Сервер теста недоступен: "_s) &&
+                     box.text.endsWith(u". Обратитесь к преподавателю."_s),
+                 qPrintable(box.text));
+        QVERIFY(windows.password().isVisible());
+        QVERIFY(!windows.identification().isVisible());
+        QVERIFY(!windows.questionExists());
+    }
+
+    // The program ended from outside during the test (as SIGTERM and SIGHUP
+    // end it): the attempt is marked interrupted on the server.
+    void endFromOutsideMarksTheAttempt()
+    {
+        ui::WindowSet windows;
+        windows.start();
+        QTest::keyClick(find<QLineEdit>(&windows.password(), control::kPasswordEntry),
+                        Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(windows.identification().isVisible(), 20000);
+        auto *surname = find<QLineEdit>(&windows.identification(), control::kSurnameEntry);
+        type(surname, u"Ушедший"_s);
+        QTest::keyClick(surname, Qt::Key_Return);
+        ui::QuestionWindow &question = windows.question();
+        pressAndWait(windows, question);
+        QCOMPARE(question.windowTitle(), u"Вопрос № 1"_s);
+        windows.endFromOutside();
+        QVERIFY(windows.hasEnded());
+        QCOMPARE(superuserValue("SELECT ending FROM zant.attempt WHERE surname = 'Ушедший'", {}),
+                 u"прервана"_s);
+    }
+
+    // The password change goes through the server, which checks the code
+    // and keeps the record it chose; the password file gets that same
+    // record, of the new password since the code matched.
+    void passwordChangeThroughTheServer()
+    {
+        ui::WindowSet windows;
+        windows.start();
+        logInAsAdministrator(windows, kAdminPassword);
+        QTRY_VERIFY_WITH_TIMEOUT(windows.settingsExists() && windows.settings().isVisible(), 20000);
+        QTest::mouseClick(find<QPushButton>(&windows.settings(), control::kPasswordChange),
+                          Qt::LeftButton);
+        auto *entry = find<QLineEdit>(&windows.newPassword(), control::kNewPasswordEntry);
+        type(entry, u"Новый1"_s);
+        QTest::keyClick(entry, Qt::Key_Return);
+        auto *code = find<QLineEdit>(&windows.confirmation(), control::kConfirmationEntry);
+        type(code, u"012345,0"_s);
+        QTest::keyClick(code, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(windows.identification().isVisible(), 20000);
+
+        const QByteArray line = readAll(m_home->passwordFile());
+        QVERIFY2(line.startsWith("$2") && line.endsWith("\r\n") && line.count('\n') == 1,
+                 line.constData());
+        const QByteArray record = line.chopped(2);
+        QCOMPARE(superuserValue("SELECT count(*) FROM zant.password_change WHERE record = $1 "
+                                "AND zant_crypto.crypt('Новый1', record) = record",
+                                {record}),
+                 u"1"_s);
+    }
+};
+
+ZANT_WINDOW_TEST_MAIN(TestSeatWindows)
+#include "tst_seat_windows.moc"
