@@ -377,6 +377,12 @@ Expected<> saveInstallation(const Installation &values, const QString &iniPath,
             return failed(u"имя группы учителей с управляющими символами"_s);
         text += kTeachersGroupKey.toUtf8() + '=' + iniValue(values.teachersGroup) + '\n';
     }
+    // The classroom server, kept by every later run of the setup tool.
+    if (!values.server.isEmpty()) {
+        if (hasControlCharacter(values.server))
+            return failed(u"строка соединения с сервером с управляющими символами"_s);
+        text += kServerKey.toUtf8() + '=' + iniValue(values.server) + '\n';
+    }
     const QString defaultCount = QString::number(defaultQuestionCount(values.largestQuestionCount));
     const QString defaultTime = QString::number(kDefaultTimeLimit);
     const bool ownCount =

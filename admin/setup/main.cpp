@@ -336,6 +336,8 @@ Expected<Plan> planPaths(const Options &options)
                                                u"JournalDirectory", earlier.journalDirectory);
     plan.values.teachersGroup =
         givenOrKept(options.teachers, earlier, u"TeachersGroup", earlier.teachersGroup);
+    // The classroom server is set by --server alone; every other run keeps it.
+    plan.values.server = givenOrKept(QString(), earlier, u"Server", earlier.server);
     if (!plan.values.teachersGroup.isEmpty()) {
         if (!options.system)
             return Failure{u"--teachers только вместе с --system: группа учителей читает общие "
@@ -571,7 +573,7 @@ QString changes(const Plan &plan)
     const auto written = [](const QString &value, const QString &byDefault) {
         return value == byDefault ? QString() : value;
     };
-    const std::array<std::array<QString, 3>, 8> keys = {{
+    const std::array<std::array<QString, 3>, 9> keys = {{
         {u"PasswordFilePath"_s, recorded(u"PasswordFilePath", before.passwordFilePath),
          after.passwordFilePath},
         {u"ResultsDirectory"_s, recorded(u"ResultsDirectory", before.resultsDirectory),
@@ -585,6 +587,7 @@ QString changes(const Plan &plan)
         {u"BankFile"_s, recorded(u"BankFile", before.bankFileName), after.bankFileName},
         {u"BankSha256"_s, recorded(u"BankSha256", before.bankSha256), after.bankSha256},
         {u"TeachersGroup"_s, recorded(u"TeachersGroup", before.teachersGroup), after.teachersGroup},
+        {u"Server"_s, recorded(u"Server", before.server), after.server},
     }};
     QString text = u"Записаны заново: AdminPassword, ConfirmationCode, FallbackPassword\n"_s;
     QStringList kept;

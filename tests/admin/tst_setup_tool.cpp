@@ -611,6 +611,14 @@ void TestSetupTool::keepsWhatItIsNotGiven()
     QCOMPARE(installation.timeLimitText, u"1200"_s);
     QVERIFY2(QString::fromUtf8(third.out).contains(u"Изменено: TimeLimit: было 600, стало 1200"_s),
              third.out.constData());
+    // The classroom server, written by --server alone, stays through a run
+    // that does not name it.
+    const QString server = u"host=/run/postgresql dbname=zant_test user=zant_seat"_s;
+    QCOMPARE(run({u"--server"_s, server}, {}).exitCode, 0);
+    QCOMPARE(run({u"--time-limit"_s, u"900"_s}, kGoodInput).exitCode, 0);
+    installation = loadInstallationFrom(userFile());
+    QCOMPARE(installation.server, server);
+    QCOMPARE(installation.bankFileName, u"банк.tsv"_s);
     // A count the kept bank cannot carry is refused, the file untouched.
     const QByteArray before = contents(userFile());
     QCOMPARE(run({u"--question-count"_s, u"5"_s}, kGoodInput).exitCode, 2);
