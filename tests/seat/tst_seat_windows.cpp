@@ -106,8 +106,11 @@ private:
     {
         const QString before = question.windowTitle();
         QTest::keyClick(find<QPushButton>(&question, control::kQuestionOk), Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(question.windowTitle() != before || windows.resultsExists(),
-                                 20000);
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return question.windowTitle() != before || windows.resultsExists(); }, 20000),
+            "question.windowTitle() != before || windows.resultsExists() did not hold within 20000 "
+            "ms");
     }
 
 private slots:
@@ -151,7 +154,11 @@ private slots:
         ui::WindowSet windows;
         windows.start();
         logInAsAdministrator(windows, kAdminPassword);
-        QTRY_VERIFY_WITH_TIMEOUT(windows.settingsExists() && windows.settings().isVisible(), 20000);
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return windows.settingsExists() && windows.settings().isVisible(); }, 20000),
+            "windows.settingsExists() && windows.settings().isVisible() did not hold within 20000 "
+            "ms");
         ui::SettingsWindow &settings = windows.settings();
         auto *count = find<QLineEdit>(&settings, control::kCountEntry);
         count->selectAll();
@@ -181,7 +188,8 @@ private slots:
         SeenBox lost;
         answerNextBox(lost, QMessageBox::NoButton);
         QTest::keyClick(find<QPushButton>(&question, control::kQuestionOk), Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(lost.seen, 20000);
+        QVERIFY2(QTest::qWaitFor([&] { return lost.seen; }, 20000),
+                 "lost.seen did not hold within 20000 ms");
         QVERIFY2(lost.text.startsWith(u"Сервер теста недоступен: "_s) &&
                      lost.text.endsWith(u"Обратитесь к преподавателю."_s),
                  qPrintable(lost.text));
@@ -225,7 +233,8 @@ private slots:
         SeenBox refused;
         answerNextBox(refused, QMessageBox::NoButton);
         logInAsAdministrator(windows, u"не тот"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(refused.seen, 20000);
+        QVERIFY2(QTest::qWaitFor([&] { return refused.seen; }, 20000),
+                 "refused.seen did not hold within 20000 ms");
         QCOMPARE(refused.text, u"Неверный пароль!"_s);
         QVERIFY(!windows.settingsExists() || !windows.settings().isVisible());
         QVERIFY(windows.password().isVisible());
@@ -245,7 +254,8 @@ private slots:
         answerNextBox(box, QMessageBox::NoButton);
         QTest::keyClick(find<QLineEdit>(&windows.password(), control::kPasswordEntry),
                         Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(box.seen, 20000);
+        QVERIFY2(QTest::qWaitFor([&] { return box.seen; }, 20000),
+                 "box.seen did not hold within 20000 ms");
         QVERIFY2(box.text.startsWith(u"Сервер теста недоступен: "_s) &&
                      box.text.endsWith(u". Обратитесь к преподавателю."_s),
                  qPrintable(box.text));
@@ -262,7 +272,8 @@ private slots:
         windows.start();
         QTest::keyClick(find<QLineEdit>(&windows.password(), control::kPasswordEntry),
                         Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(windows.identification().isVisible(), 20000);
+        QVERIFY2(QTest::qWaitFor([&] { return windows.identification().isVisible(); }, 20000),
+                 "windows.identification().isVisible() did not hold within 20000 ms");
         auto *surname = find<QLineEdit>(&windows.identification(), control::kSurnameEntry);
         type(surname, u"Ушедший"_s);
         QTest::keyClick(surname, Qt::Key_Return);
@@ -283,7 +294,11 @@ private slots:
         ui::WindowSet windows;
         windows.start();
         logInAsAdministrator(windows, kAdminPassword);
-        QTRY_VERIFY_WITH_TIMEOUT(windows.settingsExists() && windows.settings().isVisible(), 20000);
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return windows.settingsExists() && windows.settings().isVisible(); }, 20000),
+            "windows.settingsExists() && windows.settings().isVisible() did not hold within 20000 "
+            "ms");
         QTest::mouseClick(find<QPushButton>(&windows.settings(), control::kPasswordChange),
                           Qt::LeftButton);
         auto *entry = find<QLineEdit>(&windows.newPassword(), control::kNewPasswordEntry);
@@ -292,7 +307,8 @@ private slots:
         auto *code = find<QLineEdit>(&windows.confirmation(), control::kConfirmationEntry);
         type(code, u"012345,0"_s);
         QTest::keyClick(code, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(windows.identification().isVisible(), 20000);
+        QVERIFY2(QTest::qWaitFor([&] { return windows.identification().isVisible(); }, 20000),
+                 "windows.identification().isVisible() did not hold within 20000 ms");
 
         const QByteArray line = readAll(m_home->passwordFile());
         QVERIFY2(line.startsWith("$2") && line.endsWith("\r\n") && line.count('\n') == 1,

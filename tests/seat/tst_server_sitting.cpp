@@ -210,10 +210,12 @@ private slots:
             pressed.step.emplace(std::move(step));
         });
         QVERIFY2(!pressed.step, "the press waited for the stopped server");
-        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 5000);
+        QVERIFY2(QTest::qWaitFor([&] { return ticks >= 3; }, 5000),
+                 "ticks >= 3 did not hold within 5000 ms");
         QVERIFY2(!pressed.step, "a reply came from the stopped server");
         ::kill(postmaster, SIGCONT);
-        QTRY_VERIFY_WITH_TIMEOUT(pressed.step.has_value(), 20000);
+        QVERIFY2(QTest::qWaitFor([&] { return pressed.step.has_value(); }, 20000),
+                 "pressed.step.has_value() did not hold within 20000 ms");
         QVERIFY(pressed.onThisThread);
         // The connect timeout may have run out first: the press made again
         // then begins the test.

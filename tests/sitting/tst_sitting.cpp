@@ -299,7 +299,7 @@ void TestSitting::aHungFolderDoesNotHoldTheSitting()
         QFile info(u"/proc/self/mountinfo"_s);
         return info.open(QIODevice::ReadOnly) && info.readAll().contains(QFile::encodeName(share));
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(mounted(), "bindfs did not mount within 10 s", 10000);
+    QVERIFY2(QTest::qWaitFor([&] { return mounted(); }, 10000), "bindfs did not mount within 10 s");
 
     InProcessSitting sitting({share, m_dir->filePath(u"Журнал"_s)}, [this] { return &m_bank; }, {});
     endByTime(sitting, u"Орлов"_s);
@@ -319,7 +319,8 @@ void TestSitting::aHungFolderDoesNotHoldTheSitting()
     QVERIFY2(first.error().contains(u"папка не отвечает"_s), qPrintable(first.error()));
     QCOMPARE(again.error(), first.error());
     // Once the server answers again, OK writes the file.
-    QTRY_VERIFY_WITH_TIMEOUT(sitting.keepResult().hasValue(), 10000);
+    QVERIFY2(QTest::qWaitFor([&] { return sitting.keepResult().hasValue(); }, 10000),
+             "sitting.keepResult().hasValue() did not hold within 10000 ms");
     QCOMPARE(readAll(QDir(server).filePath(resultsFileName(u"Орлов"_s))),
              resultsFileContent(u"Орлов"_s, u"0"_s, u"2"_s));
     ::umount2(QFile::encodeName(share).constData(), MNT_DETACH);
