@@ -203,7 +203,7 @@ private slots:
         Pressed pressed;
         int ticks = 0;
         QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        QObject::connect(&timer, &QTimer::timeout, &timer, [&] { ++ticks; });
         timer.start(10);
         sitting.press({}, [&](Expected<PressStep> step) {
             pressed.onThisThread = QThread::currentThread() == qApp->thread();
