@@ -13,6 +13,7 @@
 #include "results_window.h"
 #include "seat_calls.h"
 #include "settings_window.h"
+#include "tool_run.h"
 #include "window_fixture.h"
 #include "window_set.h"
 
@@ -35,35 +36,8 @@ const QString kTeacher = u"teacher_t"_s;
 const QString kAdminPassword = u"Пароль1"_s;
 const QByteArray kSecrets = "Пароль1\n12345\n999\n";
 
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run runTool(const QString &program, const QStringList &arguments, const QByteArray &input = {})
-{
-    QProcess process;
-    process.start(program, arguments);
-    Run run;
-    if (!process.waitForStarted(10000)) {
-        run.err = u"did not start: "_s + program;
-        return run;
-    }
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        run.err = u"did not finish within 120 s: "_s + program;
-        return run;
-    }
-    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
+using Run = test::ToolRun;
+using test::runTool;
 
 QByteArray readAll(const QString &path)
 {

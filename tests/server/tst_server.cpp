@@ -9,6 +9,7 @@
 #include "results_file.h"
 #include "seat_calls.h"
 #include "test_run.h"
+#include "tool_run.h"
 #include "uniform_source.h"
 
 #include <QProcess>
@@ -28,47 +29,8 @@ const QString kTeacher = u"teacher_t"_s;
 const QString kAdminPassword = u"Пароль1"_s;
 const QByteArray kSecrets = "Пароль1\n12345\n999\n";
 
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run runTool(const QString &program, const QStringList &arguments, const QByteArray &input = {},
-            const QStringList &prefix = {})
-{
-    QProcess process;
-    if (!prefix.isEmpty()) {
-        // A preloaded library (libfaketime) comes before the sanitizer's
-        // runtime in a sanitized build, which the runtime would refuse.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString asan = environment.value(u"ASAN_OPTIONS"_s);
-        environment.insert(u"ASAN_OPTIONS"_s, (asan.isEmpty() ? QString() : asan + u':') +
-                                                  u"verify_asan_link_order=0"_s);
-        process.setProcessEnvironment(environment);
-    }
-    QStringList line = prefix;
-    line << program << arguments;
-    process.start(line.takeFirst(), line);
-    Run run;
-    if (!process.waitForStarted(10000)) {
-        run.err = u"did not start: "_s + program;
-        return run;
-    }
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        run.err = u"did not finish within 120 s: "_s + program;
-        return run;
-    }
-    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
+using Run = test::ToolRun;
+using test::runTool;
 
 // The engine's random source made to draw the positions the server drew:
 // u = position / counter gives that position back after the rounding.
