@@ -83,7 +83,7 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
     if (const zant::Expected<> fault =
             line.firstFault({u"неизвестный параметр «%1»"_s, u"лишний аргумент «%1»"_s}, 0);
         !fault) {
-        print(stderr, u"zant-test: "_s + fault.error() + u". Справка: zant-test --help\n"_s);
+        zant::ui::sayOnStandardError(fault.error() + u". Справка: zant-test --help"_s);
         return 2;
     }
     if (line.isSet(u"--help")) {
@@ -118,8 +118,8 @@ int main(int argc, char *argv[])
         chosen = chosen || std::strcmp(argv[i], "-platform") == 0 ||
                  std::strcmp(argv[i], "-display") == 0;
     if (!chosen && !isSet("QT_QPA_PLATFORM") && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
-        print(stderr, u"zant-test: нет экрана: переменные DISPLAY и WAYLAND_DISPLAY не заданы. "
-                      u"Запустите программу в графическом сеансе.\n"_s);
+        zant::ui::sayOnStandardError(u"нет экрана: переменные DISPLAY и WAYLAND_DISPLAY не заданы. "
+                                     u"Запустите программу в графическом сеансе."_s);
         return 1;
     }
     // Before the application object: it picks the platform.
