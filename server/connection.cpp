@@ -84,8 +84,8 @@ constexpr std::array kReasons = {kNotRunning,  kUnknownHost, kNoRoute,     kTime
                                  kTls,         kBadString,   kNoMemory,    kLost,     kNoConnection,
                                  kNoRights,    kOldDatabase, kNoResources, kRefused,  kMalformed};
 
-// What libpq says while connecting, in its C locale words (and the
-// server's, for a server that speaks English), the first match winning.
+// What libpq says while connecting, in its C locale words, and the server's
+// own refusal in English or Russian, the first match winning.
 struct Clue
 {
     const char *words;
@@ -128,6 +128,16 @@ constexpr std::array kConnectClues = {
     Clue{"Connection refused", &kNotRunning},
     Clue{"No such file or directory", &kNotRunning},
     Clue{"server closed the connection unexpectedly", &kLost},
+    // A server whose lc_messages is Russian words its refusals so.
+    Clue{"не прошёл проверку подлинности", &kSeatPassword},
+    Clue{"в pg_hba.conf нет записи", &kNotAdmitted},
+    Clue{"привилегии CONNECT", &kNotAdmitted},
+    Clue{"доступ к базе", &kNotAdmitted},
+    Clue{"база данных \"", &kNoDatabase},
+    Clue{"роль \"", &kNoRole},
+    Clue{"система баз данных", &kStarting},
+    Clue{"система БД", &kStarting},
+    Clue{"слишком много клиентов", &kTooMany},
 };
 
 // A failed statement's facts; result may be null (libpq gave none).

@@ -98,6 +98,15 @@ private slots:
                         " permission denied for database \"zant_test\"\nDETAIL:  User does not "
                         "have CONNECT privilege.\n"),
              u"сервер не пускает этот компьютер"_s},
+            {"seat password wrong, said by a Russian server",
+             connecting("connection to server on socket \"/tmp/x/.s.PGSQL.5432\" failed: ВАЖНО: "
+                        " пользователь \"zant_seat\" не прошёл проверку подлинности (по "
+                        "паролю)\n"),
+             u"сервер не принял пароль этого компьютера"_s},
+            {"no database, said by a Russian server",
+             connecting("connection to server on socket \"/tmp/x/.s.PGSQL.5432\" failed: ВАЖНО: "
+                        " база данных \"zant_test\" не существует\n"),
+             u"на сервере нет базы данных теста"_s},
             {"no database",
              connecting("connection to server on socket \"/tmp/x/.s.PGSQL.5432\" failed: FATAL: "
                         " database \"zant_test\" does not exist\n"),
