@@ -7,10 +7,12 @@
 #include "pg_cluster.h"
 #include "tool_run.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace zant;
