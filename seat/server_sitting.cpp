@@ -166,14 +166,17 @@ template <typename T> std::optional<Expected<T>> await(const std::shared_ptr<Pen
 
 } // namespace
 
-// The server's own sentences are whole and end as sentences do; the reasons
-// the connection gives (why the server could not be reached or did not
-// answer) end in the library's words in brackets.
 QString seatMessage(const QString &reason)
 {
-    if (reason.endsWith(u'.') || reason.endsWith(u'!'))
-        return reason;
-    return server::unreachableMessage(reason);
+    return server::seatSentence(reason);
+}
+
+QString withReason(const QString &lead, const QString &reason)
+{
+    if (server::failureKind(reason) == server::FailureKind::Decision &&
+        (reason.endsWith(u'.') || reason.endsWith(u'!') || reason.endsWith(u'?')))
+        return lead + u". "_s + reason;
+    return lead + u": "_s + reason + u'.';
 }
 
 QString seatHost()
@@ -398,7 +401,7 @@ SittingOutcome ServerSitting::outcome()
         }
         reason = asked->hasValue() ? u"попытка на сервере ещё идёт"_s : asked->error();
     }
-    m_problem = u"Результат не получен от сервера: %1."_s.arg(reason);
+    m_problem = withReason(u"Результат не получен от сервера"_s, reason);
     return SittingOutcome{};
 }
 
@@ -421,25 +424,31 @@ void ServerSitting::interrupt()
     if (!running())
         return;
     m_ended = true;
-    const std::shared_ptr<Pending<bool>> pending =
-        submit<bool>(m_worker,
-                     [](Worker &worker) -> Expected<bool> {
-                         Expected<server::SeatCalls *> calls = worker.seatCalls();
-                         if (!calls)
-                             return Failure{calls.error()};
-                         const Expected<> done = calls.value()->interrupt(worker.token);
-                         if (!done)
-                             return Failure{done.error()};
-                         return true;
-                     },
-                     {});
+    const std::shared_ptr<Pending<bool>> pending = submit<bool>(
+        m_worker,
+        [](Worker &worker) -> Expected<bool> {
+            // A connection found lost is made anew by the next call: a
+            // server restarted meanwhile still hears of the end.
+            Expected<> done = Failure{};
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                Expected<server::SeatCalls *> calls = worker.seatCalls();
+                done = calls ? calls.value()->interrupt(worker.token) : Failure{calls.error()};
+                if (done || server::failureKind(done.error()) != server::FailureKind::Unreachable)
+                    break;
+            }
+            if (!done)
+                return Failure{done.error()};
+            return true;
+        },
+        {});
+    const QString lead = u"Попытка не отмечена на сервере как прерванная"_s;
     std::unique_lock lock(pending->mutex);
     pending->taken = true;
     if (!pending->done.wait_for(lock, kInterruptWait, [&] { return pending->result.has_value(); }))
-        sayOnStandardError(u"попытка не отмечена на сервере как прерванная: сервер не ответил"_s);
+        sayOnStandardError(withReason(lead, u"сервер не ответил за %1 с"_s.arg(
+                                                std::chrono::seconds(kInterruptWait).count())));
     else if (!pending->result->hasValue())
-        sayOnStandardError(u"попытка не отмечена на сервере как прерванная: "_s +
-                           pending->result->error());
+        sayOnStandardError(withReason(lead, pending->result->error()));
 }
 
 } // namespace zant

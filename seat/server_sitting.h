@@ -103,8 +103,11 @@ QString seatHost();
 QString seatAccount();
 
 // What the examinee reads when a call to the server failed: the server's
-// own sentences (the exam closed) as they stand; any other reason inside
-// «Сервер теста недоступен: …».
+// own decisions (the exam closed) as they stand; a server that cannot be
+// reached inside «Сервер теста недоступен: …» (see server::seatSentence).
 QString seatMessage(const QString &reason);
+// A sentence that names what went wrong and the failure's reason: "LEAD:
+// reason." for a phrase, "LEAD. Sentence." for the server's own sentence.
+QString withReason(const QString &lead, const QString &reason);
 
 } // namespace zant

@@ -66,7 +66,49 @@ private:
 QByteArray byteaParameter(const QByteArray &bytes);
 std::optional<QByteArray> byteaValue(const std::optional<QString> &text);
 
-// The reason a call failed as the examinee or the teacher reads it.
+// What libpq and the server say about a failed call or connection.
+struct FailureFacts
+{
+    // The server's SQLSTATE; empty when the failure is libpq's own (no
+    // connection made, the connection broken).
+    QByteArray state;
+    // The server's primary message. The sitting's own decisions (class ZA:
+    // the exam closed, the password checks locked out) are Russian already.
+    QString serverMessage;
+    // libpq's message, read in the C locale so that its words are known
+    // whatever the account's language.
+    QByteArray libpqMessage;
+    // While connecting, not during a call on an open connection.
+    bool connecting = false;
+    // libpq found the connection broken.
+    bool broken = false;
+};
+
+// A failure's text is one of three kinds: the server's own decision, a
+// whole sentence as the server worded it; or why the server cannot be
+// reached; or why the server reached could not serve the call (a database
+// set up wrong or too old). The last two are Russian phrases with no full
+// stop, never libpq's or the server's English; the error code, when there
+// is one, stands in brackets.
+enum class FailureKind
+{
+    Decision,
+    Unreachable,
+    Fault
+};
+
+QString failureText(const FailureFacts &facts);
+FailureKind failureKind(QStringView text);
+
+// A failure as the examinee reads it in a box: the server's decision as it
+// stands; an unreachable server as «Сервер теста недоступен: REASON.
+// Обратитесь к преподавателю.»; a server that cannot serve the test in a
+// sentence of its own.
+QString seatSentence(const QString &failure);
+
+// The sentence for a server that cannot be reached, around its reason.
 QString unreachableMessage(const QString &reason);
+// The reason for a reply that is not the one the call expects.
+QString malformedReply();
 
 } // namespace zant::server

@@ -200,7 +200,7 @@ BEGIN
     IF (SELECT count(*) FROM zant.password_failure
         WHERE at > clock_timestamp() - interval '10 minutes') >= 10 THEN
         RAISE EXCEPTION USING ERRCODE = 'ZA009',
-            MESSAGE = 'слишком много неверных паролей за 10 минут; попробуйте позже';
+            MESSAGE = 'Слишком много неверных паролей за 10 минут. Попробуйте позже.';
     END IF;
     SELECT hash INTO stored FROM zant.record WHERE name = 'admin';
     IF stored IS NULL OR p_password IS NULL OR p_password = ''
@@ -238,7 +238,7 @@ DECLARE
 BEGIN
     IF p_grant IS NULL OR NOT zant.grant_valid(p_grant) THEN
         RAISE EXCEPTION USING ERRCODE = 'ZA004',
-            MESSAGE = 'смена пароля доступна только после пароля администратора';
+            MESSAGE = 'Пароль не изменён: пароль администратора проверен больше часа назад. Запустите программу снова.';
     END IF;
     SELECT hash INTO code_hash FROM zant.record WHERE name = 'code';
     SELECT hash INTO fallback_hash FROM zant.record WHERE name = 'fallback';
@@ -250,7 +250,7 @@ BEGIN
     END IF;
     IF chosen IS NULL THEN
         RAISE EXCEPTION USING ERRCODE = 'ZA005',
-            MESSAGE = 'на сервере нет записи резервного пароля';
+            MESSAGE = 'Пароль не изменён: на сервере нет записи резервного пароля.';
     END IF;
     INSERT INTO zant.password_change (record) VALUES (chosen);
     RETURN chosen;
@@ -296,14 +296,14 @@ BEGIN
     END IF;
     SELECT count(*)::integer - 1 INTO largest FROM zant.bank_entry;
     IF largest < 0 THEN
-        RAISE EXCEPTION USING ERRCODE = 'ZA006', MESSAGE = 'на сервере нет банка вопросов';
+        RAISE EXCEPTION USING ERRCODE = 'ZA006', MESSAGE = 'На сервере нет банка вопросов. Обратитесь к преподавателю.';
     END IF;
     cnt := exam.question_count;
     lim := exam.time_limit;
     IF p_grant IS NOT NULL THEN
         IF NOT zant.grant_valid(p_grant) THEN
             RAISE EXCEPTION USING ERRCODE = 'ZA004',
-                MESSAGE = 'настройки не приняты: пароль администратора не проверен';
+                MESSAGE = 'Настройки не приняты: пароль администратора проверен больше часа назад или уже использован. Запустите программу снова.';
         END IF;
         UPDATE zant.admin_grant SET used = true
         WHERE digest = zant_crypto.digest(p_grant, 'sha256');
@@ -317,7 +317,7 @@ BEGIN
     END IF;
     IF lim IS NULL OR lim < 0 THEN
         RAISE EXCEPTION USING ERRCODE = 'ZA003',
-            MESSAGE = 'время на тест должно быть целым числом секунд от 0';
+            MESSAGE = 'Время на тест должно быть целым числом секунд от 0.';
     END IF;
     IF current_setting('server_version_num')::integer >= 160000 THEN
         EXECUTE 'SELECT system_user' INTO identity;
@@ -362,10 +362,10 @@ BEGIN
     SELECT * INTO a FROM zant.attempt
     WHERE token_digest = zant_crypto.digest(p_token, 'sha256') FOR UPDATE;
     IF NOT FOUND THEN
-        RAISE EXCEPTION USING ERRCODE = 'ZA007', MESSAGE = 'попытка не найдена на сервере';
+        RAISE EXCEPTION USING ERRCODE = 'ZA007', MESSAGE = 'Попытка не найдена на сервере. Обратитесь к преподавателю.';
     END IF;
     IF p_selected IS NOT NULL AND p_selected NOT IN ('A', 'B', 'C', 'D') THEN
-        RAISE EXCEPTION USING ERRCODE = 'ZA008', MESSAGE = 'вариант ответа должен быть A, B, C или D';
+        RAISE EXCEPTION USING ERRCODE = 'ZA008', MESSAGE = 'Вариант ответа должен быть A, B, C или D.';
     END IF;
     caption := 'Вопрос № ' || a.question_number;
     ended := true;
@@ -373,7 +373,7 @@ BEGIN
     switch_clock_on := false;
     IF p_press IS NULL OR p_press > a.question_number OR p_press < a.question_number - 1 THEN
         RAISE EXCEPTION USING ERRCODE = 'ZA010',
-            MESSAGE = format('нажатие № %s не следует за нажатием № %s', p_press,
+            MESSAGE = format('Нажатие № %s не следует за нажатием № %s.', p_press,
                              a.question_number - 1);
     END IF;
     IF p_press = a.question_number - 1 AND a.ending = 'идёт' THEN
@@ -498,6 +498,17 @@ AS $$
       AND zant.ending_now(a.ending, a.deadline) <> 'идёт'
 $$;
 
+-- Whether attempts may begin now: the seat asks at the password window's
+-- OK, before the examinee types a surname; begin_attempt asks again.
+CREATE OR REPLACE FUNCTION zant.exam_open()
+RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT coalesce(bool_and(e.is_open AND (e.open_until IS NULL
+                                            OR e.open_until > clock_timestamp())), false)
+    FROM zant.exam e
+$$;
+
 -- The teacher opens the exam (until a time, or until closed) and closes it.
 CREATE OR REPLACE FUNCTION zant.open_exam(p_until timestamptz)
 RETURNS void LANGUAGE sql VOLATILE SECURITY DEFINER
@@ -520,7 +531,8 @@ GRANT EXECUTE ON FUNCTION
     zant.press(bytea, integer, text),
     zant.end_by_time(bytea),
     zant.interrupt_attempt(bytea),
-    zant.outcome(bytea)
+    zant.outcome(bytea),
+    zant.exam_open()
 TO zant_seat;
 GRANT EXECUTE ON FUNCTION
     zant.open_exam(timestamptz), zant.close_exam(),

@@ -18,7 +18,7 @@ QByteArray textParameter(QStringView text)
 
 Failure malformed()
 {
-    return Failure{u"сервер ответил не так, как ожидалось"_s};
+    return Failure{malformedReply()};
 }
 
 } // namespace
@@ -66,6 +66,16 @@ Expected<ServerDefaults> SeatCalls::defaults()
     defaults.timeLimit = row[1].value_or(QString()).toInt();
     defaults.largestQuestionCount = row[2].value_or(QString()).toInt();
     return defaults;
+}
+
+Expected<bool> SeatCalls::examOpen()
+{
+    const Expected<QList<Row>> rows = m_connection.run("SELECT zant.exam_open()");
+    if (!rows)
+        return Failure{rows.error()};
+    if (rows.value().size() != 1 || !rows.value().first().value(0))
+        return malformed();
+    return isTrue(rows.value().first().first());
 }
 
 Expected<QByteArray> SeatCalls::begin(const QString &surname, const QString &host,
@@ -152,6 +162,11 @@ Expected<std::optional<ServerOutcome>> SeatCalls::outcome(const QByteArray &toke
     outcome.grade = row.value(1).value_or(QString()).toInt();
     outcome.ending = row.value(2).value_or(QString());
     return std::optional<ServerOutcome>(outcome);
+}
+
+QString examClosedMessage()
+{
+    return u"Тест сейчас закрыт. Обратитесь к преподавателю."_s;
 }
 
 } // namespace zant::server

@@ -60,6 +60,9 @@ public:
     Expected<QString> changePassword(const QByteArray &grant, QStringView newPassword,
                                      const std::optional<QString> &codeDigits);
     Expected<ServerDefaults> defaults();
+    // Whether attempts may begin now (the teacher opened the exam, and the
+    // time it was opened until has not passed).
+    Expected<bool> examOpen();
     // Begins an attempt; gives its token. The host and account are the
     // seat's own claim; the server records what it sees beside them.
     Expected<QByteArray> begin(const QString &surname, const QString &host, const QString &account,
@@ -77,5 +80,9 @@ public:
 private:
     Connection &m_connection;
 };
+
+// What a seat says when the exam is closed, as the server says it when an
+// attempt would begin.
+QString examClosedMessage();
 
 } // namespace zant::server

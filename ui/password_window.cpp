@@ -75,7 +75,9 @@ void PasswordWindow::pressOk()
 void PasswordWindow::askServer(SecretText entry)
 {
     // The server judges the entry; the seat holds no record. The empty entry
-    // is the examinee's, and the server is asked only whether it answers.
+    // is the examinee's, and the server is asked only whether the exam is
+    // open: a closed one starts no test. The administrator goes on to the
+    // settings whatever the exam's state; its first press says it is closed.
     // The call runs off the window thread, as the hash does.
     using Answer = Expected<std::optional<QByteArray>>;
     const bool examinee = entry.isEmpty();
@@ -87,9 +89,11 @@ void PasswordWindow::askServer(SecretText entry)
             return Failure{opened.error()};
         server::SeatCalls calls(*opened.value());
         if (entry.isEmpty()) {
-            const Expected<server::ServerDefaults> defaults = calls.defaults();
-            if (!defaults)
-                return Failure{defaults.error()};
+            const Expected<bool> open = calls.examOpen();
+            if (!open)
+                return Failure{open.error()};
+            if (!open.value())
+                return Failure{server::examClosedMessage()};
             return std::optional<QByteArray>();
         }
         return calls.checkPassword(entry.view());

@@ -36,6 +36,7 @@ extern "C" void writeResultsAtExit()
     if (WindowSet *windows = g_windowsAtExit) {
         g_windowsAtExit = nullptr;
         windows->keepFinishedResult();
+        windows->interruptOnServer();
     }
 }
 

@@ -39,7 +39,8 @@ private:
 // While it lives, a program that exits without returning from main (Qt's
 // X11 plugin calls exit() when the connection to the X server breaks)
 // still writes a finished test's results file first, as OK would; a test
-// still running writes none. Made in main after the windows.
+// still running writes none, and one kept on a classroom server is marked
+// interrupted there. Made in main after the windows.
 class ResultsAtExit
 {
 public:

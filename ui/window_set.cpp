@@ -257,6 +257,12 @@ void WindowSet::endFromOutside()
     end();
 }
 
+void WindowSet::interruptOnServer()
+{
+    if (m_serverSitting && !m_ended)
+        m_serverSitting->interrupt();
+}
+
 void WindowSet::keepFinishedResult()
 {
     // The results window exists only once the test has ended. Nobody sees a

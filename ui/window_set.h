@@ -138,6 +138,10 @@ public:
     // Writes a finished test's results file, as OK would; during the test
     // or before it, nothing.
     void keepFinishedResult();
+    // The program ends without the event loop (its X connection lost): a
+    // test still running on the classroom server is marked interrupted
+    // there, or standard error says it could not be.
+    void interruptOnServer();
 
 private:
     InProcessSitting &inProcessSitting();

@@ -230,12 +230,74 @@ private slots:
                         Qt::Key_Return);
         QVERIFY2(QTest::qWaitFor([&] { return box.seen; }, 20000),
                  "box.seen did not hold within 20000 ms");
-        QVERIFY2(box.text.startsWith(u"Сервер теста недоступен: "_s) &&
-                     box.text.endsWith(u". Обратитесь к преподавателю."_s),
-                 qPrintable(box.text));
+        QCOMPARE(box.text, u"Сервер теста недоступен: сервер не запущен или не принимает "
+                           u"соединения. Обратитесь к преподавателю."_s);
         QVERIFY(windows.password().isVisible());
         QVERIFY(!windows.identification().isVisible());
         QVERIFY(!windows.questionExists());
+    }
+
+    // A closed exam is said at the password window's OK on the examinee's
+    // way, and no test starts. The administrator still reaches the
+    // settings (they count for that sitting only); the first press says
+    // the exam is closed, and once the teacher opens it the same press
+    // begins the test.
+    void closedExamAtThePasswordWindow()
+    {
+        const QString closedText = u"Тест сейчас закрыт. Обратитесь к преподавателю."_s;
+        const Run closed =
+            runTool(QStringLiteral(ZANT_RESULTS_TOOL), {u"--server"_s, teacher(), u"--close"_s});
+        QVERIFY2(closed.code == 0, qPrintable(closed.err));
+        const auto reopen = qScopeGuard([&] {
+            runTool(QStringLiteral(ZANT_RESULTS_TOOL), {u"--server"_s, teacher(), u"--open"_s});
+        });
+        {
+            ui::WindowSet windows;
+            windows.start();
+            SeenBox box;
+            answerNextBox(box, QMessageBox::NoButton);
+            QTest::keyClick(find<QLineEdit>(&windows.password(), control::kPasswordEntry),
+                            Qt::Key_Return);
+            QVERIFY2(QTest::qWaitFor([&] { return box.seen; }, 20000),
+                     "no box within 20000 ms after OK with the exam closed");
+            QCOMPARE(box.text, closedText);
+            QVERIFY(windows.password().isVisible());
+            QVERIFY(!windows.identification().isVisible());
+            QVERIFY(!windows.questionExists());
+        }
+
+        ui::WindowSet windows;
+        windows.start();
+        logInAsAdministrator(windows, kAdminPassword);
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return windows.settingsExists() && windows.settings().isVisible(); }, 20000),
+            "the settings window did not show within 20000 ms with the exam closed");
+        QTest::mouseClick(find<QPushButton>(&windows.settings(), control::kSettingsOk),
+                          Qt::LeftButton);
+        auto *surname = find<QLineEdit>(&windows.identification(), control::kSurnameEntry);
+        type(surname, u"Закрытая"_s);
+        QTest::keyClick(surname, Qt::Key_Return);
+        ui::QuestionWindow &question = windows.question();
+        SeenBox first;
+        answerNextBox(first, QMessageBox::NoButton);
+        QTest::keyClick(find<QPushButton>(&question, control::kQuestionOk), Qt::Key_Space);
+        QVERIFY2(QTest::qWaitFor([&] { return first.seen; }, 20000),
+                 "no box within 20000 ms after the first press with the exam closed");
+        QCOMPARE(first.text, closedText);
+        QCOMPARE(superuserValue("SELECT count(*) FROM zant.attempt WHERE surname = 'Закрытая'", {}),
+                 u"0"_s);
+
+        const Run opened =
+            runTool(QStringLiteral(ZANT_RESULTS_TOOL), {u"--server"_s, teacher(), u"--open"_s});
+        QVERIFY2(opened.code == 0, qPrintable(opened.err));
+        pressAndWait(windows, question);
+        QCOMPARE(question.windowTitle(), u"Вопрос № 1"_s);
+        QCOMPARE(superuserValue("SELECT by_administrator FROM zant.attempt WHERE surname = "
+                                "'Закрытая'",
+                                {}),
+                 u"t"_s);
+        windows.end();
     }
 
     // The program ended from outside during the test (as SIGTERM and SIGHUP

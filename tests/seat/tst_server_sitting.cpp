@@ -3,6 +3,7 @@
 // zant-test-setup and read by the real zant-test-results.
 
 #include "bank_content.h"
+#include "captured_standard_error.h"
 #include "grading.h"
 #include "pg_cluster.h"
 #include "question_bank.h"
@@ -322,6 +323,25 @@ private slots:
         QVERIFY(pressed.step && *pressed.step);
         sitting->interrupt();
         QCOMPARE(superuserValue("SELECT ending FROM zant.attempt WHERE surname = 'Прерванный'"),
+                 u"прервана"_s);
+    }
+
+    // The server restarted meanwhile: the program's end finds the
+    // connection lost, connects anew and still marks the attempt, and says
+    // nothing on standard error.
+    void interruptAfterARestartMarksTheAttempt()
+    {
+        const std::unique_ptr<ServerSitting> sitting = this->sitting(u"Вернувшийся"_s, u"5"_s);
+        sitting->begin();
+        const Pressed pressed = pressOnce(*sitting, {});
+        QVERIFY(pressed.step && *pressed.step);
+        const QString restarted = m_cluster.restartImmediately();
+        QVERIFY2(restarted.isEmpty(), qPrintable(restarted));
+        test::CapturedStandardError err;
+        sitting->interrupt();
+        const QString said = err.text();
+        QVERIFY2(said.isEmpty(), qPrintable(said));
+        QCOMPARE(superuserValue("SELECT ending FROM zant.attempt WHERE surname = 'Вернувшийся'"),
                  u"прервана"_s);
     }
 

@@ -47,6 +47,15 @@ public:
     int counter = 0;
 };
 
+// What the seat's exam_open says, or why it failed.
+QString examState(SeatCalls &calls)
+{
+    const Expected<bool> open = calls.examOpen();
+    if (!open)
+        return open.error();
+    return open.value() ? u"открыт"_s : u"закрыт"_s;
+}
+
 QList<BankEntry> builtInEntries()
 {
     QuestionBank bank;
@@ -166,8 +175,7 @@ private slots:
         const QByteArray text = statement.toUtf8();
         const Expected<QList<Row>> rows = seat->run(text.constData());
         QVERIFY2(!rows, "the seat's role was allowed it");
-        QVERIFY2(rows.error().contains(u"permission denied") || rows.error().contains(u"denied"),
-                 qPrintable(rows.error()));
+        QCOMPARE(rows.error(), u"сервер отказал: нет прав на это действие (код 42501)"_s);
         QCOMPARE(superuserValue("SELECT (SELECT count(*) FROM zant.attempt) || '/' || "
                                 "(SELECT count(*) FROM zant.bank_entry) || '/' || "
                                 "(SELECT count(*) FROM zant.record) || '/' || "
@@ -188,7 +196,7 @@ private slots:
         guess[0] = static_cast<char>(guess[0] ^ 1);
         const Expected<ServerPress> pressed = calls.press(guess, 1, 0);
         QVERIFY(!pressed);
-        QCOMPARE(pressed.error(), u"попытка не найдена на сервере"_s);
+        QCOMPARE(pressed.error(), u"Попытка не найдена на сервере. Обратитесь к преподавателю."_s);
         const Expected<std::optional<ServerOutcome>> outcome = calls.outcome(guess);
         QVERIFY2(outcome && !outcome.value(), "an outcome came for a guessed token");
         QVERIFY(calls.interrupt(guess));
@@ -319,6 +327,10 @@ private slots:
         const Expected<QByteArray> again =
             calls.begin(u"Админ"_s, u"pc"_s, u"acc"_s, right.value(), 3, 60);
         QVERIFY2(!again, "one password check gave the settings to two attempts");
+        // The spent grant is the server's decision, said as it words it.
+        QCOMPARE(seatSentence(again.error()),
+                 u"Настройки не приняты: пароль администратора проверен больше часа назад или "
+                 u"уже использован. Запустите программу снова."_s);
         const Expected<QByteArray> plain =
             calls.begin(u"Экзаменуемый"_s, u"pc"_s, u"acc"_s, std::nullopt, 111, 0);
         QVERIFY2(plain, qPrintable(plain.error()));
@@ -361,19 +373,102 @@ private slots:
         const std::unique_ptr<Connection> seat = connect(m_seat);
         QVERIFY(seat);
         SeatCalls calls(*seat);
+        // The seat asks first, as the password window does, and the server
+        // refuses the attempt anyway.
+        QCOMPARE(examState(calls), u"закрыт"_s);
         const Expected<QByteArray> refused =
             calls.begin(u"Опоздавший"_s, u"pc"_s, u"acc"_s, std::nullopt, 0, 0);
-        QCOMPARE(refused.error(), u"Тест сейчас закрыт. Обратитесь к преподавателю."_s);
+        QCOMPARE(refused.error(), examClosedMessage());
+        QCOMPARE(seatSentence(refused.error()), examClosedMessage());
         const Run past =
             runTool(QStringLiteral(ZANT_RESULTS_TOOL), {u"--server"_s, teacher(), u"--open"_s,
                                                         u"--until"_s, u"2000-01-01T00:00:00"_s});
         QVERIFY2(past.code == 0, qPrintable(past.err));
+        QCOMPARE(examState(calls), u"закрыт"_s);
         QCOMPARE(calls.begin(u"Опоздавший"_s, u"pc"_s, u"acc"_s, std::nullopt, 0, 0).error(),
-                 u"Тест сейчас закрыт. Обратитесь к преподавателю."_s);
+                 examClosedMessage());
+        const Run later =
+            runTool(QStringLiteral(ZANT_RESULTS_TOOL), {u"--server"_s, teacher(), u"--open"_s,
+                                                        u"--until"_s, u"2999-01-01T00:00:00"_s});
+        QVERIFY2(later.code == 0, qPrintable(later.err));
+        QCOMPARE(examState(calls), u"открыт"_s);
         const Run opened =
             runTool(QStringLiteral(ZANT_RESULTS_TOOL), {u"--server"_s, teacher(), u"--open"_s});
         QVERIFY2(opened.code == 0, qPrintable(opened.err));
+        QCOMPARE(examState(calls), u"открыт"_s);
         QVERIFY(calls.begin(u"Вовремя"_s, u"pc"_s, u"acc"_s, std::nullopt, 0, 0));
+    }
+
+    // A seat that cannot reach the server says why in Russian whatever the
+    // account's language: libpq would speak Russian here (LANGUAGE=ru), and
+    // its words would otherwise reach the box.
+    void unreachableServerSaysWhy_data()
+    {
+        QTest::addColumn<QString>("conninfo");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no server in the socket folder")
+            << u"host=%1/nowhere port=%2 user=zant_seat dbname=zant_test"_s
+                   .arg(m_cluster.socketDirectory())
+                   .arg(m_cluster.port())
+            << u"сервер не запущен или не принимает соединения"_s;
+        QTest::newRow("TCP port closed") << u"host=127.0.0.1 port=1 user=zant_seat"_s
+                                         << u"сервер не запущен или не принимает соединения"_s;
+        QTest::newRow("the seat's password wrong")
+            << m_seat + u" password=wrong"_s << u"сервер не принял пароль этого компьютера"_s;
+        QTest::newRow("no database")
+            << m_seat + u" dbname=zant_missing"_s << u"на сервере нет базы данных теста"_s;
+        QTest::newRow("a mistyped string")
+            << m_seat + u" hots=x"_s << u"строка соединения с сервером в настройках неверна"_s;
+    }
+
+    void unreachableServerSaysWhy()
+    {
+        QFETCH(QString, conninfo);
+        QFETCH(QString, reason);
+        const QByteArray earlier = qgetenv("LANGUAGE");
+        qputenv("LANGUAGE", "ru");
+        const auto restore = qScopeGuard([&] {
+            if (earlier.isNull())
+                qunsetenv("LANGUAGE");
+            else
+                qputenv("LANGUAGE", earlier);
+        });
+        const Expected<std::unique_ptr<Connection>> opened = Connection::open(conninfo);
+        QVERIFY2(!opened, "the connection was made");
+        QCOMPARE(opened.error(), reason);
+        QCOMPARE(seatSentence(opened.error()), unreachableMessage(reason));
+    }
+
+    // A statement the server cancels at its timeout is a server that did
+    // not answer in time; the next call connects anew and goes through.
+    void statementTimeoutSaysSo()
+    {
+        Expected<std::unique_ptr<Connection>> opened = Connection::open(m_seat, Limits{5, 200});
+        QVERIFY2(opened, qPrintable(opened.error()));
+        const Expected<QList<Row>> slept = opened.value()->run("SELECT pg_sleep(5)");
+        QCOMPARE(slept.error(), u"сервер не ответил вовремя"_s);
+        QVERIFY2(opened.value()->run("SELECT 1"), "the call after the timeout failed");
+    }
+
+    // Ten wrong passwords in ten minutes lock the check: the seat shows the
+    // server's own sentence, not «Сервер теста недоступен», and even the
+    // right password is refused until the failures are older.
+    void lockedOutPasswordCheck()
+    {
+        superuserValue("DELETE FROM zant.password_failure");
+        const auto unlock =
+            qScopeGuard([&] { superuserValue("DELETE FROM zant.password_failure"); });
+        const std::unique_ptr<Connection> seat = connect(m_seat);
+        QVERIFY(seat);
+        SeatCalls calls(*seat);
+        for (int attempt = 1; attempt <= 10; ++attempt) {
+            const Expected<std::optional<QByteArray>> wrong = calls.checkPassword(u"неверный"_s);
+            QVERIFY2(wrong && !wrong.value(), qPrintable(wrong.error()));
+        }
+        const QString locked = u"Слишком много неверных паролей за 10 минут. Попробуйте позже."_s;
+        const Expected<std::optional<QByteArray>> right = calls.checkPassword(kAdminPassword);
+        QCOMPARE(right.error(), locked);
+        QCOMPARE(seatSentence(right.error()), locked);
     }
 
     // The seat's clocks ten times slow: to it 0.15 s pass while the server
@@ -577,6 +672,21 @@ private slots:
     {
         const QString before = superuserValue("SELECT count(*) FROM zant.attempt");
         QVERIFY(before.toInt() > 0);
+        // A database made before the seats asked whether the exam is open:
+        // the seat's question is refused as a server set up wrong, and the
+        // set-up run again adds the function.
+        superuserValue("DROP FUNCTION zant.exam_open()");
+        {
+            const std::unique_ptr<Connection> old = connect(m_seat);
+            QVERIFY(old);
+            SeatCalls calls(*old);
+            const QString refused = examState(calls);
+            QCOMPARE(refused,
+                     u"сервер отказал: база данных теста на сервере устарела или не создана "
+                     u"(код 42883)"_s);
+            QCOMPARE(seatSentence(refused), u"Сервер теста не может провести тест: "_s + refused +
+                                                u". Обратитесь к преподавателю."_s);
+        }
         const Run again = createServer({u"--question-count"_s, u"7"_s});
         QVERIFY2(again.code == 0, qPrintable(again.err));
         QCOMPARE(superuserValue("SELECT count(*) FROM zant.attempt"), before);
@@ -584,7 +694,12 @@ private slots:
         const QString seat = again.out.trimmed().split(u'\n').last().mid(8);
         QVERIFY(seat != m_seat);
         QVERIFY2(!Connection::open(m_seat), "the old seat password still opens the server");
-        QVERIFY(Connection::open(seat));
+        const std::unique_ptr<Connection> renewed = connect(seat);
+        QVERIFY(renewed);
+        SeatCalls calls(*renewed);
+        QCOMPARE(examState(calls), u"открыт"_s);
+        QCOMPARE(renewed->run("SELECT * FROM zant.exam").error(),
+                 u"сервер отказал: нет прав на это действие (код 42501)"_s);
         m_seat = seat;
     }
 };

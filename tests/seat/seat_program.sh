@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# A real zant-test seat under Xvfb, driven with xdotool, with a classroom
+# server named in its installation: the examinee's way to the first
+# question, then the program ended by SCENARIO. tst_seat_program runs it
+# and reads the server afterwards.
+#
+#   tests/seat/seat_program.sh BUILD_DIR SCENARIO SURNAME
+#
+# SCENARIO: sigterm | sighup | xserver (the X server killed).
+# ZANT_SEAT_SERVER holds the seats' connection string. Once the first press
+# is answered the script prints "pressed" and waits (up to 30 s) for a line
+# on standard input, so that the caller may stop the server first. Last it
+# prints "status N" (the program's exit status) and the program's standard
+# error, each line after "err: ".
+# Needs: xvfb xdotool x11-utils (scripts/install-deps.sh installs them).
+set -euo pipefail
+
+build=$1
+scenario=$2
+surname=$3
+# shellcheck source=../../scripts/xvfb.sh
+. "$(dirname "$0")/../../scripts/xvfb.sh"
+program="$build/ui/zant-test"
+setup="$build/admin/setup/zant-test-setup"
+
+work=$(mktemp -d)
+xvfb=""
+pid=""
+watchdog=""
+cleanup() {
+    [ -n "$watchdog" ] && kill $(pgrep -P "$watchdog") "$watchdog" 2>/dev/null
+    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+at="starting"
+fail() {
+    echo "FAIL ($scenario) at \"$at\": $*" >&2
+    [ -s "$work/err" ] && sed 's/^/  zant-test: /' "$work/err" >&2
+    [ -s "$work/xvfb.log" ] && sed 's/^/  Xvfb: /' "$work/xvfb.log" >&2
+    exit 1
+}
+step() { at=$*; }
+x() {
+    timeout -k 1 5 "$@" || {
+        local rc=$?
+        [ "$rc" -eq 124 ] && fail "$1 $2 did not answer within 5 s"
+        return "$rc"
+    }
+}
+# The whole run has 50 s, inside the caller's bound.
+{ sleep 50 && kill -USR1 $$; } </dev/null >/dev/null 2>&1 &
+watchdog=$!
+trap 'fail "still running after 50 s"' USR1
+
+export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+export XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8
+unset QT_QPA_PLATFORM
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+step "recording the server"
+"$setup" --server "$ZANT_SEAT_SERVER" >/dev/null || fail "zant-test-setup --server failed"
+
+step "starting Xvfb"
+start_xvfb "$work/xvfb.log" || fail "no X server"
+step "starting the program"
+"$program" 2>"$work/err" &
+pid=$!
+
+# The program's visible window of the given size, focused for the keys
+# that follow (there is no window manager to do it).
+window() {
+    local id="" focused=""
+    step "waiting for the window of size $1"
+    for _ in $(seq 200); do
+        for w in $(x xdotool search --onlyvisible --pid "$pid" --name '' 2>/dev/null); do
+            x xdotool getwindowgeometry "$w" 2>/dev/null | grep -q "Geometry: $1\$" && id=$w
+        done
+        [ -n "$id" ] && break
+        kill -0 "$pid" 2>/dev/null || fail "the program ended before its window of size $1"
+        sleep 0.05
+    done
+    [ -n "$id" ] || fail "no window of size $1 within 10 s"
+    step "focusing the window of size $1"
+    for _ in $(seq 100); do
+        x xdotool windowfocus "$id" 2>/dev/null || true
+        focused=$(x xdotool getwindowfocus 2>/dev/null || true)
+        [ "$focused" = "$id" ] && break
+        sleep 0.05
+    done
+    [ "$focused" = "$id" ] || fail "the window of size $1 did not get the focus within 5 s"
+    echo "$id"
+}
+keys() { x xdotool key --delay 20 "$@"; }
+text() { x xdotool type --delay 20 "$1"; }
+
+# The examinee's way: the empty password, the surname, the first press.
+window 299x108 >/dev/null
+keys Return
+window 312x150 >/dev/null
+text "$surname" && keys Return
+question=$(window 710x476)
+keys space
+step "waiting for question 1 from the server"
+for _ in $(seq 200); do
+    x xdotool getwindowname "$question" 2>/dev/null | grep -q 'Вопрос № 1' && break
+    sleep 0.05
+done
+x xdotool getwindowname "$question" | grep -q 'Вопрос № 1' ||
+    fail "the question window's caption is not «Вопрос № 1» 10 s after the first press"
+echo pressed
+step "waiting for the caller"
+read -r -t 30 _ || fail "no line on standard input within 30 s"
+
+step "ending the program by $scenario"
+case $scenario in
+sigterm) kill -TERM "$pid" ;;
+sighup) kill -HUP "$pid" ;;
+xserver) kill "$xvfb" && xvfb="" ;;
+*) fail "unknown scenario" ;;
+esac
+step "waiting for the program to end"
+status=""
+for _ in $(seq 300); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+        status=0
+        wait "$pid" || status=$?
+        pid=""
+        break
+    fi
+    sleep 0.05
+done
+[ -n "$status" ] || fail "the program did not end within 15 s"
+echo "status $status"
+sed 's/^/err: /' "$work/err"
