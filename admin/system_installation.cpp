@@ -1,7 +1,7 @@
 #include "system_installation.h"
 
+#include "base/text.h"
 #include "installation.h"
-#include "text.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "bank_files.h"
 
 #include "bank_content.h"
+#include "base/text.h"
 #include "question_data.h"
-#include "text.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bank_size.h"
-#include "expected.h"
+#include "base/bank_size.h"
+#include "base/expected.h"
 #include "question_bank.h"
 
 #include <QByteArray>
@@ -18,7 +18,7 @@ namespace zant {
 
 enum class BankFormat
 {
-    Tsv,       // six TAB-separated fields a line, as engine/questions.tsv
+    Tsv,       // six TAB-separated fields a line, as bank/questions.tsv
     Aiken,     // question, "A. text" to "D. text", "ANSWER: X", blank line
     Gift,      // written only
     MoodleXml, // written only

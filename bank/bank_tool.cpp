@@ -2,7 +2,7 @@
 
 #include "bank_cues.h"
 #include "bank_files.h"
-#include "text.h"
+#include "base/text.h"
 
 #include <QCommandLineParser>
 #include <QHash>

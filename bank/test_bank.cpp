@@ -2,9 +2,9 @@
 
 #include "bank_content.h"
 #include "bank_files.h"
-#include "bank_size.h"
-#include "file_access.h"
-#include "text.h"
+#include "base/bank_size.h"
+#include "base/file_access.h"
+#include "base/text.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,12 +1,12 @@
 #include "server_setup_tool.h"
 
-#include "bank_content.h"
-#include "bank_files.h"
-#include "installation.h"
-#include "server_setup.h"
-#include "settings_readings.h"
-#include "test_bank.h"
-#include "text.h"
+#include "admin/installation.h"
+#include "admin/settings_readings.h"
+#include "bank/bank_content.h"
+#include "bank/bank_files.h"
+#include "bank/test_bank.h"
+#include "base/text.h"
+#include "server/server_setup.h"
 
 #include <QDir>
 #include <QFile>

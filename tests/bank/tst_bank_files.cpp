@@ -1,5 +1,5 @@
-#include "bank_cues.h"
-#include "bank_files.h"
+#include "bank/bank_cues.h"
+#include "bank/bank_files.h"
 
 #include <QFile>
 #include <QProcess>
@@ -32,8 +32,8 @@ char *toString(const CrossCue &cue)
 
 namespace {
 
-const QString kRealBank = QStringLiteral(ZANT_SOURCE_DIR "/engine/questions.tsv");
-const QString kCrossFixture = QStringLiteral(ZANT_SOURCE_DIR "/tests/engine/cue_fixture_cross.tsv");
+const QString kRealBank = QStringLiteral(ZANT_SOURCE_DIR "/bank/questions.tsv");
+const QString kCrossFixture = QStringLiteral(ZANT_SOURCE_DIR "/tests/bank/cue_fixture_cross.tsv");
 
 QByteArray utf8(const QString &text)
 {
@@ -101,7 +101,7 @@ QHash<QString, std::pair<int, double>> scriptFigures(const QString &path, int &l
 {
     QProcess process;
     process.start(QStringLiteral(ZANT_PYTHON),
-                  {QStringLiteral(ZANT_SOURCE_DIR "/engine/check_cues.py"), path});
+                  {QStringLiteral(ZANT_SOURCE_DIR "/bank/check_cues.py"), path});
     QHash<QString, std::pair<int, double>> figures;
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
         return figures;
@@ -122,7 +122,7 @@ QList<CrossCue> scriptCrossCues(const QString &path)
 {
     QProcess process;
     process.start(QStringLiteral(ZANT_PYTHON),
-                  {QStringLiteral(ZANT_SOURCE_DIR "/engine/check_cues.py"), path});
+                  {QStringLiteral(ZANT_SOURCE_DIR "/bank/check_cues.py"), path});
     QList<CrossCue> cues;
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
         return cues;
@@ -489,7 +489,7 @@ void TestBankFiles::cueFiguresMatchTheScript_data()
     QTest::addColumn<QString>("path");
     QTest::newRow("the real bank") << kRealBank;
     QTest::newRow("long keys") << QStringLiteral(ZANT_SOURCE_DIR
-                                                 "/tests/engine/cue_fixture_long_keys.tsv");
+                                                 "/tests/bank/cue_fixture_long_keys.tsv");
 }
 
 // check_cues.py and the C++ rules give the same figures, rule by rule.

@@ -3,17 +3,17 @@
 // the journal names it; a bank file changed after set-up starts no test on
 // any bank, while the administrator's way stays open.
 
-#include "identification_window.h"
-#include "installation.h"
-#include "journal_check.h"
-#include "password_window.h"
-#include "question_window.h"
-#include "results_file.h"
-#include "results_window.h"
-#include "settings_window.h"
-#include "test_bank.h"
+#include "admin/installation.h"
+#include "bank/test_bank.h"
+#include "records/results_file.h"
+#include "tests/support/journal_check.h"
+#include "ui/identification_window.h"
+#include "ui/password_window.h"
+#include "ui/question_window.h"
+#include "ui/results_window.h"
+#include "ui/settings_window.h"
+#include "ui/window_set.h"
 #include "window_fixture.h"
-#include "window_set.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
