@@ -236,7 +236,7 @@ void walk(WindowSet &windows, bool timed, bool held, Timings &t)
 
 int main(int argc, char *argv[])
 {
-    // As the program starts (ui/main.cpp), with a counted source.
+    // As the program starts (ui/test_program.cpp), with a counted source.
     QApplication app(argc, argv);
     setApplicationIdentity();
     prepareApplication(app);
