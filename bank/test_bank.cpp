@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -57,14 +58,14 @@ Expected<QByteArray> readBankBytes(const QString &path)
     const ReadFault &fault = read.error();
     switch (fault.kind) {
     case Kind::Link:
-        return Failure{u"«%1» — символьная ссылка, а не файл"_s.arg(shownPath(path))};
+        return Failure{u"«%1» — %2"_s.arg(shownPath(path), notARegularFile(S_IFLNK))};
     case Kind::CannotOpen:
         if (fault.error == ENOENT)
             return Failure{u"файла «%1» нет"_s.arg(shownPath(path))};
         return Failure{
             u"файл «%1» не открывается: %2"_s.arg(shownPath(path), systemErrorText(fault.error))};
     case Kind::NotRegular:
-        return Failure{u"«%1» — не обычный файл"_s.arg(shownPath(path))};
+        return Failure{u"«%1» — %2"_s.arg(shownPath(path), notARegularFile(fault.mode))};
     case Kind::TooLarge:
         return Failure{tooLarge(path)};
     case Kind::CannotRead:

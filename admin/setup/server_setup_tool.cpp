@@ -5,6 +5,7 @@
 #include "bank/bank_content.h"
 #include "bank/bank_files.h"
 #include "bank/test_bank.h"
+#include "base/file_access.h"
 #include "base/text.h"
 #include "server/server_setup.h"
 
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -186,8 +188,10 @@ int recordServer(const ServerOptions &options, QIODevice &out, QIODevice &err)
                          kInstallationFileName;
     path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (QFileInfo(path).isSymLink() || QFileInfo(path).isDir())
-        return refuse(err, 2,
-                      u"%1 не обычный файл: сервер туда не записывается"_s.arg(shownPath(path)));
+        return refuse(
+            err, 2,
+            u"%1 — %2: сервер туда не записывается"_s.arg(
+                shownPath(path), notARegularFile(QFileInfo(path).isSymLink() ? S_IFLNK : S_IFDIR)));
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return refuse(
             err, 1,

@@ -216,7 +216,7 @@ void TestBankFileWay::spoiledBankStartsNoTest_data()
     QTest::newRow("one byte changed") << u"byte"_s << u"SHA-256 другой"_s;
     QTest::newRow("removed") << u"remove"_s << u"нет"_s;
     QTest::newRow("a link to a copy") << u"link"_s << u"символьная ссылка"_s;
-    QTest::newRow("a named pipe") << u"fifo"_s << u"не обычный файл"_s;
+    QTest::newRow("a named pipe") << u"fifo"_s << u"именованный канал, а не файл"_s;
     QTest::newRow("pinned with its fault") << u"fault"_s << u"строке 2"_s;
 }
 
