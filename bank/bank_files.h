@@ -69,7 +69,8 @@ BankFormat detectBankFormat(QByteArrayView bytes);
 BankFile readBankFile(QByteArrayView bytes, BankFormat format);
 BankFile readBankFile(QByteArrayView bytes);
 
-// Reads the file at path; fails only when it cannot be read at all.
+// Reads the file at path, a link followed to the file it names; fails only
+// when that is not a regular file of at most 64 MiB that can be read.
 Expected<BankFile> loadBankFile(const QString &path);
 
 // The entries in that format, UTF-8 without a byte order mark, LF line ends.

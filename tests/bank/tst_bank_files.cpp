@@ -1,6 +1,7 @@
 #include "bank/bank_cues.h"
 #include "bank/bank_files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -178,6 +180,8 @@ private slots:
     void crossCuesOfTheFixture();
     void tool_data();
     void tool();
+    void toolReadsTheFileALinkNames_data();
+    void toolReadsTheFileALinkNames();
     void exportOfTheBankIsQuestionsTsv();
 };
 
@@ -633,6 +637,59 @@ void TestBankFiles::tool()
                  qPrintable(run.err));
     if (!stdoutLine.isEmpty())
         QVERIFY2(QString::fromUtf8(run.out).contains(stdoutLine), run.out.constData());
+}
+
+void TestBankFiles::toolReadsTheFileALinkNames_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("status");
+    // With FILE for the path given.
+    QTest::addColumn<QString>("stderrText");
+
+    QTest::newRow("a link to the file") << u"link"_s << 0 << QString();
+    QTest::newRow("a link to a link to the file") << u"link-to-link"_s << 0 << QString();
+    QTest::newRow("a named pipe nobody writes to")
+        << u"fifo"_s << 2 << u"zant-test-bank: «FILE» — именованный канал, а не файл.\n"_s;
+    QTest::newRow("a link to a named pipe")
+        << u"link-to-fifo"_s << 2 << u"zant-test-bank: «FILE» — именованный канал, а не файл.\n"_s;
+    QTest::newRow("a folder") << u"folder"_s << 2
+                              << u"zant-test-bank: «FILE» — папка, а не файл.\n"_s;
+}
+
+// check and export read a teacher's own file: a link is followed to the file
+// it names, and what is not a regular file is refused at once, named in the
+// programs' one wording, rather than waited on.
+void TestBankFiles::toolReadsTheFileALinkNames()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, status);
+    QFETCH(QString, stderrText);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"банк.tsv"_s);
+    QVERIFY(writeBytes(file, utf8(kGoodTsv + kGoodTsv)));
+    const QString fifo = dir.filePath(u"канал"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString given = dir.filePath(u"данные"_s);
+    if (kind == u"link")
+        QVERIFY(QFile::link(file, given));
+    else if (kind == u"link-to-link")
+        QVERIFY(QFile::link(file, given + u"-1"_s) && QFile::link(given + u"-1"_s, given));
+    else if (kind == u"fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(given).constData(), 0600), 0);
+    else if (kind == u"link-to-fifo")
+        QVERIFY(QFile::link(fifo, given));
+    else
+        QVERIFY(QDir().mkdir(given));
+
+    for (const QString &command : {u"check"_s, u"export"_s}) {
+        const Run run = runTool({command, given});
+        QCOMPARE(run.status, status);
+        QCOMPARE(run.err, QString(stderrText).replace(u"FILE"_s, given));
+        if (status == 0)
+            QVERIFY2(!run.out.isEmpty(), "nothing on standard output");
+    }
 }
 
 // Exported without a file, the bank is questions.tsv byte for byte, also
