@@ -611,6 +611,40 @@ void TestBankFiles::tool_data()
                                     << QString();
     QTest::newRow("help") << QStringList{u"--help"_s} << QByteArray() << 0 << QString()
                           << u"Использование: zant-test-bank check ФАЙЛ"_s;
+    // The command line as it has always been read: short options grouped,
+    // options anywhere, "--" ending them, the last --format counting, an
+    // unknown option named first and without its dashes.
+    const QString helpLine = u"Использование: zant-test-bank check ФАЙЛ"_s;
+    QTest::newRow("-hh") << QStringList{u"-hh"_s} << QByteArray() << 0 << QString() << helpLine;
+    QTest::newRow("--h") << QStringList{u"--h"_s} << QByteArray() << 0 << QString() << helpLine;
+    QTest::newRow("an unknown one in a group")
+        << QStringList{u"-hx"_s, u"check"_s, u"FILE"_s} << good << 2
+        << u"zant-test-bank: неизвестный параметр «x» (справка: --help)."_s << QString();
+    QTest::newRow("an unknown one with a value")
+        << QStringList{u"--fast=1"_s} << QByteArray() << 2
+        << u"zant-test-bank: неизвестный параметр «fast» (справка: --help)."_s << QString();
+    QTest::newRow("a flag with a value")
+        << QStringList{u"--help=1"_s} << QByteArray() << 2
+        << u"zant-test-bank: неизвестный параметр «help» (справка: --help)."_s << QString();
+    QTest::newRow("--format after the file")
+        << QStringList{u"export"_s, u"FILE"_s, u"--format"_s, u"aiken"_s} << good << 0 << QString()
+        << u"ANSWER: B"_s;
+    QTest::newRow("--format= before the command")
+        << QStringList{u"--format=aiken"_s, u"export"_s, u"FILE"_s} << good << 0 << QString()
+        << u"ANSWER: B"_s;
+    QTest::newRow("the last --format")
+        << QStringList{u"--format"_s, u"gift"_s, u"--format"_s, u"aiken"_s, u"export"_s, u"FILE"_s}
+        << good << 0 << QString() << u"ANSWER: B"_s;
+    QTest::newRow("-- before the file") << QStringList{u"export"_s, u"--"_s, u"FILE"_s} << good << 0
+                                        << QString() << QString(kGoodTsv);
+    QTest::newRow("--format at the end")
+        << QStringList{u"export"_s, u"--format"_s} << QByteArray() << 2
+        << u"zant-test-bank: после --format нужен формат: tsv, aiken, gift или moodle-xml "
+           u"(справка: --help)."_s
+        << QString();
+    QTest::newRow("an unknown option before a missing value")
+        << QStringList{u"check"_s, u"--bogus"_s, u"--format"_s} << QByteArray() << 2
+        << u"zant-test-bank: неизвестный параметр «bogus» (справка: --help)."_s << QString();
 }
 
 void TestBankFiles::tool()
