@@ -1,12 +1,12 @@
 #include "installation.h"
 
 #include "access_gate.h"
+#include "base/file_access.h"
+#include "base/text.h"
 #include "checks.h"
-#include "file_access.h"
 #include "password_record.h"
 #include "settings_readings.h"
 #include "system_installation.h"
-#include "text.h"
 
 #include <QDir>
 #include <QFile>

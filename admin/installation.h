@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bank_size.h"
-#include "expected.h"
+#include "base/bank_size.h"
+#include "base/expected.h"
 
 #include <QByteArray>
 #include <QFileDevice>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bank_size.h"
+#include "base/bank_size.h"
 
 #include <QString>
 #include <QStringView>

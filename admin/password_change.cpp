@@ -1,11 +1,11 @@
 #include "password_change.h"
 
+#include "base/file_access.h"
+#include "base/text.h"
 #include "checks.h"
-#include "file_access.h"
 #include "password_record.h"
 #include "secret.h"
 #include "settings_readings.h"
-#include "text.h"
 
 #include <QFileInfo>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "shared_folder.h"
 
-#include "file_access.h"
-#include "folder_marker.h"
-#include "text.h"
+#include "base/file_access.h"
+#include "base/folder_marker.h"
+#include "base/text.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,8 @@
 #include "system_installation.h"
 
+#include "base/file_access.h"
+#include "base/text.h"
 #include "installation.h"
-#include "text.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +38,7 @@ Expected<> checkOne(const QString &path, bool last)
     if (S_ISLNK(status.st_mode))
         return {};
     if (last && !S_ISREG(status.st_mode))
-        return Failure{u"«%1» — не обычный файл"_s.arg(shown(path))};
+        return Failure{u"«%1» — %2"_s.arg(shown(path), notARegularFile(status.st_mode))};
     if (!last && !S_ISDIR(status.st_mode))
         return Failure{u"«%1» — не папка"_s.arg(shown(path))};
     // "файл доступен", "папка доступна".

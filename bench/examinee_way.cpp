@@ -22,16 +22,16 @@
 // environment (HOME, XDG_CONFIG_HOME, ...), set up by bench/run.sh. Exits 0
 // when the results file was written and the program's end was reached.
 
-#include "app_identity.h"
-#include "identification_window.h"
-#include "journal_keeper.h"
-#include "look.h"
-#include "password_window.h"
-#include "question_window.h"
-#include "results_file.h"
-#include "results_window.h"
-#include "uniform_source.h"
-#include "window_set.h"
+#include "admin/app_identity.h"
+#include "engine/uniform_source.h"
+#include "records/results_file.h"
+#include "sitting/journal_keeper.h"
+#include "ui/identification_window.h"
+#include "ui/look.h"
+#include "ui/password_window.h"
+#include "ui/question_window.h"
+#include "ui/results_window.h"
+#include "ui/window_set.h"
 
 #include <QApplication>
 #include <QDir>
@@ -236,7 +236,7 @@ void walk(WindowSet &windows, bool timed, bool held, Timings &t)
 
 int main(int argc, char *argv[])
 {
-    // As the program starts (ui/main.cpp), with a counted source.
+    // As the program starts (ui/test_program.cpp), with a counted source.
     QApplication app(argc, argv);
     setApplicationIdentity();
     prepareApplication(app);

@@ -41,7 +41,7 @@ export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/hom
 export XDG_CACHE_HOME=$work/home/cache XDG_CONFIG_DIRS=$work/home/etc-xdg LANG=C.UTF-8
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME"
-setup=$PWD/$build/admin/setup/zant-test-setup
+setup=$PWD/$build/apps/zant-test-setup
 way=$PWD/$build/bench/zant-bench-way
 results=$work/home/results
 

@@ -7,8 +7,8 @@
 // default), of making the JSON bytes alone, and of the disk's floor: the same
 // bytes written over one file in place with fdatasync, no new file, no rename.
 
-#include "file_access.h"
-#include "journal.h"
+#include "base/file_access.h"
+#include "records/journal.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

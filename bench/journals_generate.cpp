@@ -3,9 +3,9 @@
 // finished attempt of 20 answers from the compiled-in bank, right with a
 // probability that depends on the examinee, so that every figure has work.
 
-#include "bank_content.h"
-#include "journal.h"
-#include "question_bank.h"
+#include "bank/bank_content.h"
+#include "bank/question_bank.h"
+#include "records/journal.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

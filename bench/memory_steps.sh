@@ -31,8 +31,8 @@ log() { echo "bench: $*" >&2; }
 log "building the Release configuration in $build"
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
-program=$PWD/$build/ui/zant-test
-setup=$PWD/$build/admin/setup/zant-test-setup
+program=$PWD/$build/apps/zant-test
+setup=$PWD/$build/apps/zant-test-setup
 floor=$PWD/$build/bench/zant-bench-floor
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zant-memory.XXXXXX")

@@ -15,8 +15,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --target zant-test-results zant-results-generate >/dev/null
 
-tool="$build/records/collector/zant-test-results"
-generate="$build/records/collector/zant-results-generate"
+tool="$build/apps/zant-test-results"
+generate="$build/bench/zant-results-generate"
 
 folder=$(mktemp -d "${TMPDIR:-/tmp}/zant-results-bench.XXXXXX")
 trap 'rm -rf "$folder"' EXIT

@@ -43,9 +43,9 @@ log "building the Release configuration in $build"
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
 
-program=$PWD/$build/ui/zant-test
-setup=$PWD/$build/admin/setup/zant-test-setup
-results_tool=$PWD/$build/records/collector/zant-test-results
+program=$PWD/$build/apps/zant-test
+setup=$PWD/$build/apps/zant-test-setup
+results_tool=$PWD/$build/apps/zant-test-results
 floor=$PWD/$build/bench/zant-bench-floor
 mapwait=$PWD/$build/bench/zant-bench-mapwait
 engine=$PWD/$build/bench/tst_bench_engine

@@ -39,9 +39,9 @@ trap stop EXIT
     -o "-k $work -p $port -c listen_addresses=''" start >/dev/null
 
 super="host=$work port=$port user=postgres"
-seat=$(printf 'bench1\n12345\n999\n' | "$build/admin/setup/zant-test-setup" --create-server "$super" \
+seat=$(printf 'bench1\n12345\n999\n' | "$build/apps/zant-test-setup" --create-server "$super" \
     | tail -1 | sed 's/^server: //')
-"$build/records/collector/zant-test-results" --server "$super dbname=zant_test" --open >/dev/null
+"$build/apps/zant-test-results" --server "$super dbname=zant_test" --open >/dev/null
 
 echo "PostgreSQL $("$bin/postgres" --version | awk '{print $3}'), local socket, $(nproc) cores"
 "$build/bench/zant-bench-server" "$seat" bench1 "$presses" "$seconds"

@@ -8,7 +8,7 @@
 // Arguments: SEAT_CONNINFO ADMIN_PASSWORD [PRESSES] [SECONDS].
 // bench/server.sh starts a private cluster and runs it.
 
-#include "seat_calls.h"
+#include "server/seat_calls.h"
 
 #include <QCoreApplication>
 #include <algorithm>

@@ -15,7 +15,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --target zant-test-results zant-bench-journals >/dev/null
 
-tool="$build/records/collector/zant-test-results"
+tool="$build/apps/zant-test-results"
 generate="$build/bench/zant-bench-journals"
 
 folder=$(mktemp -d "${TMPDIR:-/tmp}/zant-report-bench.XXXXXX")

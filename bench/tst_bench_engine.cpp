@@ -4,17 +4,17 @@
 // print a time per iteration and the iteration count, and never fail on time.
 // Built only with ZANT_BUILD_BENCH (bench/run.sh), never part of ctest.
 
-#include "access_gate.h"
-#include "bank_content.h"
-#include "countdown_clock.h"
-#include "grading.h"
-#include "installation.h"
-#include "password_record.h"
-#include "question_bank.h"
-#include "results_file.h"
-#include "settings_readings.h"
-#include "test_run.h"
-#include "uniform_source.h"
+#include "admin/access_gate.h"
+#include "admin/installation.h"
+#include "admin/password_record.h"
+#include "admin/settings_readings.h"
+#include "bank/bank_content.h"
+#include "bank/question_bank.h"
+#include "engine/countdown_clock.h"
+#include "engine/grading.h"
+#include "engine/test_run.h"
+#include "engine/uniform_source.h"
+#include "records/results_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,6 +4,12 @@ add_library(zant_common INTERFACE)
 add_library(zant::common ALIAS zant_common)
 
 target_compile_features(zant_common INTERFACE cxx_std_20)
+
+# The one include root: every project include names its folder from the
+# repository root ("records/journal.h"); what the build generates sits in the
+# same folders under the build tree's root. A header beside its file may stay
+# bare. scripts/check-includes.py keeps it so.
+target_include_directories(zant_common INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
 set(CMAKE_CXX_EXTENSIONS OFF)
 
 target_compile_definitions(zant_common INTERFACE

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bank_size.h"
-#include "question_bank.h"
+#include "bank/question_bank.h"
+#include "base/bank_size.h"
 
 #include <QString>
 #include <QtGlobal>

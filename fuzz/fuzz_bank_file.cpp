@@ -3,9 +3,9 @@
 // without faults that reads back to the same entries from each format the
 // tool writes and reads.
 
-#include "bank_files.h"
+#include "bank/bank_files.h"
+#include "bank/question_data.h"
 #include "fuzz_support.h"
-#include "question_data.h"
 
 using namespace zant;
 

@@ -1,10 +1,10 @@
 // The installation file reader on any bytes: the defaults and a problem, or
 // a usable administrator's record; never a crash, never a half-read record.
 
-#include "app_identity.h"
+#include "admin/app_identity.h"
+#include "admin/installation.h"
+#include "admin/password_record.h"
 #include "fuzz_support.h"
-#include "installation.h"
-#include "password_record.h"
 
 #include <QDir>
 #include <QFile>

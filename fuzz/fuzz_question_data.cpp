@@ -1,8 +1,8 @@
 // The question-data reader on any bytes: entries that keep the content
 // rules, or the first fault on a line that exists.
 
+#include "bank/question_data.h"
 #include "fuzz_support.h"
-#include "question_data.h"
 
 using namespace zant;
 

@@ -3,7 +3,7 @@
 // part. The file's three lines read back with the score and grade written.
 
 #include "fuzz_support.h"
-#include "results_file.h"
+#include "records/results_file.h"
 
 #include <QStringDecoder>
 

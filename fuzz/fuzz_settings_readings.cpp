@@ -1,8 +1,8 @@
 // The settings texts as numbers: any text reads or does not, never crashes,
 // and a reading agrees with an independent reading of the same digits.
 
+#include "admin/settings_readings.h"
 #include "fuzz_support.h"
-#include "settings_readings.h"
 
 #include <charconv>
 #include <clocale>

@@ -1,6 +1,6 @@
 #include "journal.h"
 
-#include "file_access.h"
+#include "base/file_access.h"
 #include "results_file.h"
 
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
 #include "results_file.h"
 
-#include "file_access.h"
-#include "text.h"
+#include "base/file_access.h"
+#include "base/text.h"
 
 #include <QDir>
 #include <QRandomGenerator>

@@ -3,14 +3,14 @@
 # accessibility bus, and walks its accessible tree with scripts/atspi_tree.py
 # as a screen reader would (python3-pyatspi).
 #
-#   scripts/atspi-check.sh [PROGRAM]     (default build/ci/ui/zant-test)
+#   scripts/atspi-check.sh [PROGRAM]     (default build/ci/apps/zant-test)
 #
 # Needs: xvfb dbus-x11 xfwm4 x11-utils at-spi2-core python3-pyatspi
 # (scripts/install-deps.sh installs them).
 # Exits 77 (ctest's "skipped") with the reason when one of them is missing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-program=$(realpath "${1:-$here/../build/ci/ui/zant-test}")
+program=$(realpath "${1:-$here/../build/ci/apps/zant-test}")
 
 missing=()
 command -v Xvfb >/dev/null || missing+=(xvfb)

@@ -111,7 +111,7 @@ export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run" LANG=C.UTF
 unset DISPLAY QT_QPA_PLATFORM SESSION_MANAGER
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/results" && chmod 700 "$XDG_RUNTIME_DIR"
 # The examinee's way with two questions, from the account's own installation.
-printf '2468\n13579\n1111\n' | "$build/admin/setup/zant-test-setup" \
+printf '2468\n13579\n1111\n' | "$build/apps/zant-test-setup" \
     --results-dir "$work/results" --question-count 2 --time-limit 600 >/dev/null
 
 # A free display number, chosen by Xvfb itself; no reset when the last
@@ -127,7 +127,7 @@ for _ in $(seq 200); do x xprop -root >/dev/null 2>&1 && break; sleep 0.1; done
 # program's accessibility bridge uses it. It does not know the display.
 eval "$(dbus-launch --sh-syntax)"
 
-DISPLAY=$display "$build/session/zant-test-session" --program "$build/ui/zant-test" \
+DISPLAY=$display "$build/apps/zant-test-session" --program "$build/apps/zant-test" \
     2>"$work/err" &
 session=$!
 session_start=$(started "$session")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The style check: fails on any clang-format difference and any clang-tidy
 # finding (.clang-format, .clang-tidy) in the project's own sources, the
-# *.h and *.cpp files git tracks; generated files (moc, the question bank in
+# *.h and *.cpp files git tracks, and on any include that does not name its
+# folder (scripts/check-includes.py); generated files (moc, the question bank in
 # build/) are not looked at.
 #
 #   scripts/check-style.sh [BUILD]     BUILD: a configured build with
@@ -53,6 +54,13 @@ PY
 )
 
 failed=0
+# Every project include names its folder from the repository root, unless
+# the header sits beside the file.
+if ! python3 -B scripts/check-includes.py; then
+    echo "check-style.sh: includes to qualify above (scripts/check-includes.py --fix)" >&2
+    failed=1
+fi
+
 echo "check-style.sh: $format on ${#sources[@]} files"
 if ! "$format" --dry-run --Werror "${sources[@]}"; then
     echo "check-style.sh: $format would change the files above" >&2

@@ -31,7 +31,7 @@ export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 export XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
-printf '2468\n13579\n1111\n' | "$build/admin/setup/zant-test-setup" \
+printf '2468\n13579\n1111\n' | "$build/apps/zant-test-setup" \
     --results-dir "$work/results" >/dev/null
 
 # shellcheck source=xvfb.sh
@@ -60,7 +60,7 @@ fi
 echo "window manager: xfwm4; panel: $panel; work area: $(xprop -root _NET_WORKAREA |
     sed 's/.*= //' | cut -d, -f1-4)"
 
-"$build/ui/zant-test" 2>/dev/null &
+"$build/apps/zant-test" 2>/dev/null &
 
 failures=0
 # check NAME KIND: KIND is dialog or window.

@@ -7,15 +7,15 @@
 # then goes to it, as the examinee expects.
 #
 #   scripts/focus-check.sh [RUNS] [PROGRAM] [SETUP]
-#       (default 30, build/ci/ui/zant-test, build/ci/admin/setup/zant-test-setup)
+#       (default 30, build/ci/apps/zant-test, build/ci/apps/zant-test-setup)
 #
 # Needs: xvfb xfwm4 xdotool x11-utils dbus-x11. Exits 77 (ctest's "skipped")
 # with the reason when one of them is missing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 runs=${1:-30}
-program=$(realpath "${2:-$here/../build/ci/ui/zant-test}")
-setup=$(realpath "${3:-$here/../build/ci/admin/setup/zant-test-setup}")
+program=$(realpath "${2:-$here/../build/ci/apps/zant-test}")
+setup=$(realpath "${3:-$here/../build/ci/apps/zant-test-setup}")
 
 missing=()
 command -v Xvfb >/dev/null || missing+=(xvfb)

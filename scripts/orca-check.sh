@@ -6,7 +6,7 @@
 # beside it for a failure.
 #
 #   scripts/orca-check.sh [PROGRAM] [SETUP]
-#       (default build/ci/ui/zant-test and build/ci/admin/setup/zant-test-setup)
+#       (default build/ci/apps/zant-test and build/ci/apps/zant-test-setup)
 #
 # Everything runs in a PID namespace of its own (unshare --pid --fork
 # --mount-proc): a virtual display (Xvfb), a private D-Bus session with the
@@ -21,8 +21,8 @@
 # one of them is missing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-program=$(realpath "${1:-$here/../build/ci/ui/zant-test}")
-setup=$(realpath "${2:-$here/../build/ci/admin/setup/zant-test-setup}")
+program=$(realpath "${1:-$here/../build/ci/apps/zant-test}")
+setup=$(realpath "${2:-$here/../build/ci/apps/zant-test-setup}")
 
 if [ "${ZANT_ORCA_NAMESPACE:-}" != "$$" ]; then
     missing=()

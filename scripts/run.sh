@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release
 cmake --build --preset release
-exec build/release/ui/zant-test
+exec build/release/apps/zant-test

@@ -40,8 +40,17 @@ export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 export XDG_RUNTIME_DIR="$work/run" LANG=ru_RU.UTF-8
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
+# The programs sit in apps/ of a build; a build of a commit from before
+# apps/ (compare-screenshots.sh's base) has them beside their libraries.
+program=$build/apps/zant-test
+setup=$build/apps/zant-test-setup
+if [ ! -x "$program" ] && [ -x "$build/ui/zant-test" ]; then
+    program=$build/ui/zant-test
+    setup=$build/admin/setup/zant-test-setup
+fi
+
 # An installation of the picture's own: password 2468, code 13579, fallback 1111.
-printf '2468\n13579\n1111\n' | "$build/admin/setup/zant-test-setup" \
+printf '2468\n13579\n1111\n' | "$setup" \
     --results-dir "$work/results" >/dev/null
 
 if [ "$own_display" -eq 1 ]; then
@@ -69,7 +78,7 @@ cat >"$work/fonts.conf" <<FONTS
 <include ignore_missing="yes">/etc/fonts/conf.d</include>
 </fontconfig>
 FONTS
-FONTCONFIG_FILE="$work/fonts.conf" LD_PRELOAD="$hooks" "$build/ui/zant-test" &
+FONTCONFIG_FILE="$work/fonts.conf" LD_PRELOAD="$hooks" "$program" &
 program=$!
 
 # The active window. When the window manager has not given a new window the

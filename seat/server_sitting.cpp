@@ -1,9 +1,9 @@
 #include "server_sitting.h"
 
-#include "grading.h"
-#include "results_file.h"
-#include "settings_readings.h"
-#include "standard_error.h"
+#include "admin/settings_readings.h"
+#include "engine/grading.h"
+#include "records/results_file.h"
+#include "sitting/standard_error.h"
 
 #include <QEventLoop>
 #include <QMetaObject>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "seat_calls.h"
-#include "sitting.h"
-#include "time_source.h"
+#include "engine/time_source.h"
+#include "server/seat_calls.h"
+#include "sitting/sitting.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "expected.h"
+#include "base/expected.h"
 
 #include <QByteArray>
 #include <QList>

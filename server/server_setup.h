@@ -1,7 +1,7 @@
 #pragma once
 
+#include "bank/question_bank.h"
 #include "connection.h"
-#include "question_bank.h"
 
 #include <QByteArrayView>
 #include <QList>

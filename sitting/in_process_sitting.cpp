@@ -1,11 +1,11 @@
 #include "in_process_sitting.h"
 
-#include "folder_marker.h"
-#include "grading.h"
-#include "results_file.h"
-#include "settings_readings.h"
+#include "admin/settings_readings.h"
+#include "base/folder_marker.h"
+#include "base/text.h"
+#include "engine/grading.h"
+#include "records/results_file.h"
 #include "standard_error.h"
-#include "text.h"
 
 #include <QDir>
 #include <QEventLoop>

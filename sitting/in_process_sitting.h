@@ -1,12 +1,12 @@
 #pragma once
 
+#include "bank/question_bank.h"
+#include "bank/test_bank.h"
+#include "engine/test_run.h"
+#include "engine/time_source.h"
+#include "engine/uniform_source.h"
 #include "journal_keeper.h"
-#include "question_bank.h"
 #include "sitting.h"
-#include "test_bank.h"
-#include "test_run.h"
-#include "time_source.h"
-#include "uniform_source.h"
 
 #include <chrono>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "installed_test.h"
 
-#include "messages.h"
+#include "admin/messages.h"
 
 namespace zant {
 

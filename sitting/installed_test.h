@@ -1,7 +1,7 @@
 #pragma once
 
-#include "installation.h"
-#include "test_bank.h"
+#include "admin/installation.h"
+#include "bank/test_bank.h"
 
 #include <QString>
 #include <memory>

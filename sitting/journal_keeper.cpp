@@ -1,7 +1,7 @@
 #include "journal_keeper.h"
 
-#include "app_identity.h"
-#include "file_access.h"
+#include "admin/app_identity.h"
+#include "base/file_access.h"
 #include "standard_error.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "journal.h"
-#include "test_bank.h"
-#include "test_run.h"
+#include "bank/test_bank.h"
+#include "engine/test_run.h"
+#include "records/journal.h"
 
 #include <QString>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "countdown_clock.h"
-#include "expected.h"
-#include "test_run.h"
+#include "base/expected.h"
+#include "engine/countdown_clock.h"
+#include "engine/test_run.h"
 
 #include <QString>
 #include <array>

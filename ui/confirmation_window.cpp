@@ -1,12 +1,12 @@
 #include "confirmation_window.h"
 
+#include "admin/password_change.h"
 #include "controls.h"
 #include "look.h"
 #include "off_thread.h"
-#include "password_change.h"
-#include "seat_calls.h"
+#include "seat/server_sitting.h"
 #include "secret_box.h"
-#include "server_sitting.h"
+#include "server/seat_calls.h"
 #include "window_set.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "identification_window.h"
 
-#include "checks.h"
+#include "admin/checks.h"
 #include "controls.h"
 #include "look.h"
 #include "window_set.h"

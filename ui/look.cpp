@@ -1,7 +1,7 @@
 #include "look.h"
 
+#include "admin/messages.h"
 #include "keyboard_focus.h"
-#include "messages.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

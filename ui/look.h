@@ -1,6 +1,6 @@
 #pragma once
 
-#include "standard_error.h"
+#include "sitting/standard_error.h"
 
 #include <QFont>
 #include <QString>

@@ -1,14 +1,14 @@
 #include "password_window.h"
 
-#include "access_gate.h"
+#include "admin/access_gate.h"
+#include "admin/installation.h"
+#include "admin/messages.h"
 #include "controls.h"
-#include "installation.h"
 #include "look.h"
-#include "messages.h"
 #include "off_thread.h"
-#include "seat_calls.h"
+#include "seat/server_sitting.h"
 #include "secret_box.h"
-#include "server_sitting.h"
+#include "server/seat_calls.h"
 #include "window_set.h"
 
 #include <QHideEvent>

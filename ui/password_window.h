@@ -1,7 +1,7 @@
 #pragma once
 
+#include "admin/secret.h"
 #include "program_window.h"
-#include "secret.h"
 
 #include <QString>
 #include <memory>

@@ -1,11 +1,11 @@
 #include "question_window.h"
 
 #include "accessibility.h"
+#include "admin/settings_readings.h"
 #include "announcements.h"
 #include "controls.h"
 #include "geometry.h"
 #include "look.h"
-#include "settings_readings.h"
 #include "window_set.h"
 
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "program_window.h"
-#include "sitting.h"
+#include "sitting/sitting.h"
 
 #include <QTimer>
 #include <array>

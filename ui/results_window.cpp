@@ -1,13 +1,13 @@
 #include "results_window.h"
 
 #include "accessibility.h"
+#include "admin/installation.h"
+#include "admin/settings_readings.h"
 #include "announcements.h"
 #include "controls.h"
-#include "installation.h"
 #include "look.h"
-#include "results_file.h"
-#include "settings_readings.h"
-#include "sitting.h"
+#include "records/results_file.h"
+#include "sitting/sitting.h"
 #include "window_set.h"
 
 #include <QFileInfo>

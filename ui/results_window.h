@@ -1,7 +1,7 @@
 #pragma once
 
 #include "program_window.h"
-#include "results_file.h"
+#include "records/results_file.h"
 
 class QLineEdit;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "secret.h"
+#include "admin/secret.h"
 
 class QLineEdit;
 

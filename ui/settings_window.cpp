@@ -1,8 +1,8 @@
 #include "settings_window.h"
 
-#include "checks.h"
+#include "admin/checks.h"
+#include "admin/installation.h"
 #include "controls.h"
-#include "installation.h"
 #include "look.h"
 #include "window_set.h"
 

@@ -2,6 +2,8 @@
 
 #include "accessibility.h"
 #include "confirmation_window.h"
+#include "engine/time_source.h"
+#include "engine/uniform_source.h"
 #include "identification_window.h"
 #include "look.h"
 #include "new_password_window.h"
@@ -9,8 +11,6 @@
 #include "question_window.h"
 #include "results_window.h"
 #include "settings_window.h"
-#include "time_source.h"
-#include "uniform_source.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "access_gate.h"
-#include "in_process_sitting.h"
-#include "installation.h"
-#include "installed_test.h"
-#include "secret.h"
-#include "server_sitting.h"
-#include "test_bank.h"
+#include "admin/access_gate.h"
+#include "admin/installation.h"
+#include "admin/secret.h"
+#include "bank/test_bank.h"
+#include "seat/server_sitting.h"
+#include "sitting/in_process_sitting.h"
+#include "sitting/installed_test.h"
 
 #include <QString>
 #include <functional>

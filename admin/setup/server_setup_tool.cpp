@@ -1,18 +1,20 @@
 #include "server_setup_tool.h"
 
-#include "bank_content.h"
-#include "bank_files.h"
-#include "installation.h"
-#include "server_setup.h"
-#include "settings_readings.h"
-#include "test_bank.h"
-#include "text.h"
+#include "admin/installation.h"
+#include "admin/settings_readings.h"
+#include "bank/bank_content.h"
+#include "bank/bank_files.h"
+#include "bank/test_bank.h"
+#include "base/file_access.h"
+#include "base/text.h"
+#include "server/server_setup.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -186,8 +188,10 @@ int recordServer(const ServerOptions &options, QIODevice &out, QIODevice &err)
                          kInstallationFileName;
     path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (QFileInfo(path).isSymLink() || QFileInfo(path).isDir())
-        return refuse(err, 2,
-                      u"%1 не обычный файл: сервер туда не записывается"_s.arg(shownPath(path)));
+        return refuse(
+            err, 2,
+            u"%1 — %2: сервер туда не записывается"_s.arg(
+                shownPath(path), notARegularFile(QFileInfo(path).isSymLink() ? S_IFLNK : S_IFDIR)));
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return refuse(
             err, 1,

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "expected.h"
-#include "secret.h"
+#include "admin/secret.h"
+#include "base/expected.h"
 
 #include <QIODevice>
 #include <QStringList>

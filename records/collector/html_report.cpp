@@ -1,6 +1,6 @@
 #include "html_report.h"
 
-#include "text.h"
+#include "base/text.h"
 
 #include <QLocale>
 #include <algorithm>

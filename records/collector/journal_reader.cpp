@@ -1,7 +1,7 @@
 #include "journal_reader.h"
 
-#include "file_access.h"
-#include "text.h"
+#include "base/file_access.h"
+#include "base/text.h"
 
 #include <QDir>
 #include <QFile>

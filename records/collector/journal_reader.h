@@ -1,7 +1,7 @@
 #pragma once
 
-#include "expected.h"
-#include "journal.h"
+#include "base/expected.h"
+#include "records/journal.h"
 #include "results_collector.h"
 
 #include <QByteArray>

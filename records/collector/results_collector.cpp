@@ -1,9 +1,9 @@
 #include "results_collector.h"
 
-#include "command_line.h"
-#include "file_access.h"
+#include "base/command_line.h"
+#include "base/file_access.h"
+#include "base/text.h"
 #include "teacher_report.h"
-#include "text.h"
 
 #include <QCollator>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "results_file.h"
+#include "records/results_file.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,12 +1,12 @@
 #include "server_results.h"
 
-#include "file_access.h"
+#include "base/file_access.h"
 #include "html_report.h"
-#include "journal.h"
 #include "journal_reader.h"
+#include "records/journal.h"
+#include "records/results_file.h"
 #include "results_collector.h"
-#include "results_file.h"
-#include "teacher_calls.h"
+#include "server/teacher_calls.h"
 #include "teacher_report.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "teacher_report.h"
 
-#include "bank_content.h"
-#include "file_access.h"
+#include "admin/installation.h"
+#include "bank/bank_content.h"
+#include "bank/test_bank.h"
+#include "base/file_access.h"
+#include "base/text.h"
 #include "html_report.h"
-#include "installation.h"
-#include "test_bank.h"
-#include "text.h"
 
 #include <QDir>
 #include <QFile>

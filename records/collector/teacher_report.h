@@ -1,7 +1,7 @@
 #pragma once
 
+#include "bank/question_bank.h"
 #include "journal_reader.h"
-#include "question_bank.h"
 #include "results_collector.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
-#include "access_gate.h"
-#include "child_process.h"
-#include "installation.h"
-#include "password_record.h"
+#include "admin/access_gate.h"
+#include "admin/installation.h"
+#include "admin/password_record.h"
+#include "tests/support/child_process.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "checks.h"
+#include "admin/checks.h"
 
 #include <QTest>
 

@@ -1,11 +1,11 @@
-#include "access_gate.h"
-#include "app_identity.h"
-#include "child_process.h"
-#include "file_mode.h"
-#include "installation.h"
-#include "password_record.h"
-#include "system_folder.h"
-#include "system_installation.h"
+#include "admin/access_gate.h"
+#include "admin/app_identity.h"
+#include "admin/installation.h"
+#include "admin/password_record.h"
+#include "admin/system_installation.h"
+#include "tests/support/child_process.h"
+#include "tests/support/file_mode.h"
+#include "tests/support/system_folder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "file_mode.h"
-#include "file_size_limit.h"
-#include "installation.h"
-#include "password_change.h"
-#include "password_record.h"
-#include "record_cost.h"
+#include "admin/installation.h"
+#include "admin/password_change.h"
+#include "admin/password_record.h"
+#include "tests/support/file_mode.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/record_cost.h"
 
 #include <QDir>
 #include <QFile>

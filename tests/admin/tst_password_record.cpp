@@ -1,5 +1,5 @@
-#include "password_record.h"
-#include "record_cost.h"
+#include "admin/password_record.h"
+#include "tests/support/record_cost.h"
 
 #include <QTest>
 

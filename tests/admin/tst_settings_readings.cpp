@@ -1,4 +1,4 @@
-#include "settings_readings.h"
+#include "admin/settings_readings.h"
 
 #include <QTest>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "countdown_clock.h"
+#include "engine/countdown_clock.h"
 
 #include <QTest>
 

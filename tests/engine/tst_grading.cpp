@@ -1,4 +1,4 @@
-#include "grading.h"
+#include "engine/grading.h"
 
 #include <QTest>
 

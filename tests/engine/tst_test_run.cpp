@@ -1,6 +1,6 @@
-#include "question_bank.h"
-#include "test_run.h"
-#include "uniform_source.h"
+#include "bank/question_bank.h"
+#include "engine/test_run.h"
+#include "engine/uniform_source.h"
 
 #include <QSet>
 #include <QTest>

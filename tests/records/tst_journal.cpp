@@ -1,7 +1,7 @@
-#include "file_access.h"
-#include "journal.h"
-#include "journal_check.h"
-#include "results_file.h"
+#include "base/file_access.h"
+#include "records/journal.h"
+#include "records/results_file.h"
+#include "tests/support/journal_check.h"
 
 #include <QDir>
 #include <QFile>

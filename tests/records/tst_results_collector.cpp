@@ -1,5 +1,5 @@
-#include "installation.h"
-#include "results_collector.h"
+#include "admin/installation.h"
+#include "records/collector/results_collector.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "file_size_limit.h"
-#include "results_file.h"
+#include "records/results_file.h"
+#include "tests/support/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>

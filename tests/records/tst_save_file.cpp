@@ -3,9 +3,9 @@
 // another account's file; the results writer then keeps the result under a
 // name of the examinee's own.
 
-#include "child_process.h"
-#include "file_access.h"
-#include "results_file.h"
+#include "base/file_access.h"
+#include "records/results_file.h"
+#include "tests/support/child_process.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,14 +5,14 @@
 // N, and "idle" after answer 19 of the 20; it then waits, the test still
 // running, to be killed. SIGTERM ends it the program's own way.
 
-#include "app_identity.h"
-#include "identification_window.h"
-#include "look.h"
-#include "password_window.h"
-#include "question_window.h"
-#include "termination.h"
-#include "window_fixture.h"
-#include "window_set.h"
+#include "admin/app_identity.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/identification_window.h"
+#include "ui/look.h"
+#include "ui/password_window.h"
+#include "ui/question_window.h"
+#include "ui/termination.h"
+#include "ui/window_set.h"
 
 #include <QApplication>
 #include <QRadioButton>

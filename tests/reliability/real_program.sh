@@ -14,8 +14,8 @@ build=$1
 scenario=$2
 # shellcheck source=../../scripts/xvfb.sh
 . "$(dirname "$0")/../../scripts/xvfb.sh"
-program="$build/ui/zant-test"
-setup="$build/admin/setup/zant-test-setup"
+program="$build/apps/zant-test"
+setup="$build/apps/zant-test-setup"
 
 work=$(mktemp -d)
 xvfb=""

@@ -3,20 +3,20 @@
 // text, numbers with many digits. Each gets a clear message or is handled;
 // nothing crashes, and a surname of any kind gives a safe results file.
 
-#include "app_identity.h"
-#include "confirmation_window.h"
-#include "identification_window.h"
-#include "journal_check.h"
-#include "look.h"
-#include "new_password_window.h"
-#include "password_record.h"
-#include "password_window.h"
-#include "question_window.h"
-#include "results_file.h"
-#include "results_window.h"
-#include "settings_window.h"
-#include "window_fixture.h"
-#include "window_set.h"
+#include "admin/app_identity.h"
+#include "admin/password_record.h"
+#include "records/results_file.h"
+#include "tests/support/journal_check.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/confirmation_window.h"
+#include "ui/identification_window.h"
+#include "ui/look.h"
+#include "ui/new_password_window.h"
+#include "ui/password_window.h"
+#include "ui/question_window.h"
+#include "ui/results_window.h"
+#include "ui/settings_window.h"
+#include "ui/window_set.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -3,22 +3,22 @@
 // logout), SIGHUP and SIGINT end it at once with status 0, in this process
 // and in a real zant-test, and leave no file that is not complete.
 
-#include "app_identity.h"
-#include "captured_standard_error.h"
-#include "identification_window.h"
-#include "installation.h"
-#include "journal_check.h"
-#include "journal_keeper.h"
-#include "look.h"
-#include "off_thread.h"
-#include "password_record.h"
-#include "password_window.h"
-#include "question_window.h"
-#include "results_file.h"
-#include "results_window.h"
-#include "termination.h"
-#include "window_fixture.h"
-#include "window_set.h"
+#include "admin/app_identity.h"
+#include "admin/installation.h"
+#include "admin/password_record.h"
+#include "records/results_file.h"
+#include "sitting/journal_keeper.h"
+#include "tests/support/captured_standard_error.h"
+#include "tests/support/journal_check.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/identification_window.h"
+#include "ui/look.h"
+#include "ui/off_thread.h"
+#include "ui/password_window.h"
+#include "ui/question_window.h"
+#include "ui/results_window.h"
+#include "ui/termination.h"
+#include "ui/window_set.h"
 
 #include <QDirIterator>
 #include <QFile>

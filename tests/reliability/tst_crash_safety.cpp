@@ -2,13 +2,13 @@
 // file it replaces must afterwards be missing (only before its first write),
 // or exactly one of the two contents it alternates, never anything else.
 
-#include "app_identity.h"
-#include "installation.h"
-#include "password_change.h"
-#include "password_record.h"
-#include "results_collector.h"
-#include "results_file.h"
-#include "test_seed.h"
+#include "admin/app_identity.h"
+#include "admin/installation.h"
+#include "admin/password_change.h"
+#include "admin/password_record.h"
+#include "records/collector/results_collector.h"
+#include "records/results_file.h"
+#include "tests/support/test_seed.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -3,8 +3,8 @@
 // the schema, and list the answers confirmed before the kill or one fewer;
 // after SIGTERM exactly those, and the question on screen.
 
-#include "journal_check.h"
-#include "test_seed.h"
+#include "tests/support/journal_check.h"
+#include "tests/support/test_seed.h"
 
 #include <QDir>
 #include <QElapsedTimer>

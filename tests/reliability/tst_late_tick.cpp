@@ -3,15 +3,15 @@
 // really left, and one that comes after the time ran out ends the test at
 // once, without counting the answer marked on screen.
 
-#include "app_identity.h"
-#include "identification_window.h"
-#include "look.h"
-#include "password_window.h"
-#include "question_window.h"
-#include "results_window.h"
-#include "time_source.h"
-#include "window_fixture.h"
-#include "window_set.h"
+#include "admin/app_identity.h"
+#include "engine/time_source.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/identification_window.h"
+#include "ui/look.h"
+#include "ui/password_window.h"
+#include "ui/question_window.h"
+#include "ui/results_window.h"
+#include "ui/window_set.h"
 
 #include <QLabel>
 #include <QRadioButton>

@@ -5,18 +5,18 @@
 // test keeps the secrets masked, so that it never holds them itself. And a
 // real zant-test cannot be read that way at all, nor leave a core file.
 
-#include "app_identity.h"
-#include "confirmation_window.h"
-#include "identification_window.h"
-#include "installation.h"
-#include "look.h"
-#include "new_password_window.h"
-#include "password_record.h"
-#include "password_window.h"
-#include "secret_box.h"
-#include "settings_window.h"
-#include "window_fixture.h"
-#include "window_set.h"
+#include "admin/app_identity.h"
+#include "admin/installation.h"
+#include "admin/password_record.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/confirmation_window.h"
+#include "ui/identification_window.h"
+#include "ui/look.h"
+#include "ui/new_password_window.h"
+#include "ui/password_window.h"
+#include "ui/secret_box.h"
+#include "ui/settings_window.h"
+#include "ui/window_set.h"
 
 #include <QFile>
 #include <QProcess>

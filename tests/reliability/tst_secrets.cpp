@@ -3,21 +3,21 @@
 // up in any file the programs write, on the setup tool's output, or in the
 // built programs; the files with records have the right owner and mode.
 
-#include "app_identity.h"
-#include "confirmation_window.h"
-#include "file_mode.h"
-#include "identification_window.h"
-#include "installation.h"
-#include "look.h"
-#include "new_password_window.h"
-#include "password_record.h"
-#include "password_window.h"
-#include "private_mounts.h"
-#include "question_window.h"
-#include "results_window.h"
-#include "settings_window.h"
-#include "window_fixture.h"
-#include "window_set.h"
+#include "admin/app_identity.h"
+#include "admin/installation.h"
+#include "admin/password_record.h"
+#include "tests/support/file_mode.h"
+#include "tests/support/private_mounts.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/confirmation_window.h"
+#include "ui/identification_window.h"
+#include "ui/look.h"
+#include "ui/new_password_window.h"
+#include "ui/password_window.h"
+#include "ui/question_window.h"
+#include "ui/results_window.h"
+#include "ui/settings_window.h"
+#include "ui/window_set.h"
 
 #include <QDirIterator>
 #include <QFile>

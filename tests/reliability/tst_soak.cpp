@@ -3,17 +3,17 @@
 // ASan), memory stays flat, and the result on screen and in the file is the
 // one the examinee earned.
 
-#include "app_identity.h"
-#include "identification_window.h"
-#include "journal_check.h"
-#include "look.h"
-#include "password_window.h"
-#include "question_window.h"
-#include "results_file.h"
-#include "results_window.h"
-#include "settings_window.h"
-#include "window_fixture.h"
-#include "window_set.h"
+#include "admin/app_identity.h"
+#include "records/results_file.h"
+#include "tests/support/journal_check.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/identification_window.h"
+#include "ui/look.h"
+#include "ui/password_window.h"
+#include "ui/question_window.h"
+#include "ui/results_window.h"
+#include "ui/settings_window.h"
+#include "ui/window_set.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -20,8 +20,8 @@ scenario=$2
 surname=$3
 # shellcheck source=../../scripts/xvfb.sh
 . "$(dirname "$0")/../../scripts/xvfb.sh"
-program="$build/ui/zant-test"
-setup="$build/admin/setup/zant-test-setup"
+program="$build/apps/zant-test"
+setup="$build/apps/zant-test-setup"
 
 work=$(mktemp -d)
 xvfb=""

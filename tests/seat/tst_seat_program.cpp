@@ -4,8 +4,8 @@
 // zant-test-results reads it; with the server stopped the program says on
 // standard error, in Russian, that it could not be marked.
 
-#include "pg_cluster.h"
-#include "tool_run.h"
+#include "tests/support/pg_cluster.h"
+#include "tests/support/tool_run.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>

@@ -3,19 +3,19 @@
 // zant-test-setup, the seat's installation written by it too, and the
 // attempt read back with the real zant-test-results.
 
-#include "confirmation_window.h"
-#include "identification_window.h"
-#include "new_password_window.h"
-#include "password_window.h"
-#include "pg_cluster.h"
-#include "question_window.h"
-#include "results_file.h"
-#include "results_window.h"
-#include "seat_calls.h"
-#include "settings_window.h"
-#include "tool_run.h"
-#include "window_fixture.h"
-#include "window_set.h"
+#include "records/results_file.h"
+#include "server/seat_calls.h"
+#include "tests/support/pg_cluster.h"
+#include "tests/support/tool_run.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/confirmation_window.h"
+#include "ui/identification_window.h"
+#include "ui/new_password_window.h"
+#include "ui/password_window.h"
+#include "ui/question_window.h"
+#include "ui/results_window.h"
+#include "ui/settings_window.h"
+#include "ui/window_set.h"
 
 #include <QDir>
 #include <QFile>

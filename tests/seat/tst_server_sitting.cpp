@@ -2,15 +2,15 @@
 // drives it, on a private PostgreSQL cluster set up by the real
 // zant-test-setup and read by the real zant-test-results.
 
-#include "bank_content.h"
-#include "captured_standard_error.h"
-#include "grading.h"
-#include "pg_cluster.h"
-#include "question_bank.h"
-#include "results_file.h"
-#include "seat_calls.h"
-#include "server_sitting.h"
-#include "tool_run.h"
+#include "bank/bank_content.h"
+#include "bank/question_bank.h"
+#include "engine/grading.h"
+#include "records/results_file.h"
+#include "seat/server_sitting.h"
+#include "server/seat_calls.h"
+#include "tests/support/captured_standard_error.h"
+#include "tests/support/pg_cluster.h"
+#include "tests/support/tool_run.h"
 
 #include <QDir>
 #include <QFile>

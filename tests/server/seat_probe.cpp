@@ -8,7 +8,7 @@
 //   ended: true|false
 // Arguments: CONNINFO ADMIN_PASSWORD COUNT LIMIT WAIT_MS.
 
-#include "seat_calls.h"
+#include "server/seat_calls.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // client library words them and as a seat shows them. No server here; the
 // real failures are tst_server's.
 
-#include "connection.h"
+#include "server/connection.h"
 
 #include <QRegularExpression>
 #include <QTest>

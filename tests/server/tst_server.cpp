@@ -2,15 +2,15 @@
 // zant-test-setup, read by the real zant-test-results, and attacked with the
 // seats' own connection string.
 
-#include "bank_content.h"
-#include "grading.h"
-#include "pg_cluster.h"
-#include "question_bank.h"
-#include "results_file.h"
-#include "seat_calls.h"
-#include "test_run.h"
-#include "tool_run.h"
-#include "uniform_source.h"
+#include "bank/bank_content.h"
+#include "bank/question_bank.h"
+#include "engine/grading.h"
+#include "engine/test_run.h"
+#include "engine/uniform_source.h"
+#include "records/results_file.h"
+#include "server/seat_calls.h"
+#include "tests/support/pg_cluster.h"
+#include "tests/support/tool_run.h"
 
 #include <QProcess>
 #include <QSet>

@@ -2,10 +2,10 @@
 // no window at all: its replies, its numbers, and the files written from
 // them.
 
-#include "captured_standard_error.h"
-#include "folder_marker.h"
-#include "in_process_sitting.h"
-#include "results_file.h"
+#include "base/folder_marker.h"
+#include "records/results_file.h"
+#include "sitting/in_process_sitting.h"
+#include "tests/support/captured_standard_error.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "private_home.h"
 
-#include "installation.h"
-#include "password_record.h"
+#include "admin/installation.h"
+#include "admin/password_record.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,9 +6,9 @@
 // system-wide file mounts an empty tmpfs, root's and 0755, on that folder's
 // parent in a private mount namespace and writes there.
 
+#include "admin/installation.h"
+#include "admin/system_installation.h"
 #include "child_process.h"
-#include "installation.h"
-#include "system_installation.h"
 
 #include <QFile>
 #include <QFileInfo>

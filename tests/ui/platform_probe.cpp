@@ -1,6 +1,6 @@
 // The program's start-up up to the application object, and nothing else:
 // prints the platform Qt settled on.
-#include "platform_choice.h"
+#include "ui/platform_choice.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -3,17 +3,17 @@
 // the journal names it; a bank file changed after set-up starts no test on
 // any bank, while the administrator's way stays open.
 
-#include "identification_window.h"
-#include "installation.h"
-#include "journal_check.h"
-#include "password_window.h"
-#include "question_window.h"
-#include "results_file.h"
-#include "results_window.h"
-#include "settings_window.h"
-#include "test_bank.h"
+#include "admin/installation.h"
+#include "bank/test_bank.h"
+#include "records/results_file.h"
+#include "tests/support/journal_check.h"
+#include "ui/identification_window.h"
+#include "ui/password_window.h"
+#include "ui/question_window.h"
+#include "ui/results_window.h"
+#include "ui/settings_window.h"
+#include "ui/window_set.h"
 #include "window_fixture.h"
-#include "window_set.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -216,7 +216,7 @@ void TestBankFileWay::spoiledBankStartsNoTest_data()
     QTest::newRow("one byte changed") << u"byte"_s << u"SHA-256 другой"_s;
     QTest::newRow("removed") << u"remove"_s << u"нет"_s;
     QTest::newRow("a link to a copy") << u"link"_s << u"символьная ссылка"_s;
-    QTest::newRow("a named pipe") << u"fifo"_s << u"не обычный файл"_s;
+    QTest::newRow("a named pipe") << u"fifo"_s << u"именованный канал, а не файл"_s;
     QTest::newRow("pinned with its fault") << u"fault"_s << u"строке 2"_s;
 }
 

@@ -3,22 +3,22 @@
 // file; a second attempt; the end by the clock; a journal folder that cannot
 // be written.
 
-#include "app_identity.h"
-#include "bank_content.h"
-#include "captured_standard_error.h"
-#include "faulty_folder.h"
-#include "identification_window.h"
-#include "installation.h"
-#include "journal_check.h"
-#include "journal_keeper.h"
-#include "look.h"
-#include "password_window.h"
-#include "question_window.h"
-#include "results_file.h"
-#include "results_window.h"
-#include "settings_window.h"
+#include "admin/app_identity.h"
+#include "admin/installation.h"
+#include "bank/bank_content.h"
+#include "records/results_file.h"
+#include "sitting/journal_keeper.h"
+#include "tests/support/captured_standard_error.h"
+#include "tests/support/faulty_folder.h"
+#include "tests/support/journal_check.h"
+#include "ui/identification_window.h"
+#include "ui/look.h"
+#include "ui/password_window.h"
+#include "ui/question_window.h"
+#include "ui/results_window.h"
+#include "ui/settings_window.h"
+#include "ui/window_set.h"
 #include "window_fixture.h"
-#include "window_set.h"
 
 #include <QDir>
 #include <QFile>

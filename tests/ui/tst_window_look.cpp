@@ -1,17 +1,17 @@
 // How the windows look and behave on a desktop beyond their controls: where
 // they sit, the fonts a fresh installation draws them in, the colours of the
 // texts that cannot be edited.
-#include "app_identity.h"
-#include "confirmation_window.h"
-#include "identification_window.h"
-#include "look.h"
-#include "new_password_window.h"
-#include "password_window.h"
-#include "question_window.h"
-#include "results_window.h"
-#include "settings_window.h"
+#include "admin/app_identity.h"
+#include "ui/confirmation_window.h"
+#include "ui/identification_window.h"
+#include "ui/look.h"
+#include "ui/new_password_window.h"
+#include "ui/password_window.h"
+#include "ui/question_window.h"
+#include "ui/results_window.h"
+#include "ui/settings_window.h"
+#include "ui/window_set.h"
 #include "window_fixture.h"
-#include "window_set.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -1,11 +1,11 @@
 #include "window_fixture.h"
 
-#include "bank_content.h"
-#include "identification_window.h"
-#include "password_window.h"
-#include "question_window.h"
-#include "settings_window.h"
-#include "window_set.h"
+#include "bank/bank_content.h"
+#include "ui/identification_window.h"
+#include "ui/password_window.h"
+#include "ui/question_window.h"
+#include "ui/settings_window.h"
+#include "ui/window_set.h"
 
 #include <QRadioButton>
 #include <QTextEdit>

@@ -5,9 +5,9 @@
 // the controls, and the steps of the examinee's and the administrator's
 // ways.
 
-#include "app_identity.h"
-#include "look.h"
-#include "private_home.h"
+#include "admin/app_identity.h"
+#include "tests/support/private_home.h"
+#include "ui/look.h"
 
 #include <QApplication>
 #include <QLineEdit>

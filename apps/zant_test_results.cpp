@@ -1,9 +1,9 @@
-#include "app_identity.h"
-#include "installation.h"
-#include "process_start.h"
-#include "results_collector.h"
-#include "server_results.h"
-#include "teacher_report.h"
+#include "admin/app_identity.h"
+#include "admin/installation.h"
+#include "base/process_start.h"
+#include "records/collector/results_collector.h"
+#include "records/collector/server_results.h"
+#include "records/collector/teacher_report.h"
 
 #include <QCoreApplication>
 #include <QFile>

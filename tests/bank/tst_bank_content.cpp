@@ -1,8 +1,8 @@
-#include "bank_content.h"
-#include "bank_size.h"
-#include "question_bank.h"
-#include "test_run.h"
-#include "uniform_source.h"
+#include "bank/bank_content.h"
+#include "bank/question_bank.h"
+#include "base/bank_size.h"
+#include "engine/test_run.h"
+#include "engine/uniform_source.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bank_size.h"
-#include "expected.h"
+#include "base/bank_size.h"
+#include "base/expected.h"
 #include "question_bank.h"
 
 #include <QByteArray>
@@ -18,7 +18,7 @@ namespace zant {
 
 enum class BankFormat
 {
-    Tsv,       // six TAB-separated fields a line, as engine/questions.tsv
+    Tsv,       // six TAB-separated fields a line, as bank/questions.tsv
     Aiken,     // question, "A. text" to "D. text", "ANSWER: X", blank line
     Gift,      // written only
     MoodleXml, // written only
@@ -69,7 +69,8 @@ BankFormat detectBankFormat(QByteArrayView bytes);
 BankFile readBankFile(QByteArrayView bytes, BankFormat format);
 BankFile readBankFile(QByteArrayView bytes);
 
-// Reads the file at path; fails only when it cannot be read at all.
+// Reads the file at path, a link followed to the file it names; fails only
+// when that is not a regular file of at most 64 MiB that can be read.
 Expected<BankFile> loadBankFile(const QString &path);
 
 // The entries in that format, UTF-8 without a byte order mark, LF line ends.

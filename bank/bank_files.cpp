@@ -1,10 +1,12 @@
 #include "bank_files.h"
 
 #include "bank_content.h"
+#include "base/file_access.h"
+#include "base/text.h"
 #include "question_data.h"
-#include "text.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringList>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <fcntl.h>
 
 namespace zant {
 
@@ -476,23 +479,30 @@ BankFile readBankFile(QByteArrayView bytes, BankFormat format)
 
 Expected<BankFile> loadBankFile(const QString &path)
 {
-    QFile file(path);
-    // errno as the failed open left it: QFile's own text is the C library's,
-    // in English.
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
-        const int error = errno;
-        return Failure{u"файл «%1» не открывается: %2"_s.arg(
-            shownPath(path), error != 0 ? systemErrorText(error) : file.errorString())};
+    using Kind = ReadFault::Kind;
+    // A teacher's own file, read only: a link to it is followed, as the
+    // teacher means the file it names, and the file it names is read as any
+    // regular file is, up to the limit and without waiting on a named pipe.
+    const QString target = QFileInfo(path).canonicalFilePath();
+    Expected<QByteArray, ReadFault> read = readRegularFile(
+        AT_FDCWD, QFile::encodeName(target.isEmpty() ? path : target), kLargestBankFile);
+    if (read)
+        return readBankFile(read.value());
+    const ReadFault &fault = read.error();
+    switch (fault.kind) {
+    case Kind::CannotOpen:
+    case Kind::Link:
+        return Failure{
+            u"файл «%1» не открывается: %2"_s.arg(shownPath(path), systemErrorText(fault.error))};
+    case Kind::NotRegular:
+        return Failure{u"«%1» — %2"_s.arg(shownPath(path), notARegularFile(fault.mode))};
+    case Kind::TooLarge:
+        return Failure{u"файл «%1» больше 64 МиБ"_s.arg(shownPath(path))};
+    case Kind::CannotRead:
+        break;
     }
-    if (file.size() > kLargestBankFile)
-        return Failure{u"файл «%1» больше 64 МиБ"_s.arg(shownPath(path))};
-    const QByteArray bytes = file.read(kLargestBankFile + 1);
-    if (bytes.size() > kLargestBankFile)
-        return Failure{u"файл «%1» больше 64 МиБ"_s.arg(shownPath(path))};
-    if (file.error() != QFileDevice::NoError)
-        return Failure{u"файл «%1» не читается: %2"_s.arg(shownPath(path), file.errorString())};
-    return readBankFile(bytes);
+    return Failure{
+        u"файл «%1» не читается: %2"_s.arg(shownPath(path), systemErrorText(fault.error))};
 }
 
 QByteArray writeBank(const QList<BankEntry> &entries, BankFormat format)

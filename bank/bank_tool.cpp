@@ -2,9 +2,9 @@
 
 #include "bank_cues.h"
 #include "bank_files.h"
-#include "text.h"
+#include "base/command_line.h"
+#include "base/text.h"
 
-#include <QCommandLineParser>
 #include <QHash>
 #include <QStringBuilder>
 #include <algorithm>
@@ -224,6 +224,32 @@ int exportBank(const QString &path, BankFormat format, QIODevice &out, QIODevice
     return 0;
 }
 
+// "-hx" is the short options -h and -x, as tools read them; after "--"
+// nothing is an option.
+QStringList splitShortOptions(const QStringList &arguments)
+{
+    QStringList split;
+    bool ended = false;
+    for (const QString &argument : arguments) {
+        ended = ended || argument == u"--";
+        if (!ended && argument.size() > 2 && argument.startsWith(u'-') &&
+            !argument.startsWith(u"--")) {
+            for (const QChar letter : argument.sliced(1))
+                split.append(u"-"_s + letter);
+        } else {
+            split.append(argument);
+        }
+    }
+    return split;
+}
+
+// An option's name as the fault names it: without its dashes and value.
+QString optionName(const QString &written)
+{
+    QString name = written.sliced(written.startsWith(u"--") ? 2 : 1);
+    return name.section(u'=', 0, 0);
+}
+
 } // namespace
 
 QString bankToolHelp()
@@ -255,36 +281,43 @@ int runBankTool(const QStringList &arguments, QIODevice &out, QIODevice &err)
         writeText(err, kProgram % u": " % message % u" (справка: --help).\n");
         return 2;
     };
-    QCommandLineParser parser;
-    const QCommandLineOption help(QStringList{u"h"_s, u"help"_s});
-    const QCommandLineOption format(u"format"_s, QString(), u"ФОРМАТ"_s, u"tsv"_s);
-    parser.addOptions({help, format});
-    if (!parser.parse(QStringList{kProgram.toString()} + arguments)) {
-        const QStringList unknown = parser.unknownOptionNames();
-        if (!unknown.isEmpty())
-            return usage(u"неизвестный параметр «%1»"_s.arg(unknown.constFirst()));
-        return usage(u"после --format нужен формат: tsv, aiken, gift или moodle-xml"_s);
+    const CommandLine line = CommandLine::read(
+        splitShortOptions(arguments),
+        {CommandLineOption::flag({u"--help"_s, u"--h"_s, u"-h"_s}),
+         CommandLineOption::withValue(
+             u"--format"_s, u"после --format нужен формат: tsv, aiken, gift или moodle-xml"_s)},
+        true);
+    // An unknown option is named first, wherever it stands, by its name alone.
+    for (const CommandLine::Item &item : line.items()) {
+        if (item.kind == CommandLine::Item::Kind::Unknown)
+            return usage(u"неизвестный параметр «%1»"_s.arg(optionName(item.written)));
     }
-    if (parser.isSet(help)) {
+    for (const CommandLine::Item &item : line.items()) {
+        if (item.kind == CommandLine::Item::Kind::MissingValue)
+            return usage(item.value);
+    }
+    if (line.isSet(u"--help")) {
         writeText(out, bankToolHelp());
         return 0;
     }
-    const QStringList positional = parser.positionalArguments();
+    const bool formatGiven = line.isSet(u"--format");
+    const QString formatName = formatGiven ? line.value(u"--format") : u"tsv"_s;
+    const QStringList positional = line.arguments();
     if (positional.isEmpty())
         return usage(u"нужна команда check или export"_s);
     const QString &command = positional.constFirst();
     if (command == u"check") {
-        if (parser.isSet(format))
+        if (formatGiven)
             return usage(u"--format относится только к export"_s);
         if (positional.size() != 2)
             return usage(u"check проверяет один файл: zant-test-bank check ФАЙЛ"_s);
         return check(positional[1], out, err);
     }
     if (command == u"export") {
-        const std::optional<BankFormat> chosen = bankFormatFromName(parser.value(format));
+        const std::optional<BankFormat> chosen = bankFormatFromName(formatName);
         if (!chosen)
             return usage(u"неизвестный формат «%1»: нужен tsv, aiken, gift или moodle-xml"_s.arg(
-                parser.value(format)));
+                formatName));
         if (positional.size() > 2)
             return usage(u"лишний аргумент «%1»: файл может быть только один"_s.arg(positional[2]));
         return exportBank(positional.size() == 2 ? positional[1] : QString(), *chosen, out, err);

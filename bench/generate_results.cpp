@@ -1,6 +1,6 @@
 // Fills a folder with results files through the program's own writer, for
 // timing the collector on a folder of realistic size.
-#include "results_file.h"
+#include "records/results_file.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

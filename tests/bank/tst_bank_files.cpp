@@ -1,6 +1,7 @@
-#include "bank_cues.h"
-#include "bank_files.h"
+#include "bank/bank_cues.h"
+#include "bank/bank_files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -32,8 +34,8 @@ char *toString(const CrossCue &cue)
 
 namespace {
 
-const QString kRealBank = QStringLiteral(ZANT_SOURCE_DIR "/engine/questions.tsv");
-const QString kCrossFixture = QStringLiteral(ZANT_SOURCE_DIR "/tests/engine/cue_fixture_cross.tsv");
+const QString kRealBank = QStringLiteral(ZANT_SOURCE_DIR "/bank/questions.tsv");
+const QString kCrossFixture = QStringLiteral(ZANT_SOURCE_DIR "/tests/bank/cue_fixture_cross.tsv");
 
 QByteArray utf8(const QString &text)
 {
@@ -101,7 +103,7 @@ QHash<QString, std::pair<int, double>> scriptFigures(const QString &path, int &l
 {
     QProcess process;
     process.start(QStringLiteral(ZANT_PYTHON),
-                  {QStringLiteral(ZANT_SOURCE_DIR "/engine/check_cues.py"), path});
+                  {QStringLiteral(ZANT_SOURCE_DIR "/bank/check_cues.py"), path});
     QHash<QString, std::pair<int, double>> figures;
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
         return figures;
@@ -122,7 +124,7 @@ QList<CrossCue> scriptCrossCues(const QString &path)
 {
     QProcess process;
     process.start(QStringLiteral(ZANT_PYTHON),
-                  {QStringLiteral(ZANT_SOURCE_DIR "/engine/check_cues.py"), path});
+                  {QStringLiteral(ZANT_SOURCE_DIR "/bank/check_cues.py"), path});
     QList<CrossCue> cues;
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
         return cues;
@@ -178,6 +180,8 @@ private slots:
     void crossCuesOfTheFixture();
     void tool_data();
     void tool();
+    void toolReadsTheFileALinkNames_data();
+    void toolReadsTheFileALinkNames();
     void exportOfTheBankIsQuestionsTsv();
 };
 
@@ -489,7 +493,7 @@ void TestBankFiles::cueFiguresMatchTheScript_data()
     QTest::addColumn<QString>("path");
     QTest::newRow("the real bank") << kRealBank;
     QTest::newRow("long keys") << QStringLiteral(ZANT_SOURCE_DIR
-                                                 "/tests/engine/cue_fixture_long_keys.tsv");
+                                                 "/tests/bank/cue_fixture_long_keys.tsv");
 }
 
 // check_cues.py and the C++ rules give the same figures, rule by rule.
@@ -607,6 +611,40 @@ void TestBankFiles::tool_data()
                                     << QString();
     QTest::newRow("help") << QStringList{u"--help"_s} << QByteArray() << 0 << QString()
                           << u"Использование: zant-test-bank check ФАЙЛ"_s;
+    // The command line as it has always been read: short options grouped,
+    // options anywhere, "--" ending them, the last --format counting, an
+    // unknown option named first and without its dashes.
+    const QString helpLine = u"Использование: zant-test-bank check ФАЙЛ"_s;
+    QTest::newRow("-hh") << QStringList{u"-hh"_s} << QByteArray() << 0 << QString() << helpLine;
+    QTest::newRow("--h") << QStringList{u"--h"_s} << QByteArray() << 0 << QString() << helpLine;
+    QTest::newRow("an unknown one in a group")
+        << QStringList{u"-hx"_s, u"check"_s, u"FILE"_s} << good << 2
+        << u"zant-test-bank: неизвестный параметр «x» (справка: --help)."_s << QString();
+    QTest::newRow("an unknown one with a value")
+        << QStringList{u"--fast=1"_s} << QByteArray() << 2
+        << u"zant-test-bank: неизвестный параметр «fast» (справка: --help)."_s << QString();
+    QTest::newRow("a flag with a value")
+        << QStringList{u"--help=1"_s} << QByteArray() << 2
+        << u"zant-test-bank: неизвестный параметр «help» (справка: --help)."_s << QString();
+    QTest::newRow("--format after the file")
+        << QStringList{u"export"_s, u"FILE"_s, u"--format"_s, u"aiken"_s} << good << 0 << QString()
+        << u"ANSWER: B"_s;
+    QTest::newRow("--format= before the command")
+        << QStringList{u"--format=aiken"_s, u"export"_s, u"FILE"_s} << good << 0 << QString()
+        << u"ANSWER: B"_s;
+    QTest::newRow("the last --format")
+        << QStringList{u"--format"_s, u"gift"_s, u"--format"_s, u"aiken"_s, u"export"_s, u"FILE"_s}
+        << good << 0 << QString() << u"ANSWER: B"_s;
+    QTest::newRow("-- before the file") << QStringList{u"export"_s, u"--"_s, u"FILE"_s} << good << 0
+                                        << QString() << QString(kGoodTsv);
+    QTest::newRow("--format at the end")
+        << QStringList{u"export"_s, u"--format"_s} << QByteArray() << 2
+        << u"zant-test-bank: после --format нужен формат: tsv, aiken, gift или moodle-xml "
+           u"(справка: --help)."_s
+        << QString();
+    QTest::newRow("an unknown option before a missing value")
+        << QStringList{u"check"_s, u"--bogus"_s, u"--format"_s} << QByteArray() << 2
+        << u"zant-test-bank: неизвестный параметр «bogus» (справка: --help)."_s << QString();
 }
 
 void TestBankFiles::tool()
@@ -633,6 +671,59 @@ void TestBankFiles::tool()
                  qPrintable(run.err));
     if (!stdoutLine.isEmpty())
         QVERIFY2(QString::fromUtf8(run.out).contains(stdoutLine), run.out.constData());
+}
+
+void TestBankFiles::toolReadsTheFileALinkNames_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("status");
+    // With FILE for the path given.
+    QTest::addColumn<QString>("stderrText");
+
+    QTest::newRow("a link to the file") << u"link"_s << 0 << QString();
+    QTest::newRow("a link to a link to the file") << u"link-to-link"_s << 0 << QString();
+    QTest::newRow("a named pipe nobody writes to")
+        << u"fifo"_s << 2 << u"zant-test-bank: «FILE» — именованный канал, а не файл.\n"_s;
+    QTest::newRow("a link to a named pipe")
+        << u"link-to-fifo"_s << 2 << u"zant-test-bank: «FILE» — именованный канал, а не файл.\n"_s;
+    QTest::newRow("a folder") << u"folder"_s << 2
+                              << u"zant-test-bank: «FILE» — папка, а не файл.\n"_s;
+}
+
+// check and export read a teacher's own file: a link is followed to the file
+// it names, and what is not a regular file is refused at once, named in the
+// programs' one wording, rather than waited on.
+void TestBankFiles::toolReadsTheFileALinkNames()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, status);
+    QFETCH(QString, stderrText);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"банк.tsv"_s);
+    QVERIFY(writeBytes(file, utf8(kGoodTsv + kGoodTsv)));
+    const QString fifo = dir.filePath(u"канал"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString given = dir.filePath(u"данные"_s);
+    if (kind == u"link")
+        QVERIFY(QFile::link(file, given));
+    else if (kind == u"link-to-link")
+        QVERIFY(QFile::link(file, given + u"-1"_s) && QFile::link(given + u"-1"_s, given));
+    else if (kind == u"fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(given).constData(), 0600), 0);
+    else if (kind == u"link-to-fifo")
+        QVERIFY(QFile::link(fifo, given));
+    else
+        QVERIFY(QDir().mkdir(given));
+
+    for (const QString &command : {u"check"_s, u"export"_s}) {
+        const Run run = runTool({command, given});
+        QCOMPARE(run.status, status);
+        QCOMPARE(run.err, QString(stderrText).replace(u"FILE"_s, given));
+        if (status == 0)
+            QVERIFY2(!run.out.isEmpty(), "nothing on standard output");
+    }
 }
 
 // Exported without a file, the bank is questions.tsv byte for byte, also

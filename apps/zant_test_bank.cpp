@@ -1,5 +1,5 @@
-#include "bank_tool.h"
-#include "process_start.h"
+#include "bank/bank_tool.h"
+#include "base/process_start.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -8,7 +8,7 @@
 namespace zant {
 
 // How far the form of the options gives the right answer away: the rules of
-// engine/check_cues.py, each of which looks only at the texts of an entry and
+// bank/check_cues.py, each of which looks only at the texts of an entry and
 // picks one option, several tied ones, or none. The two must give the same
 // figures; tst_bank_files compares them over the real bank.
 

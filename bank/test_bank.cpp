@@ -2,15 +2,16 @@
 
 #include "bank_content.h"
 #include "bank_files.h"
-#include "bank_size.h"
-#include "file_access.h"
-#include "text.h"
+#include "base/bank_size.h"
+#include "base/file_access.h"
+#include "base/text.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -57,14 +58,14 @@ Expected<QByteArray> readBankBytes(const QString &path)
     const ReadFault &fault = read.error();
     switch (fault.kind) {
     case Kind::Link:
-        return Failure{u"«%1» — символьная ссылка, а не файл"_s.arg(shownPath(path))};
+        return Failure{u"«%1» — %2"_s.arg(shownPath(path), notARegularFile(S_IFLNK))};
     case Kind::CannotOpen:
         if (fault.error == ENOENT)
             return Failure{u"файла «%1» нет"_s.arg(shownPath(path))};
         return Failure{
             u"файл «%1» не открывается: %2"_s.arg(shownPath(path), systemErrorText(fault.error))};
     case Kind::NotRegular:
-        return Failure{u"«%1» — не обычный файл"_s.arg(shownPath(path))};
+        return Failure{u"«%1» — %2"_s.arg(shownPath(path), notARegularFile(fault.mode))};
     case Kind::TooLarge:
         return Failure{tooLarge(path)};
     case Kind::CannotRead:

@@ -303,8 +303,15 @@ def main(argv):
     for a in argv:
         if a.startswith("--against="):
             rev = a.split("=", 1)[1]
-            text = subprocess.run(["git", "show", f"{rev}:engine/questions.tsv"], cwd=here,
-                                  check=True, capture_output=True).stdout
+            # The bank lived in engine/ before it had a folder of its own.
+            shown = [subprocess.run(["git", "show", f"{rev}:{folder}/questions.tsv"], cwd=here,
+                                    capture_output=True) for folder in ("bank", "engine")]
+            found = [run for run in shown if run.returncode == 0]
+            if not found:
+                print(f"check_cues.py: {rev}: no questions.tsv in bank/ or engine/",
+                      file=sys.stderr)
+                return 2
+            text = found[0].stdout
             old = tempfile.NamedTemporaryFile(prefix=f"{rev}-", suffix=".tsv", delete=False)
             old.write(text)
             old.close()

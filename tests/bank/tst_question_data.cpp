@@ -1,4 +1,4 @@
-#include "question_data.h"
+#include "bank/question_data.h"
 
 #include <QTest>
 

@@ -4,30 +4,28 @@
 // question bank file next to it and pins it by its SHA-256. No secret is ever
 // shown, printed or stored as text.
 
-#include "app_identity.h"
-#include "bank_files.h"
-#include "checks.h"
-#include "command_line.h"
-#include "file_access.h"
-#include "installation.h"
-#include "password_record.h"
-#include "process_start.h"
-#include "secret.h"
+#include "setup_tool.h"
+
+#include "admin/checks.h"
+#include "admin/installation.h"
+#include "admin/password_record.h"
+#include "admin/secret.h"
+#include "admin/settings_readings.h"
+#include "admin/shared_folder.h"
+#include "bank/bank_files.h"
+#include "bank/test_bank.h"
+#include "base/command_line.h"
+#include "base/file_access.h"
+#include "base/text.h"
 #include "secret_input.h"
 #include "server_setup_tool.h"
-#include "settings_readings.h"
-#include "shared_folder.h"
-#include "test_bank.h"
-#include "text.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <array>
-#include <cstdio>
 #include <grp.h>
 #include <optional>
 #include <unistd.h>
@@ -59,16 +57,18 @@ enum ExitCode
     ExitBadInput = 2
 };
 
-void print(FILE *stream, const QString &text)
+// Written out at once: the secrets' prompts go straight to the terminal or
+// standard error, and must come after what was said before them.
+void print(QIODevice &stream, const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-    std::fflush(stream);
+    stream.write(text.toUtf8());
+    if (auto *file = qobject_cast<QFileDevice *>(&stream))
+        file->flush();
 }
 
-int fail(ExitCode code, const QString &message)
+int fail(QIODevice &err, ExitCode code, const QString &message)
 {
-    print(stderr, u"zant-test-setup: "_s + message + u'\n');
+    print(err, u"zant-test-setup: "_s + message + u'\n');
     return code;
 }
 
@@ -189,7 +189,7 @@ Expected<Options> parseArguments(const QStringList &arguments)
                                                         return {};
                                                     }));
     }
-    const CommandLine line = CommandLine::read(arguments.mid(1), options, false);
+    const CommandLine line = CommandLine::read(arguments, options, false);
     const QString unknown = u"неизвестный параметр «%1»"_s;
     if (const Expected<> fault = line.firstFault({unknown, unknown}, 0); !fault)
         return Failure{fault.error()};
@@ -242,14 +242,14 @@ struct Plan
 // fault its lines "FILE:LINE: reason" go to standard error and the plan is
 // refused. The name it will have next to the installation file must be free
 // of links.
-Expected<> planBank(const QString &given, Plan &plan)
+Expected<> planBank(const QString &given, Plan &plan, QIODevice &err)
 {
     const Expected<QByteArray> bytes = readBankBytes(given);
     if (!bytes)
         return Failure{u"банк вопросов не принят: "_s + bytes.error()};
     const BankFile bank = readBankFile(bytes.value());
     if (!bank.faults.isEmpty()) {
-        print(stderr, faultLines(given, bank));
+        print(err, faultLines(given, bank));
         return Failure{u"банк вопросов %1 не принят: ошибок в нём %2; проверьте его командой "
                        u"zant-test-bank check"_s.arg(shownPath(given))
                            .arg(bank.faults.size())};
@@ -316,7 +316,7 @@ Expected<gid_t> teachersGroupId(const QString &name)
     return found->gr_gid;
 }
 
-Expected<Plan> planPaths(const Options &options)
+Expected<Plan> planPaths(const Options &options, QIODevice &err)
 {
     Plan plan;
     plan.configPath =
@@ -348,7 +348,7 @@ Expected<Plan> planPaths(const Options &options)
         plan.teachersGid = gid.value();
     }
     if (!options.bankFile.isEmpty()) {
-        if (const Expected<> bank = planBank(options.bankFile, plan); !bank)
+        if (const Expected<> bank = planBank(options.bankFile, plan, err); !bank)
             return Failure{bank.error()};
     } else if (const Expected<> kept = keepBank(plan); !kept) {
         return Failure{kept.error()};
@@ -640,17 +640,15 @@ QString summary(const Plan &plan, bool system, const QString &sharedFolders)
     return text;
 }
 
+} // namespace
+
 // The whole tool, step by step; the secrets are wiped whichever step ends it.
-int run(const QStringList &arguments)
+int zant::setup::runSetup(const QStringList &arguments, QIODevice &out, QIODevice &err)
 {
     // The classroom server (server_setup_tool.cpp) takes the secrets as read here.
-    if (setup::wantsServer(arguments.mid(1))) {
-        QFile out;
-        QFile err;
-        if (!out.open(stdout, QIODevice::WriteOnly) || !err.open(stderr, QIODevice::WriteOnly))
-            return ExitFailure;
+    if (setup::wantsServer(arguments)) {
         return setup::runServerSetup(
-            arguments.mid(1),
+            arguments,
             [](SecretBytes &admin, SecretBytes &code, SecretBytes &fallback) -> Expected<> {
                 Expected<Secrets> read = readSecrets();
                 if (!read)
@@ -664,45 +662,34 @@ int run(const QStringList &arguments)
     }
     const Expected<Options> options = parseArguments(arguments);
     if (!options)
-        return fail(ExitBadInput, options.error() + u". Справка: zant-test-setup --help");
+        return fail(err, ExitBadInput, options.error() + u". Справка: zant-test-setup --help");
     if (options.value().help) {
-        print(stdout, usage());
+        print(out, usage());
         return ExitSuccess;
     }
     const bool system = options.value().system;
     if (system && geteuid() != 0)
-        return fail(ExitFailure, u"для --system нужны права root"_s);
+        return fail(err, ExitFailure, u"для --system нужны права root"_s);
 
-    Expected<Plan> plan = planPaths(options.value());
+    Expected<Plan> plan = planPaths(options.value(), err);
     if (!plan)
-        return fail(ExitBadInput, plan.error());
+        return fail(err, ExitBadInput, plan.error());
     if (!system && QFileInfo::exists(kSystemInstallationPath) &&
         plan.value().configPath == absolute(userInstallationPath()))
-        print(stderr,
-              u"zant-test-setup: внимание: есть общий файл установки %1; пока он есть, "
-              u"программа этот файл пользователя не читает.\n"_s.arg(kSystemInstallationPath));
+        print(err, u"zant-test-setup: внимание: есть общий файл установки %1; пока он есть, "
+                   u"программа этот файл пользователя не читает.\n"_s.arg(kSystemInstallationPath));
     const Expected<Secrets> secrets = readSecrets();
     if (!secrets)
-        return fail(ExitBadInput, secrets.error());
+        return fail(err, ExitBadInput, secrets.error());
     const Expected<QString> folders = makeFolders(plan.value(), system);
     if (!folders)
-        return fail(ExitFailure, folders.error());
+        return fail(err, ExitFailure, folders.error());
     if (const Expected<> made = makeRecords(secrets.value(), plan.value().values); !made)
-        return fail(ExitFailure, made.error());
+        return fail(err, ExitFailure, made.error());
     if (const Expected<> copied = copyBank(plan.value(), system); !copied)
-        return fail(ExitFailure, copied.error());
+        return fail(err, ExitFailure, copied.error());
     if (const Expected<> saved = save(plan.value(), system); !saved)
-        return fail(ExitFailure, saved.error());
-    print(stdout, summary(plan.value(), system, folders.value()));
+        return fail(err, ExitFailure, saved.error());
+    print(out, summary(plan.value(), system, folders.value()));
     return ExitSuccess;
-}
-
-} // namespace
-
-int main(int argc, char *argv[])
-{
-    prepareProcess();
-    setApplicationIdentity();
-    const QCoreApplication application(argc, argv);
-    return run(QCoreApplication::arguments());
 }

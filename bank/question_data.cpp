@@ -1,6 +1,6 @@
 #include "question_data.h"
 
-#include "text.h"
+#include "base/text.h"
 
 #include <QStringDecoder>
 #include <QStringList>

@@ -1,7 +1,8 @@
 // zant-test-session: the X session of an exam PC's login screen, with the
 // test and nothing else on the screen. See session.h.
 
-#include "children.h"
+#include "session_command.h"
+
 #include "session.h"
 
 #include <QCommandLineParser>
@@ -38,21 +39,14 @@ std::string programBeside()
 
 } // namespace
 
-int main(int argc, char *argv[])
+int zant::session::runSessionCommand(const QStringList &arguments)
 {
-    // Before anything else can start a thread: the session waits for these
-    // signals itself.
-    const sigset_t waited = zant::session::sessionSignals();
-    ::sigprocmask(SIG_BLOCK, &waited, nullptr);
-
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser parser;
     const QCommandLineOption help(QStringList{u"h"_s, u"help"_s});
     const QCommandLineOption program(u"program"_s, QString(), u"ПРОГРАММА"_s);
     parser.addOptions({help, program});
-    if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
+    if (!parser.parse(QStringList{u"zant-test-session"_s} + arguments) ||
+        !parser.positionalArguments().isEmpty()) {
         const QString fault = parser.errorText().isEmpty()
                                   ? u"лишний аргумент «%1»"_s.arg(parser.positionalArguments()[0])
                                   : parser.errorText();
@@ -65,5 +59,5 @@ int main(int argc, char *argv[])
     }
     const std::string programPath =
         parser.isSet(program) ? parser.value(program).toLocal8Bit().toStdString() : programBeside();
-    return zant::session::runSession(programPath);
+    return runSession(programPath);
 }

@@ -1,10 +1,12 @@
-#include "app_identity.h"
-#include "command_line.h"
-#include "installation.h"
+#include "test_program.h"
+
+#include "admin/app_identity.h"
+#include "admin/installation.h"
+#include "base/command_line.h"
+#include "base/process_start.h"
 #include "look.h"
 #include "platform_choice.h"
 #include "process_guard.h"
-#include "process_start.h"
 #include "termination.h"
 #include "window_set.h"
 
@@ -105,7 +107,7 @@ bool isSet(const char *name)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int zant::ui::runTestProgram(int argc, char *argv[])
 {
     zant::prepareProcess();
     if (const std::optional<int> answered = answerCommandLine(argc, argv))
