@@ -54,8 +54,8 @@ void tellMasked(QLineEdit *box, const Extent &before, const Extent &after)
 {
     const int removed = before.selectionLength > 0 ? before.selectionLength
                                                    : std::max(0, before.length - after.length);
-    const int at = before.selectionLength > 0 ? before.selectionStart
-                                              : std::min(before.cursor, after.cursor);
+    const int at =
+        before.selectionLength > 0 ? before.selectionStart : std::min(before.cursor, after.cursor);
     const int inserted = std::max(0, after.length - (before.length - removed));
     if (removed > 0) {
         QAccessibleTextRemoveEvent event(box, at, QString(removed, u'*'));
