@@ -52,6 +52,8 @@ Extent extentOf(const QLineEdit *box)
 // selection typed over, a character deleted), what came in, and the cursor.
 void tellMasked(QLineEdit *box, const Extent &before, const Extent &after)
 {
+    if (!QAccessible::isActive())
+        return;
     const int removed = before.selectionLength > 0 ? before.selectionLength
                                                    : std::max(0, before.length - after.length);
     const int at =
@@ -87,8 +89,9 @@ public:
 protected:
     bool event(QEvent *event) override
     {
-        if ((event->type() != QEvent::KeyPress && event->type() != QEvent::InputMethod) ||
-            !QAccessible::isActive())
+        // The same way whether a reader listens or not (nothing is told
+        // when none does).
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::InputMethod)
             return QLineEdit::event(event);
         const Extent before = extentOf(this);
         bool handled = false;
