@@ -16,9 +16,8 @@
 # the namespace and all it started end with it.
 #
 # Needs: orca speech-dispatcher xvfb xfwm4 xdotool x11-utils dbus-x11
-# at-spi2-core util-linux (scripts/install-deps.sh --tests installs them on
-# Debian 12). Exits 77 (ctest's "skipped") with the reason when
-# one of them is missing.
+# at-spi2-core util-linux (scripts/install-deps.sh --tests installs them).
+# Exits 77 (ctest's "skipped") with the reason when one of them is missing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=$(realpath "${1:-$here/../build/ci/ui/zant-test}")
@@ -37,7 +36,7 @@ if [ "${ZANT_ORCA_NAMESPACE:-}" != "$$" ]; then
     [ -x /usr/libexec/at-spi-bus-launcher ] || missing+=(at-spi2-core)
     command -v unshare >/dev/null || missing+=(util-linux)
     if [ "${#missing[@]}" -gt 0 ]; then
-        echo "skipped: missing packages: ${missing[*]} (scripts/install-deps.sh --tests installs them on Debian 12)"
+        echo "skipped: missing packages: ${missing[*]} (scripts/install-deps.sh --tests installs them)"
         exit 77
     fi
     # An ordinary account gets the namespace through a user namespace.
