@@ -52,14 +52,12 @@ if [ "$tests" -eq 1 ]; then
     # 12, 19 on Debian 13, which formats the sources the same.
     if [ -r /etc/os-release ] && [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then
         packages+=(clang-format-14 clang-tidy-14)
-        # The screen reader and the speech dispatcher for scripts/orca-check.sh
-        # (about 40 s). On Debian 13 Orca 48 cuts what a window opened by
-        # Enter says with its late echo of that Enter, and the check fails
-        # there; without them it is skipped.
-        packages+=(orca speech-dispatcher)
     else
         packages+=(clang-format-19 clang-tidy-19)
     fi
+    # The screen reader and the speech dispatcher for scripts/orca-check.sh
+    # (about 35 s): Orca 43.1 on Debian 12, Orca 48.1 on Debian 13.
+    packages+=(orca speech-dispatcher)
 fi
 if [ "$shots" -eq 1 ]; then
     # A virtual X server, the window manager the pictures are taken under,

@@ -16,9 +16,8 @@
 # the namespace and all it started end with it.
 #
 # Needs: orca speech-dispatcher xvfb xfwm4 xdotool x11-utils dbus-x11
-# at-spi2-core util-linux (scripts/install-deps.sh --tests installs them on
-# Debian 12). Exits 77 (ctest's "skipped") with the reason when
-# one of them is missing.
+# at-spi2-core util-linux (scripts/install-deps.sh --tests installs them).
+# Exits 77 (ctest's "skipped") with the reason when one of them is missing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=$(realpath "${1:-$here/../build/ci/apps/zant-test}")
@@ -37,7 +36,7 @@ if [ "${ZANT_ORCA_NAMESPACE:-}" != "$$" ]; then
     [ -x /usr/libexec/at-spi-bus-launcher ] || missing+=(at-spi2-core)
     command -v unshare >/dev/null || missing+=(util-linux)
     if [ "${#missing[@]}" -gt 0 ]; then
-        echo "skipped: missing packages: ${missing[*]} (scripts/install-deps.sh --tests installs them on Debian 12)"
+        echo "skipped: missing packages: ${missing[*]} (scripts/install-deps.sh --tests installs them)"
         exit 77
     fi
     # An ordinary account gets the namespace through a user namespace.
@@ -194,6 +193,49 @@ expect_not() {
     ! heard "$1" || fail "«$1» was said"
     echo "  ok: «$1» not said"
 }
+# A character typed into or deleted from a masked box: Orca is to say a
+# mask for it, "*" ("star", «звезда» in Russian), never the character. Orca
+# speaks one character as a character, which speech-dispatcher 0.12's
+# generic module writes garbled, so what was said is read from Orca's debug
+# file: the moments are noted here and checked later (check_masks), once the
+# file has been written past them (Python buffers it).
+mask_moments=()
+quiet_moments=()
+masked() {
+    settle
+    local from
+    from=$(date +%H:%M:%S.%6N)
+    "$@"
+    settle
+    mask_moments+=("$from $(date +%H:%M:%S.%6N)")
+}
+debug_speech() { grep -a '^[0-9:.]\{15\} - SPEECH OUTPUT: ' "$work/orca-debug.txt" 2>/dev/null; }
+debug_past() {
+    grep -a -o '^[0-9:.]\{15\} - ' "$work/orca-debug.txt" 2>/dev/null | tail -n 1 |
+        awk -v t="$1" '$1 > t { found = 1 } END { exit !found }'
+}
+check_masks() {
+    local moment from to there
+    for moment in "${mask_moments[@]}"; do
+        read -r from to <<<"$moment"
+        wait_until 10 "Orca's debug file was not written past $to" debug_past "$to"
+        there=$(debug_speech | awk -v from="$from" -v to="$to" '$1 > from && $1 < to')
+        [ -n "$there" ] || fail "Orca said nothing between $from and $to for a masked box"
+        if grep -v -- "- SPEECH OUTPUT: '\*' *{" <<<"$there" >/dev/null; then
+            fail "a masked box said more than its mask: $there"
+        fi
+        echo "  ok: «*» alone said between $from and $to"
+    done
+    for moment in "${quiet_moments[@]}"; do
+        read -r from to <<<"$moment"
+        wait_until 10 "Orca's debug file was not written past $to" debug_past "$to"
+        there=$(debug_speech | awk -v from="$from" -v to="$to" '$1 > from && $1 < to')
+        if grep -- "- SPEECH OUTPUT: '\*' *{" <<<"$there" >/dev/null; then
+            fail "a mask was said when the password box was wiped: $there"
+        fi
+        echo "  ok: no mask said between $from and $to"
+    done
+}
 # Lets Orca finish what it is saying: nothing new for half a second.
 settle() {
     local size last=-1 until=$((SECONDS + 10))
@@ -204,9 +246,20 @@ settle() {
         sleep 0.5
     done
 }
+# A key pressed as a person presses it: down for 100 ms, then let go (a
+# person's key stays down for some 70 to 150 ms, well before the 660 ms
+# after which the server repeats it). Enter, and Space on a button, act when
+# let go. xdotool's "key" lets go after 12 ms, and then now and then Orca 48,
+# which asks the program which window is active when it takes a press (some
+# 8 ms when the program is idle), was answered only after the window opened
+# by the key had come (the program had gone on hashing the password and
+# opening the box), presented it and cut it with its echo of the key.
+# Orca 43 gets the key from the program's own bridge before the program acts.
 key() {
     settle
-    xdotool key --clearmodifiers "$@"
+    xdotool keydown "$1"
+    sleep 0.1
+    xdotool keyup "$1"
 }
 focused_name() { xdotool getwindowfocus getwindowname 2>/dev/null; }
 has_focus() { [ "$(focused_name)" = "$1" ]; }
@@ -228,8 +281,10 @@ start_program
 expect_focus "Тест ЗАНТ 2008"
 expect "Введите пароль"
 
+echo "## Nothing of a password is said: a mask for each character"
+masked xdotool type --delay 50 "x"
+
 echo "## A refused password stays in its box"
-xdotool type --delay 50 "x"
 set_mark
 key Return
 expect "Неверный пароль!"
@@ -240,17 +295,18 @@ key Return
 expect "Неверный пароль!"
 key Return
 expect_focus "Тест ЗАНТ 2008"
-set_mark
-key BackSpace
-settle
-expect_not "звезда"
-expect_not "star"
+masked key BackSpace
 
 echo "## The surname"
+settle
 set_mark
+left=$(date +%H:%M:%S.%6N)
 key Return
 expect "Введите Вашу фамилию"
 expect_focus "Тест ЗАНТ 2008"
+# The password box, wiped as its window was left, said nothing.
+settle
+quiet_moments+=("$left $(date +%H:%M:%S.%6N)")
 xdotool type --delay 50 "Ivanov"
 set_mark
 key Return
@@ -312,6 +368,8 @@ expect "Выйти из программы?"
 key Left
 key Return
 wait_until 10 "the program did not end after Yes" program_ended
+echo "## What the password box said, from Orca's debug file"
+check_masks
 
 echo "## The end by time: 3 questions, 3 s"
 installation --question-count 3 --time-limit 3

@@ -1,6 +1,7 @@
 #include "controls.h"
 
 #include "look.h"
+#include "secret_box.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -30,7 +31,7 @@ QLineEdit *makeEntry(QWidget *window, const Place &place, Entry kind, const QStr
     const QFont font = kind == Entry::Masked ? fixedTextFont() : windowFont();
     const QFont applicationFont = QApplication::font();
     QApplication::setFont(font);
-    auto *entry = new QLineEdit(text);
+    QLineEdit *entry = kind == Entry::Masked ? newMaskedBox(text) : new QLineEdit(text);
     entry->setFont(font);
     QApplication::setFont(applicationFont);
     entry->setParent(window);

@@ -1,5 +1,6 @@
 #include "program_window.h"
 
+#include "enter_key.h"
 #include "geometry.h"
 #include "keyboard_focus.h"
 #include "window_manager.h"
@@ -19,6 +20,7 @@ ProgramWindow::ProgramWindow(QStringView name, const QString &caption, int width
 {
     setObjectName(name.toString());
     setWindowTitle(caption);
+    actOnEnterRelease();
     const QSize client = twipsSize(width, height);
     if (border == Border::Fixed) {
         setFixedSize(client);

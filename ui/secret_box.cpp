@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QLineEdit>
+#include <algorithm>
 #include <cstring>
 
 namespace zant::ui {
@@ -28,6 +29,79 @@ public:
 
 private:
     QAccessible::UpdateHandler m_earlier;
+};
+
+// What a reader is told of a masked box's text: its length, the cursor and
+// the selection, never a character.
+struct Extent
+{
+    int length = 0;
+    int cursor = 0;
+    int selectionStart = -1;
+    int selectionLength = 0;
+};
+
+Extent extentOf(const QLineEdit *box)
+{
+    // The length is read without taking a copy of the text.
+    return {static_cast<int>(box->text().size()), box->cursorPosition(), box->selectionStart(),
+            box->selectionLength()};
+}
+
+// The change between two extents, told with masks: what went out (a
+// selection typed over, a character deleted), what came in, and the cursor.
+void tellMasked(QLineEdit *box, const Extent &before, const Extent &after)
+{
+    if (!QAccessible::isActive())
+        return;
+    const int removed = before.selectionLength > 0 ? before.selectionLength
+                                                   : std::max(0, before.length - after.length);
+    const int at =
+        before.selectionLength > 0 ? before.selectionStart : std::min(before.cursor, after.cursor);
+    const int inserted = std::max(0, after.length - (before.length - removed));
+    if (removed > 0) {
+        QAccessibleTextRemoveEvent event(box, at, QString(removed, u'*'));
+        QAccessible::updateAccessibility(&event);
+    }
+    if (inserted > 0) {
+        QAccessibleTextInsertEvent event(box, at, QString(inserted, u'*'));
+        QAccessible::updateAccessibility(&event);
+    }
+    if (after.selectionStart != before.selectionStart ||
+        after.selectionLength != before.selectionLength) {
+        const int start = after.selectionLength > 0 ? after.selectionStart : after.cursor;
+        QAccessibleTextSelectionEvent event(box, start, start + after.selectionLength);
+        QAccessible::updateAccessibility(&event);
+    }
+    if (after.cursor != before.cursor || removed > 0 || inserted > 0) {
+        QAccessibleTextCursorEvent event(box, after.cursor);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+// A masked box: keys and input methods edit it unheard, and what changed is
+// told with masks. Its class for a reader and for the style is QLineEdit's.
+class MaskedBox final : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // The same way whether a reader listens or not (nothing is told
+        // when none does).
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::InputMethod)
+            return QLineEdit::event(event);
+        const Extent before = extentOf(this);
+        bool handled = false;
+        {
+            const Unheard quiet;
+            handled = QLineEdit::event(event);
+        }
+        tellMasked(this, before, extentOf(this));
+        return handled;
+    }
 };
 
 // Fills the undo history with harmless commands in the storage it already
@@ -69,6 +143,11 @@ void wipeWholeBuffer(QString &text)
     ::explicit_bzero(start,
                      static_cast<std::size_t>(data.constAllocatedCapacity()) * sizeof(char16_t));
     text = QString();
+}
+
+QLineEdit *newMaskedBox(const QString &text)
+{
+    return new MaskedBox(text);
 }
 
 void prepareSecretBox(QLineEdit *box)

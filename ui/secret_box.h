@@ -11,6 +11,13 @@ namespace zant::ui {
 // overwriting them. These two keep them in storage the box reuses and
 // overwrite it when the text has been used.
 
+// A masked box whose editing reaches a screen reader as masks. Qt puts each
+// character typed into a masked box, and each one deleted from it, on the
+// bus itself, where a reader speaks it; here the box edits unheard and then
+// tells a reader as many masks ("*") as characters went in or out, and where
+// the cursor is. What the keys do to the box is unchanged.
+QLineEdit *newMaskedBox(const QString &text);
+
 // Gives the box an empty text with room for its longest entry and an undo
 // history already grown to its full length, so typing neither moves the text
 // nor the history and leaves no copy behind. Done once when the box is made.

@@ -1,10 +1,12 @@
 #include "admin/app_identity.h"
 #include "ui/confirmation_window.h"
+#include "ui/controls.h"
 #include "ui/geometry.h"
 #include "ui/identification_window.h"
 #include "ui/look.h"
 #include "ui/new_password_window.h"
 #include "ui/password_window.h"
+#include "ui/program_window.h"
 #include "ui/question_window.h"
 #include "ui/results_window.h"
 #include "ui/settings_window.h"
@@ -13,6 +15,7 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
 #include <QStyle>
@@ -67,6 +70,9 @@ private slots:
     void focusAndTabOrder_data();
     void focusAndTabOrder();
     void enterPressesOnlyTheDefaultButton();
+    void enterActsWhenLetGo_data();
+    void enterActsWhenLetGo();
+    void enterOpensAndClosesABoxWhenLetGo();
     void passwordChangeButtonCannotBeClicked();
     void closeRequestsAndEscAreIgnored();
     void questionWindowLook();
@@ -331,6 +337,124 @@ void TestWindows::enterPressesOnlyTheDefaultButton()
 
     // The question and results windows have no default button either.
     QVERIFY(!find<QPushButton>(&m_windows->question(), control::kQuestionOk)->isDefault());
+}
+
+// How Enter goes down and up in the case below: on the first box, with
+// repeats in between, or let go in the second box.
+enum class EnterKeys
+{
+    PressOnly,
+    PressAndRelease,
+    KeypadEnter,
+    HeldWithRepeats,
+    ReleasedInTheOtherBox,
+    ReleaseOnly
+};
+Q_DECLARE_METATYPE(EnterKeys)
+
+void TestWindows::enterActsWhenLetGo_data()
+{
+    QTest::addColumn<EnterKeys>("keys");
+    QTest::addColumn<int>("presses");
+
+    QTest::newRow("only down") << EnterKeys::PressOnly << 0;
+    QTest::newRow("down and up") << EnterKeys::PressAndRelease << 1;
+    QTest::newRow("keypad Enter") << EnterKeys::KeypadEnter << 1;
+    QTest::newRow("held down") << EnterKeys::HeldWithRepeats << 1;
+    QTest::newRow("up in another box") << EnterKeys::ReleasedInTheOtherBox << 0;
+    QTest::newRow("only up") << EnterKeys::ReleaseOnly << 0;
+}
+
+void TestWindows::enterActsWhenLetGo()
+{
+    // A window as the program's are made: two boxes and a default button.
+    QFETCH(EnterKeys, keys);
+    QFETCH(int, presses);
+    ProgramWindow window(u"probe", u"probe"_s, 4485, 1620);
+    QLineEdit *first = makeEntry(&window, {u"first", 120, 120, 1695, 495}, Entry::Plain);
+    QLineEdit *second = makeEntry(&window, {u"second", 120, 720, 1695, 495}, Entry::Plain);
+    QPushButton *ok = makeButton(&window, {u"ok", 2640, 960, 1215, 495}, kOkCaption, Default::Yes);
+    int pressed = 0;
+    connect(ok, &QPushButton::clicked, &window, [&pressed] { ++pressed; });
+    window.show();
+    first->setFocus();
+
+    const Qt::Key key = keys == EnterKeys::KeypadEnter ? Qt::Key_Enter : Qt::Key_Return;
+    if (keys != EnterKeys::ReleaseOnly) {
+        QTest::keyPress(first, key);
+        QCOMPARE(pressed, 0);
+    }
+    if (keys == EnterKeys::HeldWithRepeats) {
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(first, &repeat);
+        }
+        QCOMPARE(pressed, 0);
+    }
+    if (keys == EnterKeys::ReleasedInTheOtherBox)
+        QTest::keyRelease(second, key);
+    else if (keys != EnterKeys::PressOnly)
+        QTest::keyRelease(first, key);
+    QCOMPARE(pressed, presses);
+
+    // Whatever came before, the next whole press presses once more.
+    QTest::keyClick(second, Qt::Key_Return);
+    QCOMPARE(pressed, presses + 1);
+}
+
+void TestWindows::enterOpensAndClosesABoxWhenLetGo()
+{
+    // A refused password: its box opens when Enter is let go, and Enter in
+    // the box closes it when let go there too.
+    m_windows->start();
+    PasswordWindow &password = m_windows->password();
+    auto *entry = find<QLineEdit>(&password, control::kPasswordEntry);
+    type(entry, u"x"_s);
+
+    // Looked for from the press on, and while the box's own event loop runs
+    // (after the hash, which runs an event loop of its own on a loaded
+    // machine), for at most 20 s. A box opened on the press is closed again.
+    bool released = false;
+    bool openedOnThePress = false;
+    bool seen = false;
+    bool openAfterItsPress = false;
+    bool closedAfterItsRelease = false;
+    int looks = 0;
+    QTimer look;
+    look.setInterval(5);
+    connect(&look, &QTimer::timeout, &password, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            if (++looks > 4000)
+                look.stop();
+            return;
+        }
+        look.stop();
+        seen = true;
+        if (!released) {
+            openedOnThePress = true;
+            box->done(0);
+            return;
+        }
+        QTest::keyPress(box, Qt::Key_Return);
+        openAfterItsPress = box->isVisible();
+        QTest::keyRelease(box, Qt::Key_Return);
+        closedAfterItsRelease = !box->isVisible();
+        if (!closedAfterItsRelease)
+            box->done(0);
+    });
+    look.start();
+    QTest::keyPress(entry, Qt::Key_Return);
+    QVERIFY2(!openedOnThePress, "the box opened when Enter went down");
+    released = true;
+    QTest::keyRelease(entry, Qt::Key_Return);
+    look.stop();
+    QVERIFY2(seen, "no box came after Enter was let go on a wrong password");
+    QVERIFY2(openAfterItsPress, "the box closed when Enter went down in it");
+    QVERIFY2(closedAfterItsRelease, "the box stayed when Enter was let go in it");
+    QVERIFY(password.isVisible());
+    QVERIFY(!m_windows->identification().isVisible());
+    QCOMPARE(entry->text(), u"x"_s);
 }
 
 void TestWindows::passwordChangeButtonCannotBeClicked()
