@@ -99,7 +99,7 @@ struct JournalKeeper::Shared
 
     void chooseName(Journal &journal) const
     {
-        for (int i = 1; i < kNameTries; ++i) {
+        for (int i = 0; i < kNameTries; ++i) {
             if (!QFileInfo::exists(QDir(folder).filePath(journal.fileName())))
                 return;
             journal.setSuffix(randomJournalSuffix());
@@ -209,7 +209,8 @@ bool JournalKeeper::waitFor(std::chrono::milliseconds wait, bool serveEvents)
     const auto caughtUp = [this] { return m_shared->doneVersion >= m_posted; };
     {
         std::unique_lock lock(m_shared->mutex);
-        const std::chrono::milliseconds quiet = std::min(wait, kQuietWait);
+        // Without events served the whole wait blocks; with them, a moment.
+        const std::chrono::milliseconds quiet = serveEvents ? std::min(wait, kQuietWait) : wait;
         bool done = m_shared->changed.wait_for(lock, quiet, caughtUp);
         // Longer waits serve the window thread's events, as the results
         // write does: windows paint, a termination signal is served. One
