@@ -29,6 +29,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStandardPaths>
 #include <QWindow>
 #include <csignal>
@@ -432,6 +433,7 @@ void TestCloseAndTerminate::aHungJournalFolderHoldsNeitherTheWindowNorTheEnd()
     QFile resultsFile(results);
     QVERIFY(resultsFile.open(QIODevice::ReadOnly));
     QCOMPARE(resultsFile.readAll(), resultsContent);
+    const QString score = windows->results().scoreText();
     // The program's end: the journal's write wait, and a word on it.
     windows.reset();
     QVERIFY2(took.elapsed() < 5000, qPrintable(u"the end took %1 ms"_s.arg(took.elapsed())));
@@ -459,7 +461,18 @@ void TestCloseAndTerminate::aHungJournalFolderHoldsNeitherTheWindowNorTheEnd()
     const QJsonObject journal = readJournal(written);
     QCOMPARE(journalFaults({written}), QString());
     QCOMPARE(journal.value(u"status"_s).toString(), u"finished"_s);
-    QCOMPARE(journal.value(u"answers"_s).toArray().size(), 20);
+    // Every answer once, in the order given, and the score they make.
+    const QJsonArray answers = journal.value(u"answers"_s).toArray();
+    QCOMPARE(answers.size(), 20);
+    QSet<int> entries;
+    int right = 0;
+    for (const QJsonValue &given : answers) {
+        entries.insert(given.toObject().value(u"entry"_s).toInt());
+        right += given.toObject().value(u"right"_s).toBool() ? 1 : 0;
+    }
+    QCOMPARE(entries.size(), 20);
+    QCOMPARE(journal.value(u"score"_s).toInt(), right);
+    QCOMPARE(QString::number(right), score);
     QCOMPARE(QDir(server).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{journalName});
 }
