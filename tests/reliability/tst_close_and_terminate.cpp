@@ -466,7 +466,7 @@ void TestCloseAndTerminate::aHungJournalFolderHoldsNeitherTheWindowNorTheEnd()
     QCOMPARE(answers.size(), 20);
     QSet<int> entries;
     int right = 0;
-    for (const QJsonValue &given : answers) {
+    for (const auto &given : answers) {
         entries.insert(given.toObject().value(u"entry"_s).toInt());
         right += given.toObject().value(u"right"_s).toBool() ? 1 : 0;
     }
