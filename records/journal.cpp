@@ -106,6 +106,12 @@ Journal::Journal(JournalStart start)
     , m_resultsFileName(resultsFileName(m_start.surname))
 {}
 
+void Journal::setSuffix(const QString &suffix)
+{
+    m_start.suffix = suffix;
+    m_fileName = journalFileName(m_start.startedAt, m_start.suffix, m_start.surname);
+}
+
 void Journal::appendAnswer(const JournalAnswer &answer)
 {
     if (m_status == JournalStatus::InProgress)

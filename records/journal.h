@@ -76,6 +76,10 @@ public:
     // The file name, fixed at the start: it does not change as the journal
     // grows.
     const QString &fileName() const { return m_fileName; }
+    const QString &suffix() const { return m_start.suffix; }
+    // Another suffix, and so another file name: for a name found taken
+    // before the journal's first write.
+    void setSuffix(const QString &suffix);
     JournalStatus status() const { return m_status; }
     const QList<JournalAnswer> &answers() const { return m_answers; }
 

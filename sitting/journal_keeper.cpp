@@ -4,12 +4,15 @@
 #include "base/file_access.h"
 #include "standard_error.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <QThread>
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -23,6 +26,9 @@ namespace {
 // A few tries are plenty: two attempts share a second and a suffix about
 // once in sixteen million.
 constexpr int kNameTries = 8;
+
+// How a wait that serves events ended: the writer's word, or its time.
+constexpr int kWriterSpoke = 1;
 
 std::optional<QChar> letterOf(const std::optional<Letter> &letter)
 {
@@ -46,87 +52,79 @@ Expected<> writeJournal(const QString &folder, const Journal &journal,
 
 } // namespace
 
-// One write at a time on a thread of its own, of a copy of the journal: the
-// copy shares its texts and answers with the keeper's until the keeper
-// changes them. The keeper collects each outcome on its own thread.
-class JournalKeeper::Writer
+// What the writer's thread and the keeper share. The thread owns a share of
+// it, so a write that hangs may outlive the keeper (the program's end)
+// without touching anything of the keeper's.
+struct JournalKeeper::Shared
 {
-public:
-    Writer(QString folder, Folder folderKind, QObject *context, std::function<void()> written)
-        : m_folder(std::move(folder))
-        , m_folderKind(folderKind)
-        , m_context(context)
-        , m_written(std::move(written))
-        , m_thread([this] { run(); })
+    Shared(QString folderPath, Folder kind)
+        : folder(std::move(folderPath))
+        , folderKind(kind)
     {}
 
-    ~Writer()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        // A write under way is finished first.
-        m_thread.join();
-    }
-
-    Writer(const Writer &) = delete;
-    Writer &operator=(const Writer &) = delete;
-
-    // Only when idle() has been waited for.
-    void post(Journal journal)
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_next.emplace(std::move(journal));
-        }
-        m_changed.notify_all();
-    }
-
-    // Waits until nothing is to be written or being written; the outcome of
-    // the latest write when it was not taken yet.
-    std::optional<Expected<>> idle()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_next && !m_writing; });
-        return std::exchange(m_outcome, std::nullopt);
-    }
-
-private:
+    // The writer's thread: each copy handed over, in order, until the keeper
+    // is gone and nothing is left.
     void run()
     {
-        std::unique_lock lock(m_mutex);
+        std::unique_lock lock(mutex);
         for (;;) {
-            m_changed.wait(lock, [this] { return m_stop || m_next; });
-            if (!m_next)
+            changed.wait(lock, [this] { return stopped || next; });
+            if (!next)
                 return;
-            const Journal journal = std::move(*m_next);
-            m_next.reset();
-            m_writing = true;
+            Journal journal = std::move(*next);
+            next.reset();
+            const quint64 version = nextVersion;
+            const std::optional<QString> chosen = suffix;
             lock.unlock();
-            Expected<> written = writeJournal(m_folder, journal, m_folderKind);
+            // The name is chosen at the first write, here: a stat of a folder
+            // that does not answer must not hold the window thread.
+            if (chosen)
+                journal.setSuffix(*chosen);
+            else
+                chooseName(journal);
+            Expected<> written = writeJournal(folder, journal, folderKind);
             lock.lock();
-            m_writing = false;
-            m_outcome = std::move(written);
-            m_changed.notify_all();
-            // A failure is said at once, not only at the next press.
-            QMetaObject::invokeMethod(m_context, m_written, Qt::QueuedConnection);
+            suffix = journal.suffix();
+            doneVersion = version;
+            outcome = std::move(written);
+            changed.notify_all();
+            if (loop)
+                QMetaObject::invokeMethod(
+                    loop, [l = loop] { l->exit(kWriterSpoke); }, Qt::QueuedConnection);
+            // A failure is said at once, not only at the next wait.
+            if (context)
+                QMetaObject::invokeMethod(context, onWritten, Qt::QueuedConnection);
         }
     }
 
-    const QString m_folder;
-    const Folder m_folderKind;
-    // Lives on the keeper's thread; the outcome is collected there.
-    QObject *const m_context;
-    const std::function<void()> m_written;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::optional<Journal> m_next;
-    std::optional<Expected<>> m_outcome;
-    bool m_writing = false;
-    bool m_stop = false;
-    std::thread m_thread;
+    void chooseName(Journal &journal) const
+    {
+        for (int i = 0; i < kNameTries; ++i) {
+            if (!QFileInfo::exists(QDir(folder).filePath(journal.fileName())))
+                return;
+            journal.setSuffix(randomJournalSuffix());
+        }
+    }
+
+    const QString folder;
+    const Folder folderKind;
+    std::mutex mutex;
+    std::condition_variable changed;
+    // The newest copy not yet taken, and the change it carries.
+    std::optional<Journal> next;
+    quint64 nextVersion = 0;
+    // The change the latest finished write carried, and its outcome until
+    // the keeper takes it.
+    quint64 doneVersion = 0;
+    std::optional<Expected<>> outcome;
+    // The suffix of the name written, from the first write on.
+    std::optional<QString> suffix;
+    bool stopped = false;
+    // Set and cleared by the keeper under the lock: where the writer's word
+    // goes while the keeper lives.
+    QObject *context = nullptr;
+    std::function<void()> onWritten;
+    QEventLoop *loop = nullptr;
 };
 
 JournalKeeper::JournalKeeper(QString folder, BankIdentity bank, Folder folderKind)
@@ -136,40 +134,42 @@ JournalKeeper::JournalKeeper(QString folder, BankIdentity bank, Folder folderKin
 {
     m_soon.setSingleShot(true);
     m_soon.setInterval(0);
-    QObject::connect(&m_soon, &QTimer::timeout, &m_soon, [this] { write(); });
+    QObject::connect(&m_soon, &QTimer::timeout, &m_soon, [this] { post(); });
 }
 
 JournalKeeper::~JournalKeeper()
 {
-    flush();
-}
-
-void JournalKeeper::flush()
-{
-    collect();
-    if (m_soon.isActive()) {
-        m_soon.stop();
-        write();
-    }
-}
-
-void JournalKeeper::collect()
-{
-    if (!m_writer)
+    m_soon.stop();
+    post();
+    // The folder gets its chance again, even when it has not answered.
+    const bool written = waitFor(m_writeWait, false);
+    if (!m_shared)
         return;
-    if (const std::optional<Expected<>> written = m_writer->idle())
-        settle(*written);
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->stopped = true;
+        m_shared->context = nullptr;
+        m_shared->onWritten = nullptr;
+    }
+    m_shared->changed.notify_all();
+    // The program ends now; the write under way stays with its thread, and
+    // so does the newest copy waiting behind it.
+    if (!written)
+        sayOnStandardError(
+            u"Журнал попытки «%1» не записан до выхода из программы: папка не отвечает "
+            u"(сетевая папка недоступна?)."_s.arg(QDir::toNativeSeparators(path())));
 }
 
-void JournalKeeper::writeAside()
+bool JournalKeeper::flush()
 {
-    if (m_folder.isEmpty()) {
-        write();
-        return;
-    }
-    if (!m_writer)
-        m_writer = std::make_unique<Writer>(m_folder, m_folderKind, &m_soon, [this] { collect(); });
-    m_writer->post(*m_journal);
+    m_soon.stop();
+    post();
+    return waitWritten(m_writeWait, true);
+}
+
+void JournalKeeper::changed()
+{
+    ++m_version;
 }
 
 void JournalKeeper::writeSoon()
@@ -177,6 +177,100 @@ void JournalKeeper::writeSoon()
     // Many updates before the loop is back make one write of the latest.
     if (!m_soon.isActive())
         m_soon.start();
+}
+
+void JournalKeeper::post()
+{
+    if (!m_journal || m_posted == m_version)
+        return;
+    m_posted = m_version;
+    if (m_folder.isEmpty()) {
+        settle(Failure{u"Журнал попытки не записан: папка журнала не задана."_s});
+        return;
+    }
+    if (!m_shared) {
+        m_shared = std::make_shared<Shared>(m_folder, m_folderKind);
+        m_shared->context = &m_context;
+        m_shared->onWritten = [this] { collect(); };
+        std::thread([shared = m_shared] { shared->run(); }).detach();
+    }
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->next.emplace(*m_journal);
+        m_shared->nextVersion = m_posted;
+    }
+    m_shared->changed.notify_all();
+}
+
+bool JournalKeeper::waitFor(std::chrono::milliseconds wait, bool serveEvents)
+{
+    if (!m_shared)
+        return true;
+    const auto caughtUp = [this] { return m_shared->doneVersion >= m_posted; };
+    {
+        std::unique_lock lock(m_shared->mutex);
+        // Without events served the whole wait blocks; with them, a moment.
+        const std::chrono::milliseconds quiet = serveEvents ? std::min(wait, kQuietWait) : wait;
+        bool done = m_shared->changed.wait_for(lock, quiet, caughtUp);
+        // Longer waits serve the window thread's events, as the results
+        // write does: windows paint, a termination signal is served. One
+        // such wait at a time; one inside another only hands over.
+        if (!done && serveEvents && wait > quiet && !m_waiting && QCoreApplication::instance() &&
+            QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            m_waiting = true;
+            const QDeadlineTimer deadline(wait - quiet);
+            while (!done && !deadline.hasExpired()) {
+                QEventLoop loop;
+                QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       deadline.remainingTimeAsDuration()),
+                                   &loop, [&loop] { loop.exit(0); });
+                m_shared->loop = &loop;
+                lock.unlock();
+                // 0: the wait's end, or the program's (QCoreApplication::exit
+                // ends every loop with 0).
+                const int ended = loop.exec();
+                lock.lock();
+                m_shared->loop = nullptr;
+                done = caughtUp();
+                if (ended != kWriterSpoke)
+                    break;
+            }
+            m_waiting = false;
+        }
+    }
+    collect();
+    return caughtUp();
+}
+
+bool JournalKeeper::waitWritten(std::chrono::milliseconds wait, bool serveEvents)
+{
+    // A folder already known not to answer is not waited for again.
+    if (m_hung) {
+        collect();
+        return !m_hung;
+    }
+    if (waitFor(wait, serveEvents))
+        return true;
+    m_hung = true;
+    settle(Failure{u"папка не отвечает (сетевая папка недоступна?)"_s});
+    return false;
+}
+
+void JournalKeeper::collect()
+{
+    if (!m_shared)
+        return;
+    std::optional<Expected<>> written;
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        written = std::exchange(m_shared->outcome, std::nullopt);
+        if (m_shared->suffix && m_journal && m_journal->suffix() != *m_shared->suffix)
+            m_journal->setSuffix(*m_shared->suffix);
+        if (m_shared->doneVersion >= m_posted)
+            m_hung = false;
+    }
+    if (written)
+        settle(*written);
 }
 
 void JournalKeeper::start(const QString &surname, int questionCount, int timeLimitSeconds)
@@ -197,23 +291,24 @@ void JournalKeeper::start(const QString &surname, int questionCount, int timeLim
     start.questionCount = questionCount;
     start.timeLimitSeconds = timeLimitSeconds;
     start.startedAt = QDateTime::currentDateTime();
-    for (int i = 0; i < kNameTries; ++i) {
-        start.suffix = randomJournalSuffix();
-        m_journal.emplace(start);
-        if (!QFileInfo::exists(path()))
-            break;
-    }
+    start.suffix = randomJournalSuffix();
+    m_journal.emplace(start);
+    changed();
     // At once: a sitting killed straight after its start is on record too.
-    write();
+    post();
+    waitWritten(kQuietWait, false);
 }
 
 void JournalKeeper::confirm(const ConfirmedAnswer &answer, int secondsLeft)
 {
     if (!inProgress())
         return;
-    flush();
     m_journal->appendAnswer({answer.entry, letterOf(answer.chosen), answer.right, secondsLeft});
-    writeAside();
+    changed();
+    // The write before this answer first, for a moment at most.
+    waitWritten(kQuietWait, false);
+    m_soon.stop();
+    post();
 }
 
 void JournalKeeper::finishByLastQuestion(const std::optional<ConfirmedAnswer> &last,
@@ -221,10 +316,10 @@ void JournalKeeper::finishByLastQuestion(const std::optional<ConfirmedAnswer> &l
 {
     if (!inProgress())
         return;
-    flush();
     if (last)
         m_journal->appendAnswer({last->entry, letterOf(last->chosen), last->right, secondsLeft});
     m_journal->finish(JournalEndReason::LastQuestion, score, grade, QDateTime::currentDateTime());
+    changed();
     writeSoon();
 }
 
@@ -232,11 +327,11 @@ void JournalKeeper::finishByTime(std::optional<int> shownEntry, int score, int g
 {
     if (!inProgress())
         return;
-    flush();
     // The question on screen was not confirmed, so it does not count.
     if (shownEntry)
         m_journal->appendAnswer({*shownEntry, std::nullopt, false, 0});
     m_journal->finish(JournalEndReason::TimeUp, score, grade, QDateTime::currentDateTime());
+    changed();
     writeSoon();
 }
 
@@ -247,9 +342,10 @@ void JournalKeeper::interrupt(std::optional<int> shownEntry, int secondsLeft)
     if (shownEntry)
         m_journal->appendAnswer({*shownEntry, std::nullopt, false, secondsLeft});
     m_journal->interrupt(QDateTime::currentDateTime());
-    collect();
+    changed();
     m_soon.stop();
-    write();
+    post();
+    waitWritten(kQuietWait, false);
 }
 
 void JournalKeeper::recordResultsFile(const QString &fileName, bool written)
@@ -257,22 +353,15 @@ void JournalKeeper::recordResultsFile(const QString &fileName, bool written)
     if (!m_journal)
         return;
     m_journal->setResultsFile(fileName, written);
-    collect();
+    changed();
     m_soon.stop();
-    write();
+    post();
+    waitWritten(m_writeWait, true);
 }
 
 QString JournalKeeper::path() const
 {
     return m_journal ? QDir(m_folder).filePath(m_journal->fileName()) : QString();
-}
-
-void JournalKeeper::write()
-{
-    if (m_folder.isEmpty())
-        settle(Failure{u"Журнал попытки не записан: папка журнала не задана."_s});
-    else
-        settle(writeJournal(m_folder, *m_journal, m_folderKind));
 }
 
 void JournalKeeper::settle(const Expected<> &written)

@@ -12,6 +12,7 @@
 #include "admin/secret.h"
 #include "admin/settings_readings.h"
 #include "admin/shared_folder.h"
+#include "admin/system_installation.h"
 #include "bank/bank_files.h"
 #include "bank/test_bank.h"
 #include "base/command_line.h"
@@ -28,6 +29,7 @@
 #include <array>
 #include <grp.h>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -125,10 +127,13 @@ QString usage()
            u"                        файлы в них создаются читаемыми для группы, и учитель\n"
            u"                        из неё читает отчёт без прав root, а экзаменуемые\n"
            u"                        по-прежнему не видят чужих файлов\n"
+           u"  --passwords           спросить пароли заново; без него записи паролей\n"
+           u"                        из файла установки остаются как были (при первой\n"
+           u"                        установке пароли спрашиваются всегда)\n"
            u"  --help                эта справка\n"
            u"\n"
            u"Меняется только то, что задано: остальные ключи файла установки остаются\n"
-           u"как были (пароли спрашиваются каждый раз), и сказано, что изменено.\n"
+           u"как были (пароли тоже, если не задан --passwords), и сказано, что изменено.\n"
            u"Недостающие папки создаются. Пока общий файл установки есть, файл\n"
            u"пользователя не читается; общий принимается, только если он и все папки\n"
            u"над ним принадлежат root и не доступны для записи группе и остальным.\n"_s.arg(
@@ -147,6 +152,7 @@ struct Options
     QString bankFile;
     QString teachers;
     bool system = false;
+    bool passwords = false;
     bool help = false;
 };
 
@@ -159,6 +165,7 @@ constexpr QStringView kQuestionCountOption = u"question-count";
 constexpr QStringView kTimeLimitOption = u"time-limit";
 constexpr QStringView kBankOption = u"bank";
 constexpr QStringView kTeachersOption = u"teachers";
+constexpr QStringView kPasswordsOption = u"passwords";
 
 // The tool takes no other arguments; every fault is worded by us: an
 // unknown argument (anything that is not one of the options, "--" and
@@ -167,7 +174,8 @@ constexpr QStringView kTeachersOption = u"teachers";
 Expected<Options> parseArguments(const QStringList &arguments)
 {
     QList<CommandLineOption> options{CommandLineOption::flag({u"--help"_s, u"-h"_s}),
-                                     CommandLineOption::flag({u"--"_s + kSystemOption})};
+                                     CommandLineOption::flag({u"--"_s + kSystemOption}),
+                                     CommandLineOption::flag({u"--"_s + kPasswordsOption})};
     for (const QStringView option :
          {kConfigOption, kResultsDirOption, kJournalDirOption, kPasswordFileOption,
           kQuestionCountOption, kTimeLimitOption, kBankOption, kTeachersOption}) {
@@ -200,6 +208,7 @@ Expected<Options> parseArguments(const QStringList &arguments)
     Options parsed;
     parsed.help = line.isSet(u"--help");
     parsed.system = line.isSet(QString(u"--"_s + kSystemOption));
+    parsed.passwords = line.isSet(QString(u"--"_s + kPasswordsOption));
     parsed.configPath = valueOf(kConfigOption);
     parsed.resultsDirectory = valueOf(kResultsDirOption);
     parsed.journalDirectory = valueOf(kJournalDirOption);
@@ -236,6 +245,9 @@ struct Plan
     std::optional<gid_t> teachersGid;
     // The installation file as it was before this run; empty when none.
     Installation earlier;
+    // Its three password records go into the new file as they are: no
+    // secret is asked for.
+    bool recordsKept = false;
 };
 
 // The bank file given with --bank, checked as zant-test-bank checks it: on a
@@ -513,6 +525,28 @@ Expected<QString> makeFolders(const Plan &plan, bool system)
     return report;
 }
 
+// Whether the records the installation file holds may go into the new file
+// unchanged: all three usable, in a file nobody else could have written
+// (root's under --system, with every folder above it; the account's own
+// otherwise), or else why not. A record planted by someone else is never
+// carried into a file this tool writes.
+Expected<> keepableRecords(const Plan &plan, bool system)
+{
+    const Installation &earlier = plan.earlier;
+    if (!isPasswordRecord(earlier.adminRecord) || !isPasswordRecord(earlier.confirmationRecord) ||
+        !isPasswordRecord(earlier.fallbackRecord))
+        return Failure{u"в файле установки %1 нет всех трёх исправных записей паролей"_s.arg(
+            shownPath(plan.configPath))};
+    if (system)
+        return checkRootOwned(plan.configPath);
+    struct stat status = {};
+    if (::stat(QFile::encodeName(plan.configPath).constData(), &status) != 0 ||
+        status.st_uid != ::geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return Failure{u"файл установки %1 не принадлежит этой учётной записи или доступен "
+                       u"для записи другим"_s.arg(shownPath(plan.configPath))};
+    return {};
+}
+
 Expected<> makeRecords(const Secrets &secrets, Installation &values)
 {
     const std::optional<QByteArray> adminRecord =
@@ -589,8 +623,12 @@ QString changes(const Plan &plan)
         {u"TeachersGroup"_s, recorded(u"TeachersGroup", before.teachersGroup), after.teachersGroup},
         {u"Server"_s, recorded(u"Server", before.server), after.server},
     }};
-    QString text = u"Записаны заново: AdminPassword, ConfirmationCode, FallbackPassword\n"_s;
+    QString text = plan.recordsKept
+                       ? QString()
+                       : u"Записаны заново: AdminPassword, ConfirmationCode, FallbackPassword\n"_s;
     QStringList kept;
+    if (plan.recordsKept)
+        kept << u"AdminPassword"_s << u"ConfirmationCode"_s << u"FallbackPassword"_s;
     for (const auto &[key, was, now] : keys) {
         if (was == now) {
             if (!was.isEmpty())
@@ -678,14 +716,35 @@ int zant::setup::runSetup(const QStringList &arguments, QIODevice &out, QIODevic
         plan.value().configPath == absolute(userInstallationPath()))
         print(err, u"zant-test-setup: внимание: есть общий файл установки %1; пока он есть, "
                    u"программа этот файл пользователя не читает.\n"_s.arg(kSystemInstallationPath));
-    const Expected<Secrets> secrets = readSecrets();
-    if (!secrets)
-        return fail(err, ExitBadInput, secrets.error());
+    // The passwords are asked for at the first set-up and with --passwords;
+    // otherwise the records the file holds stay.
+    std::optional<Secrets> secrets;
+    if (const bool earlierFile = !plan.value().earlier.keys.isEmpty();
+        earlierFile && !options.value().passwords) {
+        if (const Expected<> keepable = keepableRecords(plan.value(), system); keepable) {
+            Installation &values = plan.value().values;
+            values.adminRecord = plan.value().earlier.adminRecord;
+            values.confirmationRecord = plan.value().earlier.confirmationRecord;
+            values.fallbackRecord = plan.value().earlier.fallbackRecord;
+            plan.value().recordsKept = true;
+        } else {
+            print(err,
+                  u"zant-test-setup: %1: пароли спрашиваются заново.\n"_s.arg(keepable.error()));
+        }
+    }
+    if (!plan.value().recordsKept) {
+        Expected<Secrets> read = readSecrets();
+        if (!read)
+            return fail(err, ExitBadInput, read.error());
+        secrets.emplace(std::move(read).value());
+    }
     const Expected<QString> folders = makeFolders(plan.value(), system);
     if (!folders)
         return fail(err, ExitFailure, folders.error());
-    if (const Expected<> made = makeRecords(secrets.value(), plan.value().values); !made)
-        return fail(err, ExitFailure, made.error());
+    if (secrets) {
+        if (const Expected<> made = makeRecords(*secrets, plan.value().values); !made)
+            return fail(err, ExitFailure, made.error());
+    }
     if (const Expected<> copied = copyBank(plan.value(), system); !copied)
         return fail(err, ExitFailure, copied.error());
     if (const Expected<> saved = save(plan.value(), system); !saved)

@@ -24,6 +24,71 @@ namespace zant {
 
 namespace {
 
+// What stands where the file stopped reading as JSON, in the teacher's
+// words. A journal is written whole or not at all, so one that does not read
+// was cut off (a disk that filled, a copy broken off) or changed by hand.
+QString jsonFault(const QJsonParseError &error, qsizetype size)
+{
+    if (size == 0)
+        return u"файл пуст"_s;
+    // Stopped at the end: the file ends before the journal does.
+    const bool atEnd = error.offset >= size;
+    QString what;
+    switch (error.error) {
+    case QJsonParseError::UnterminatedObject:
+        what = atEnd ? u"объект не закрыт"_s
+                     : u"после значения нет ни запятой, ни закрывающей фигурной скобки"_s;
+        break;
+    case QJsonParseError::UnterminatedArray:
+        what = atEnd ? u"список не закрыт"_s
+                     : u"после значения в списке нет ни запятой, ни закрывающей квадратной "
+                       u"скобки"_s;
+        break;
+    case QJsonParseError::UnterminatedString:
+        what = u"текст в кавычках не закрыт"_s;
+        break;
+    case QJsonParseError::MissingNameSeparator:
+        what = u"после имени поля нет двоеточия"_s;
+        break;
+    case QJsonParseError::MissingValueSeparator:
+        what = u"между значениями нет запятой"_s;
+        break;
+    case QJsonParseError::IllegalValue:
+        what = u"недопустимое значение"_s;
+        break;
+    case QJsonParseError::TerminationByNumber:
+        what = u"файл кончается числом"_s;
+        break;
+    case QJsonParseError::IllegalNumber:
+        what = u"недопустимое число"_s;
+        break;
+    case QJsonParseError::IllegalEscapeSequence:
+        what = u"недопустимый знак после обратной косой черты"_s;
+        break;
+    case QJsonParseError::IllegalUTF8String:
+        what = u"в тексте байты не в кодировке UTF-8"_s;
+        break;
+    case QJsonParseError::GarbageAtEnd:
+        what = u"после конца объекта ещё что-то записано"_s;
+        break;
+    case QJsonParseError::MissingObject:
+        what = u"нет объекта"_s;
+        break;
+    case QJsonParseError::DeepNesting:
+        what = u"слишком глубокая вложенность"_s;
+        break;
+    case QJsonParseError::DocumentTooLarge:
+        what = u"файл слишком велик"_s;
+        break;
+    default:
+        what = u"запись не читается"_s;
+        break;
+    }
+    if (atEnd)
+        return u"файл обрывается на байте %1: %2 — журнал, похоже, обрезан"_s.arg(size).arg(what);
+    return u"%1 (байт %2 из %3)"_s.arg(what).arg(error.offset).arg(size);
+}
+
 bool isWholeNumber(const QJsonValue &value)
 {
     if (!value.isDouble())
@@ -143,7 +208,7 @@ Expected<Attempt> parseJournal(const QByteArray &bytes)
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
-        return Failure{u"не JSON: %1 (байт %2)"_s.arg(error.errorString()).arg(error.offset)};
+        return Failure{u"не JSON: "_s + jsonFault(error, bytes.size())};
     if (!document.isObject())
         return Failure{u"не объект JSON"_s};
     const QJsonObject root = document.object();

@@ -55,6 +55,10 @@ private slots:
     void systemResultsFolderIsShared_data();
     void systemResultsFolderIsShared();
     void keepsWhatItIsNotGiven();
+    void keepsThePasswordsUnlessAsked();
+    void asksAgainForRecordsItCannotTrust_data();
+    void asksAgainForRecordsItCannotTrust();
+    void keepsTheSystemPasswords();
     void warnsWhenShadowed();
     void refusesAFolderExamineesCannotReach();
     void refusesAModeThatDidNotTake();
@@ -599,7 +603,8 @@ void TestSetupTool::keepsWhatItIsNotGiven()
     QCOMPARE(installation.bankFileName, u"банк.tsv"_s);
     const QString said = QString::fromUtf8(second.out);
     QVERIFY2(said.contains(u"Добавлено: BankFile = банк.tsv"_s), qPrintable(said));
-    QVERIFY2(said.contains(u"Оставлено как было: ResultsDirectory, QuestionCount, TimeLimit"_s),
+    QVERIFY2(said.contains(u"Оставлено как было: AdminPassword, ConfirmationCode, "
+                           u"FallbackPassword, ResultsDirectory, QuestionCount, TimeLimit"_s),
              qPrintable(said));
 
     // A setting alone: the pinned bank stays, read again to judge the count.
@@ -623,6 +628,132 @@ void TestSetupTool::keepsWhatItIsNotGiven()
     const QByteArray before = contents(userFile());
     QCOMPARE(run({u"--question-count"_s, u"5"_s}, kGoodInput).exitCode, 2);
     QCOMPARE(contents(userFile()), before);
+}
+
+// The three records of one installation file, as the file holds them.
+QList<QByteArray> records(const QString &path)
+{
+    const Installation installation = loadInstallationFrom(path);
+    return {installation.adminRecord, installation.confirmationRecord, installation.fallbackRecord};
+}
+
+// A run that changes the bank or a setting asks for no password and keeps
+// the records; --passwords asks anew, and without the secrets writes nothing.
+void TestSetupTool::keepsThePasswordsUnlessAsked()
+{
+    const Run first = run({u"--time-limit"_s, u"600"_s}, kGoodInput);
+    QVERIFY2(first.exitCode == 0, first.err.constData());
+    QVERIFY(first.out.contains("Записаны заново: AdminPassword"));
+    const QList<QByteArray> made = records(userFile());
+
+    // No input at all: nothing is asked.
+    const Run setting = run({u"--time-limit"_s, u"1200"_s}, {});
+    QVERIFY2(setting.exitCode == 0, setting.err.constData());
+    QCOMPARE(setting.err, QByteArray());
+    QVERIFY2(!setting.out.contains("Пароль") && !setting.out.contains("Записаны заново"),
+             setting.out.constData());
+    QVERIFY2(setting.out.contains("Оставлено как было: AdminPassword, ConfirmationCode, "
+                                  "FallbackPassword"),
+             setting.out.constData());
+    QVERIFY(setting.out.contains("Изменено: TimeLimit: было 600, стало 1200"));
+    QCOMPARE(records(userFile()), made);
+
+    // Asked anew, and nothing given: refused, the file as it was.
+    const QByteArray before = contents(userFile());
+    QCOMPARE(run({u"--passwords"_s}, {}).exitCode, 2);
+    QCOMPARE(contents(userFile()), before);
+
+    const Run again = run({u"--passwords"_s}, "Другой\n123\n4567\n");
+    QVERIFY2(again.exitCode == 0, again.err.constData());
+    QVERIFY(again.out.contains("Записаны заново: AdminPassword, ConfirmationCode, "
+                               "FallbackPassword"));
+    const Installation installation = loadInstallationFrom(userFile());
+    QCOMPARE(installation.timeLimitText, u"1200"_s);
+    QCOMPARE(AccessGate(installation.adminRecord).judge(u"Другой"_s), GateOutcome::Administrator);
+    QVERIFY(AccessGate(installation.adminRecord).judge(kPassword) != GateOutcome::Administrator);
+    QVERIFY(verifyPasswordRecord(installation.confirmationRecord, "123"));
+    QVERIFY(verifyPasswordRecord(installation.fallbackRecord, "4567"));
+}
+
+void TestSetupTool::asksAgainForRecordsItCannotTrust_data()
+{
+    QTest::addColumn<QString>("spoil");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a damaged record") << u"record"_s << u"нет всех трёх исправных записей"_s;
+    QTest::newRow("the file writable by the group")
+        << u"mode"_s << u"не принадлежит этой учётной записи или доступен для записи другим"_s;
+    QTest::newRow("another account's file")
+        << u"owner"_s << u"не принадлежит этой учётной записи или доступен для записи другим"_s;
+}
+
+// Records the tool cannot trust are never carried into the file it writes:
+// the passwords are asked anew, and without them nothing is written.
+void TestSetupTool::asksAgainForRecordsItCannotTrust()
+{
+    QFETCH(QString, spoil);
+    QFETCH(QString, said);
+    if (spoil == u"owner"_s && geteuid() != 0)
+        QSKIP("handing the file to another account needs root; this run is not root");
+    QCOMPARE(run({}, kGoodInput).exitCode, 0);
+    const QByteArray path = QFile::encodeName(userFile());
+    if (spoil == u"record"_s) {
+        QByteArray text = contents(userFile());
+        const qsizetype at = text.indexOf("AdminPassword=");
+        QVERIFY(at >= 0);
+        text.replace(at, 14, "AdminPassword=x");
+        QFile file(userFile());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) > 0);
+    } else if (spoil == u"mode"_s) {
+        QVERIFY(::chmod(path.constData(), 0620) == 0);
+    } else {
+        QVERIFY(::chown(path.constData(), test::kAttackerUid, test::kAttackerUid) == 0);
+    }
+    const QByteArray before = contents(userFile());
+
+    const Run refused = run({u"--time-limit"_s, u"1200"_s}, {});
+    QCOMPARE(refused.exitCode, 2);
+    const QString err = QString::fromUtf8(refused.err);
+    QVERIFY2(err.contains(said) && err.contains(u"пароли спрашиваются заново"_s),
+             refused.err.constData());
+    QCOMPARE(contents(userFile()), before);
+    const Run asked = run({u"--time-limit"_s, u"1200"_s}, kGoodInput);
+    QVERIFY2(asked.exitCode == 0, asked.err.constData());
+    QVERIFY(asked.out.contains("Записаны заново: AdminPassword"));
+    QCOMPARE(AccessGate(loadInstallationFrom(userFile()).adminRecord).judge(kPassword),
+             GateOutcome::Administrator);
+}
+
+// The same for the system-wide file, root's in a private mount namespace:
+// a second run with --time-limit alone asks nothing and keeps the records.
+void TestSetupTool::keepsTheSystemPasswords()
+{
+    if (const QString why = test::cannotRunAsOthers(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    const QString file = systemInstallationFile();
+    const QString after =
+        u"grep -a '^AdminPassword=' '%1' >&2; \"$0\" --system --time-limit 1200 </dev/null "
+        u">&2; echo \"second: $?\" >&2; grep -a '^AdminPassword=' '%1' >&2; "
+        u"grep -a '^TimeLimit=' '%1' >&2"_s.arg(file);
+    const Run result = run({u"--system"_s}, kGoodInput, QString(), true, after);
+    QVERIFY2(result.exitCode == 0, result.err.constData());
+    const QList<QByteArray> lines = result.err.split('\n');
+    const auto at = [&lines](const QByteArray &start) {
+        QList<QByteArray> found;
+        for (const QByteArray &line : lines) {
+            if (line.startsWith(start))
+                found << line;
+        }
+        return found;
+    };
+    QVERIFY2(at("second: ") == QList<QByteArray>{"second: 0"}, result.err.constData());
+    const QList<QByteArray> admin = at("AdminPassword=");
+    QCOMPARE(admin.size(), 2);
+    QVERIFY(admin[0].size() > 30);
+    QCOMPARE(admin[1], admin[0]);
+    QCOMPARE(at("TimeLimit="), QList<QByteArray>{"TimeLimit=\"1200\""});
+    QVERIFY2(result.err.contains("Оставлено как было: AdminPassword, ConfirmationCode, "
+                                 "FallbackPassword"),
+             result.err.constData());
 }
 
 void TestSetupTool::warnsWhenShadowed()

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -161,6 +162,8 @@ class TestTeacherReport final : public QObject
     Q_OBJECT
 
 private slots:
+    void damagedJournalsSaidInRussian_data();
+    void damagedJournalsSaidInRussian();
     void refusesBadJournals_data();
     void refusesBadJournals();
     void badFileIsNamedAndLeftOut();
@@ -178,6 +181,86 @@ private slots:
     void menuLauncher_data();
     void menuLauncher();
 };
+
+// A journal the program wrote, as its bytes.
+QByteArray goodJournal()
+{
+    QTemporaryDir dir;
+    if (!dir.isValid() ||
+        !writeAttempt(dir.path(), {u"Иванов"_s, kMorning, {answer(3, u'B', true)}}))
+        qFatal("no journal written");
+    const QStringList names = QDir(dir.path()).entryList(QDir::Files);
+    QFile file(dir.filePath(names.value(0)));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("the journal written does not open");
+    return file.readAll();
+}
+
+// What a teacher meets in a journal folder: files cut off (a full disk, a
+// copy broken off), emptied or zeroed by a crash, changed by hand; said in
+// Russian, with the byte where the reading stopped.
+void TestTeacherReport::damagedJournalsSaidInRussian_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("said");
+    const QByteArray good = goodJournal();
+    const auto size = [](const QByteArray &bytes) { return QString::number(bytes.size()); };
+    const auto cut = [](const QByteArray &bytes) {
+        return u"не JSON: файл обрывается на байте %1: %2 — журнал, похоже, обрезан"_s.arg(
+            bytes.size());
+    };
+    QTest::newRow("empty") << QByteArray() << u"не JSON: файл пуст"_s;
+    const QByteArray zeroes(good.size(), '\0');
+    QTest::newRow("zeroes of its length")
+        << zeroes << u"не JSON: недопустимое значение (байт 1 из %1)"_s.arg(size(zeroes));
+    const QByteArray inSurname = good.left(good.indexOf("Иванов") + 4);
+    QTest::newRow("cut inside the surname")
+        << inSurname << cut(inSurname).arg(u"текст в кавычках не закрыт"_s);
+    const QByteArray inAnswers = good.left(good.indexOf("\"answers\": [") + 12);
+    QTest::newRow("cut after the answers' bracket")
+        << inAnswers << cut(inAnswers).arg(u"список не закрыт"_s);
+    const QByteArray lastBrace = good.left(good.lastIndexOf('}'));
+    QTest::newRow("cut before the last brace")
+        << lastBrace << cut(lastBrace).arg(u"объект не закрыт"_s);
+    QByteArray notUtf8 = good;
+    const qsizetype surname = notUtf8.indexOf("Иванов");
+    notUtf8[surname] = '\xff';
+    QTest::newRow("a byte of the surname not UTF-8")
+        << notUtf8
+        << u"не JSON: в тексте байты не в кодировке UTF-8 (байт %1 из %2)"_s.arg(surname).arg(
+               size(notUtf8));
+    const QByteArray twice = good + good;
+    QTest::newRow("two journals in one file")
+        << twice
+        << u"не JSON: после конца объекта ещё что-то записано (байт %1 из %2)"_s.arg(good.size())
+               .arg(size(twice));
+    // Qt's offset is past the first character that does not fit.
+    QByteArray noComma = good;
+    const qsizetype comma = noComma.indexOf(",\n");
+    noComma.remove(comma, 1);
+    const qsizetype next = noComma.indexOf('"', comma) + 1;
+    QTest::newRow("a comma lost")
+        << noComma
+        << u"не JSON: после значения нет ни запятой, ни закрывающей фигурной скобки (байт %1 из "
+           u"%2)"_s.arg(next)
+               .arg(size(noComma));
+}
+
+void TestTeacherReport::damagedJournalsSaidInRussian()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, said);
+    const Expected<Attempt> parsed = parseJournal(bytes);
+    QVERIFY(!parsed);
+    // Where inside the file Qt's parser stops is its own (within a character
+    // or so); that it is said, and inside the file, is what counts here.
+    const QRegularExpression offset(u"\\(байт (\\d+) из "_s);
+    const QRegularExpressionMatch at = offset.match(parsed.error());
+    if (at.hasMatch())
+        QVERIFY2(at.captured(1).toLongLong() <= bytes.size(), qPrintable(parsed.error()));
+    QCOMPARE(QString(parsed.error()).replace(offset, u"(байт … из "_s),
+             QString(said).replace(offset, u"(байт … из "_s));
+}
 
 void TestTeacherReport::refusesBadJournals_data()
 {

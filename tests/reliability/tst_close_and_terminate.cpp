@@ -9,6 +9,7 @@
 #include "records/results_file.h"
 #include "sitting/journal_keeper.h"
 #include "tests/support/captured_standard_error.h"
+#include "tests/support/child_process.h"
 #include "tests/support/journal_check.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/identification_window.h"
@@ -21,13 +22,21 @@
 #include "ui/window_set.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSet>
+#include <QStandardPaths>
 #include <QWindow>
 #include <csignal>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -80,6 +89,73 @@ private:
     QTimer m_timer;
 };
 
+// A network share as FUSE gives one: a bindfs folder over `share`, served
+// from `server` by a daemon of the test's own (so that it can be stopped, as
+// a server that stops answering), in a mount namespace of this process.
+class FuseShare
+{
+public:
+    FuseShare() = default;
+    FuseShare(const FuseShare &) = delete;
+    FuseShare &operator=(const FuseShare &) = delete;
+    ~FuseShare()
+    {
+        if (!m_mounted)
+            return;
+        resume();
+        ::umount2(QFile::encodeName(m_share).constData(), MNT_DETACH);
+        if (!m_daemon.waitForFinished(10000))
+            qWarning("bindfs did not end within 10 s of the unmount");
+    }
+
+    // Empty once mounted; otherwise why not, for QSKIP.
+    QString mount(const QString &server, const QString &share, const QStringList &options = {})
+    {
+        if (QString why = cannotRunAsOthers(); !why.isEmpty())
+            return why;
+        const QString bindfs = QStandardPaths::findExecutable(u"bindfs"_s);
+        if (bindfs.isEmpty())
+            return u"bindfs is not installed (scripts/install-deps.sh --tests installs it)"_s;
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return u"a private mount namespace was refused"_s;
+        m_share = share;
+        m_daemon.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_daemon.start(bindfs, options + QStringList{u"-f"_s, server, share});
+        if (!m_daemon.waitForStarted(10000))
+            return u"bindfs did not start within 10 s"_s;
+        const QByteArray point = " " + QFile::encodeName(share) + " ";
+        m_mounted = QTest::qWaitFor(
+            [&point] {
+                QFile info(u"/proc/self/mountinfo"_s);
+                return info.open(QIODevice::ReadOnly) && info.readAll().contains(point);
+            },
+            10000);
+        if (!m_mounted) {
+            m_daemon.kill();
+            m_daemon.waitForFinished(10000);
+            return u"bindfs could not mount here within 10 s (no /dev/fuse?)"_s;
+        }
+        return {};
+    }
+
+    // The server stops answering, and answers again.
+    void stop() { ::kill(static_cast<pid_t>(m_daemon.processId()), SIGSTOP); }
+    void resume() { ::kill(static_cast<pid_t>(m_daemon.processId()), SIGCONT); }
+
+private:
+    QProcess m_daemon;
+    QString m_share;
+    bool m_mounted = false;
+};
+
+QJsonObject readJournal(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                          : QJsonObject();
+}
+
 } // namespace
 
 class TestCloseAndTerminate final : public QObject
@@ -95,6 +171,8 @@ private slots:
     void terminationEndsTheTestFromTheEventLoop();
     void terminationIsServedDuringACostlyCheck();
     void terminationWithTheResultsFolderGoneKeepsTheResult();
+    void aHungJournalFolderHoldsNeitherTheWindowNorTheEnd();
+    void terminationAtTheExitPromptOnAShareWritesOnce();
     void terminationEndsARealProgram_data();
     void terminationEndsARealProgram();
 
@@ -301,6 +379,184 @@ void TestCloseAndTerminate::terminationWithTheResultsFolderGoneKeepsTheResult()
     const auto *grade = find<QLineEdit>(&windows.results(), control::kGradeBox);
     QCOMPARE(filesBelow(state).value(kept),
              resultsFileContent(u"Орлова"_s, score->text(), grade->text()));
+}
+
+// The journal folder on a share whose server stops answering (bindfs with
+// its daemon stopped) while the examinee goes on: every press comes back at
+// once, SIGTERM at the results window is served, the program's end waits
+// for the journal only its write wait, and once the server answers again
+// the journal on it is whole, with nothing beside it.
+void TestCloseAndTerminate::aHungJournalFolderHoldsNeitherTheWindowNorTheEnd()
+{
+    const QString server = m_home->path() + u"/server"_s;
+    const QString journalFolder = m_home->resultsDirectory() + u"/Журнал"_s;
+    QVERIFY(QDir().mkpath(server) && QDir().mkpath(journalFolder));
+    FuseShare share;
+    if (const QString why = share.mount(server, journalFolder); !why.isEmpty())
+        QSKIP(qPrintable(why));
+
+    auto windows = std::make_unique<WindowSet>();
+    TerminationSignals termination;
+    connect(&termination, &TerminationSignals::terminationRequested, &termination,
+            [&] { windows->endFromOutside(); });
+    windows->journal().setWriteWait(300ms);
+    QuestionWindow &question = firstQuestion(*windows, u"Орлова"_s);
+    QVERIFY(windows->journal().flush());
+    const QString journalName = QFileInfo(windows->journal().path()).fileName();
+    QVERIFY(QFileInfo::exists(QDir(server).filePath(journalName)));
+
+    CapturedStandardError err;
+    share.stop();
+    // The first press after the stop hands its write over; the next waits
+    // a moment (200 ms) for it, then none waits. 2 s for a loaded machine.
+    qint64 longest = 0;
+    QElapsedTimer took;
+    for (int n = 1; n <= 20; ++n) {
+        took.start();
+        find<QPushButton>(&question, control::kQuestionOk)->click();
+        longest = std::max(longest, took.elapsed());
+    }
+    QVERIFY2(longest < 2000, qPrintable(u"a press took %1 ms"_s.arg(longest)));
+    QVERIFY(windows->results().isVisible());
+    QVERIFY2(windows->journal().problem().contains(u"не записан: папка не отвечает"_s),
+             qPrintable(windows->journal().problem()));
+
+    took.start();
+    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    const LoopGuard guard;
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(windows->hasEnded());
+    const QString results = m_home->resultsDirectory() + u"/Тест ЗАНТ 2008 Орлова.txt"_s;
+    const QByteArray resultsContent = resultsFileContent(
+        u"Орлова"_s, windows->results().scoreText(), windows->results().gradeText());
+    // Read by its own name: a look into the journal folder would hang.
+    QFile resultsFile(results);
+    QVERIFY(resultsFile.open(QIODevice::ReadOnly));
+    QCOMPARE(resultsFile.readAll(), resultsContent);
+    const QString score = windows->results().scoreText();
+    // The program's end: the journal's write wait, and a word on it.
+    windows.reset();
+    QVERIFY2(took.elapsed() < 5000, qPrintable(u"the end took %1 ms"_s.arg(took.elapsed())));
+    const QString said = err.text();
+    QVERIFY2(said.contains(u"Журнал попытки «%1» не записан: папка не отвечает"_s.arg(
+                 QDir(journalFolder).filePath(journalName))),
+             qPrintable(said));
+    QVERIFY2(said.contains(u"не записан до выхода из программы: папка не отвечает"_s),
+             qPrintable(said));
+
+    // The server answers again: the write under way ends, the newest copy
+    // left behind follows it.
+    share.resume();
+    const QString written = QDir(server).filePath(journalName);
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return readJournal(written)
+                         .value(u"resultsFile"_s)
+                         .toObject()
+                         .value(u"written"_s)
+                         .toBool();
+                 },
+                 10000),
+             "the journal on the share did not record the results file within 10 s");
+    const QJsonObject journal = readJournal(written);
+    QCOMPARE(journalFaults({written}), QString());
+    QCOMPARE(journal.value(u"status"_s).toString(), u"finished"_s);
+    // Every answer once, in the order given, and the score they make.
+    const QJsonArray answers = journal.value(u"answers"_s).toArray();
+    QCOMPARE(answers.size(), 20);
+    QSet<int> entries;
+    int right = 0;
+    for (const auto &given : answers) {
+        entries.insert(given.toObject().value(u"entry"_s).toInt());
+        right += given.toObject().value(u"right"_s).toBool() ? 1 : 0;
+    }
+    QCOMPARE(entries.size(), 20);
+    QCOMPARE(journal.value(u"score"_s).toInt(), right);
+    QCOMPARE(QString::number(right), score);
+    QCOMPARE(QDir(server).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{journalName});
+}
+
+// SIGTERM (a logout) while the exit prompt is open, after OK wrote the
+// result into a share on which every file shows one owner, another account
+// (bindfs --force-user), the examinee an ordinary account: the result is
+// kept again under its own name, not beside it, and the journal names it.
+void TestCloseAndTerminate::terminationAtTheExitPromptOnAShareWritesOnce()
+{
+    const QString server = m_home->path() + u"/server"_s;
+    QVERIFY(QDir().mkpath(server));
+    // The examinee's own home, before the share covers its results folder.
+    const QString examinee = QString::number(kExamineeUid);
+    QCOMPARE(QProcess::execute(u"chown"_s, {u"-R"_s, examinee + u':' + examinee, m_home->path()}),
+             0);
+    FuseShare share;
+    const QString owner = QString::number(kAttackerUid);
+    if (const QString why = share.mount(server, m_home->resultsDirectory(),
+                                        {u"--force-user="_s + owner, u"--force-group="_s + owner,
+                                         u"--perms=a+rwX"_s, u"-o"_s, u"allow_other"_s});
+        !why.isEmpty())
+        QSKIP(qPrintable(why));
+
+    // This process as the examinee, an ordinary account, until the end of
+    // the test (the saved uid brings root back).
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(0, ::getgroups(0, nullptr))));
+    QVERIFY(::getgroups(static_cast<int>(groups.size()), groups.data()) >= 0);
+    QVERIFY(::setgroups(0, nullptr) == 0 && ::setresgid(kExamineeUid, kExamineeUid, 0) == 0 &&
+            ::setresuid(kExamineeUid, kExamineeUid, 0) == 0);
+    auto root = qScopeGuard([&groups] {
+        if (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0 ||
+            ::setgroups(groups.size(), groups.data()) != 0)
+            qFatal("root could not be taken back");
+    });
+
+    WindowSet windows;
+    TerminationSignals termination;
+    connect(&termination, &TerminationSignals::terminationRequested, &termination,
+            [&] { windows.endFromOutside(); });
+    QuestionWindow &question = firstQuestion(windows, u"Петров"_s);
+    for (int n = 1; n <= 20; ++n)
+        find<QPushButton>(&question, control::kQuestionOk)->click();
+    ResultsWindow &results = windows.results();
+
+    // Every box but the exit prompt is noted and answered; at the prompt,
+    // SIGTERM.
+    QStringList boxes;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &watch, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        boxes << box->text();
+        if (box->text() == u"Выйти из программы?"_s) {
+            watch.stop();
+            std::raise(SIGTERM);
+        } else {
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    watch.start(5);
+    QTimer::singleShot(0, &results,
+                       [&results] { find<QPushButton>(&results, control::kResultsOk)->click(); });
+    const LoopGuard guard;
+    QCOMPARE(QApplication::exec(), 0);
+    watch.stop();
+    QVERIFY(windows.hasEnded());
+    QCOMPARE(boxes, QStringList{u"Выйти из программы?"_s});
+
+    const QString name = resultsFileName(u"Петров"_s);
+    root.dismiss();
+    QVERIFY(::setresuid(0, 0, 0) == 0 && ::setresgid(0, 0, 0) == 0 &&
+            ::setgroups(groups.size(), groups.data()) == 0);
+    QCOMPARE(QDir(server).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList({u"Журнал"_s, name}));
+    QCOMPARE(filesBelow(server).value(QDir(server).filePath(name)),
+             resultsFileContent(u"Петров"_s, results.scoreText(), results.gradeText()));
+    const QStringList journals = QDir(server + u"/Журнал"_s).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(journals.size(), 1);
+    const QJsonObject file =
+        readJournal(server + u"/Журнал/"_s + journals.first()).value(u"resultsFile"_s).toObject();
+    QCOMPARE(file.value(u"name"_s).toString(), name);
+    QVERIFY(file.value(u"written"_s).toBool());
 }
 
 void TestCloseAndTerminate::terminationEndsARealProgram_data()

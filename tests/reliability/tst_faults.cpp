@@ -243,6 +243,9 @@ void TestFaults::resultsWindowSaysWhyAndWritesOnceMended()
 
     WindowSet windows;
     ResultsWindow &results = examineeToResults(windows, u"Кузнецова"_s);
+    // The journal's write of the test's end runs on its own thread: a file
+    // open for writing would keep the folder from becoming read-only.
+    QVERIFY(windows.journal().flush());
     QVERIFY(m_folder->bringFaultIn());
     const QString file = QDir(folder).filePath(u"Тест ЗАНТ 2008 Кузнецова.txt"_s);
 

@@ -268,8 +268,10 @@ void TestJournalWay::endByTheClock()
     QVERIFY(!question.isVisible());
     ResultsWindow &results = windows.results();
     QVERIFY(results.isVisible());
-    // The journal is written once the event loop is idle again.
+    // The journal is handed over once the event loop is idle again, and
+    // written on its own thread.
     QCoreApplication::processEvents();
+    QVERIFY(windows.journal().flush());
 
     const QJsonObject journal = QJsonDocument::fromJson(readAll(windows.journal().path())).object();
     QCOMPARE(journal.value(u"status"_s).toString(), u"finished"_s);
