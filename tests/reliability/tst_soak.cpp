@@ -101,8 +101,8 @@ void TestSoak::wholeTestThenAMillionTicks()
     QCOMPARE(grade->text(), u"4"_s);
 
     // The journal lists the 111 answers with the same score, whatever came
-    // after the end.
-    QCoreApplication::processEvents();
+    // after the end, once its writer has caught up.
+    QVERIFY(windows.journal().flush());
     const QStringList journals = journalsBelow(home.path());
     QCOMPARE(journals.size(), 1);
     QFile journalFile(journals.first());
