@@ -1,12 +1,14 @@
 #pragma once
 
 #include "access_gate.h"
-#include "in_process_sitting.h"
 #include "installation.h"
-#include "installed_test.h"
 #include "secret.h"
 #include "server_sitting.h"
+#ifndef ZANT_SEAT
+#include "in_process_sitting.h"
+#include "installed_test.h"
 #include "test_bank.h"
+#endif
 
 #include <QString>
 #include <functional>
@@ -84,19 +86,32 @@ public:
     // That grant, for the password change; empty without one.
     const QByteArray &serverGrant() const { return m_serverGrant; }
 
+#ifndef ZANT_SEAT
     // The installation settings and the test's bank, read the first time
     // they are needed (by the password window's constructor); see
     // InstalledTest.
     const Installation &installation() { return m_installed.installation(); }
     const TestBank *testBank() { return m_installed.testBank(); }
     const QString &bankProblem() { return m_installed.bankProblem(); }
+#else
+    // The seat's program has no bank: the installation alone, read the
+    // first time it is needed. What keeps every test from starting is a
+    // missing server, said at start and at every OK that would lead to one.
+    const Installation &installation();
+    const QString &bankProblem();
+#endif
     // Shows that message over the given window, when there is one; gives
     // whether there was.
     bool refuseTestIfBankUnusable(QWidget *over);
+    // The password window's OK in the seat's program without a server: the
+    // message over the window, and true; elsewhere nothing, and false.
+    bool refuseWithoutServer(QWidget *over);
 
+#ifndef ZANT_SEAT
     // The attempt journal of the one test, in the installation's journal
     // folder; made the first time it is asked for.
     JournalKeeper &journal() { return inProcessSitting().journal(); }
+#endif
 
     // What the windows hand back.
     // The password window judged an entry the examinee's or the
@@ -140,13 +155,18 @@ public:
     void keepFinishedResult();
 
 private:
-    InProcessSitting &inProcessSitting();
-
     SourceFactory m_sourceFactory;
     const TimeSource *m_time = nullptr;
+#ifndef ZANT_SEAT
+    InProcessSitting &inProcessSitting();
+
     InstalledTest m_installed;
     // Before the windows, so that it outlives them.
     std::unique_ptr<InProcessSitting> m_sitting;
+#else
+    std::unique_ptr<Installation> m_installation;
+    QString m_noServer;
+#endif
     std::unique_ptr<ServerSitting> m_serverSitting;
     QByteArray m_serverGrant;
     std::unique_ptr<PasswordWindow> m_password;

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Configures and builds the seat's program (ZANT_SEAT=ON) in FOLDER from the
+# sources in SOURCE, then checks what it built: no key text in any program,
+# no bank tool, setup tool or teacher's tool among them, and the program
+# without a server says so at start.
+#
+#   tests/packaging/seat_build.sh SOURCE FOLDER [CXX]
+set -euo pipefail
+source_dir=$1
+build=$2
+cxx=${3:-c++}
+fail() { printf 'seat_build.sh: %s\n' "$*" >&2; exit 1; }
+
+# Its installation file lies in its own tree, never in /etc/xdg.
+cmake -S "$source_dir" -B "$build" -G Ninja -DZANT_SEAT=ON -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_COMPILER="$cxx" -DZANT_WERROR=ON \
+    -DZANT_SYSTEM_INSTALLATION_FILE="$build/system-xdg/zant-test/installation.ini" >/dev/null
+cmake --build "$build" -j 2 >/dev/null || cmake --build "$build" -j 1
+
+programs=("$build/ui/zant-test" "$build/session/zant-test-session")
+for program in "${programs[@]}"; do
+    [ -x "$program" ] || fail "$program was not built"
+done
+for tool in zant-test-bank zant-test-setup zant-test-results bankgen; do
+    found=$(find "$build" -type f -name "$tool" -perm -u+x)
+    [ -z "$found" ] || fail "the seat's build made $found"
+done
+# Every object and library too: nothing built there holds a key.
+python3 "$source_dir/scripts/check-no-keys.py" "${programs[@]}" "$build" ||
+    fail "the seat's build holds key texts"
+
+# Without a server the program says at once that it sits no test; it keeps
+# running meanwhile, showing the password window.
+home=$(mktemp -d)
+trap 'kill "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
+HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home LANG=C.UTF-8 \
+    QT_QPA_PLATFORM=offscreen "$build/ui/zant-test" 2>"$home/stderr" &
+pid=$!
+said=no
+for _ in $(seq 100); do
+    if grep -q 'Сервер теста не указан' "$home/stderr"; then
+        said=yes
+        break
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+cat "$home/stderr" >&2
+[ "$said" = yes ] || fail "the seat's program did not say within 10 s that no server is named"
+kill -0 "$pid" 2>/dev/null || fail "the seat's program ended instead of showing its window"
+echo "the seat's build holds no key; without a server it says so"
