@@ -11,18 +11,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 #include <unistd.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace zant::setup {
 
 namespace {
-
-// The installation file's key that names the classroom server.
-constexpr QStringView kServerKey = u"Server";
 
 struct ServerOptions
 {
@@ -192,21 +189,32 @@ int recordServer(const ServerOptions &options, QIODevice &out, QIODevice &err)
         return refuse(
             err, 1,
             u"не удалось создать папку %1"_s.arg(shownPath(QFileInfo(path).absolutePath())));
-    {
-        QSettings settings(path, QSettings::IniFormat);
-        settings.setValue(kServerKey.toString(), options.conninfo);
-        settings.sync();
-        if (settings.status() != QSettings::NoError)
-            return refuse(err, 1, u"не удалось записать %1"_s.arg(shownPath(path)));
+    // Through the one writer of the installation file, as every other run
+    // of the tool: the other keys are kept as read, the file is replaced
+    // whole, and its mode is set even when an earlier file had a wider one.
+    // (A record that does not read is not kept: it opened nothing.)
+    Installation values;
+    if (QFileInfo(path).isFile()) {
+        values = loadInstallationFrom(path);
+        // The paths the program falls back on are not written in their place.
+        for (const auto &[key, value] :
+             {std::pair{u"PasswordFilePath"_s, &values.passwordFilePath},
+              std::pair{u"ResultsDirectory"_s, &values.resultsDirectory},
+              std::pair{u"JournalDirectory"_s, &values.journalDirectory}}) {
+            if (!values.keys.contains(key))
+                value->clear();
+        }
     }
-    // World-readable system-wide: every seat's program reads it; the seat
-    // role's password in it opens only the sitting's calls.
+    values.server = options.conninfo;
+    // World-readable system-wide: every account that sits a test at the seat
+    // runs the program, which reads it; the seat role's password in it opens
+    // only the sitting's calls. The user's own file is the user's alone.
     const QFileDevice::Permissions mode = options.system
                                               ? QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                     QFileDevice::ReadGroup | QFileDevice::ReadOther
                                               : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (!QFile::setPermissions(path, mode))
-        return refuse(err, 1, u"не удалось задать права файла %1"_s.arg(shownPath(path)));
+    if (const Expected<> saved = saveInstallation(values, path, mode); !saved)
+        return refuse(err, 1, saved.error());
     write(out, u"Сервер теста записан в файл установки %1\n"_s.arg(shownPath(path)));
     return 0;
 }
