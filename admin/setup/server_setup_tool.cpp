@@ -1,12 +1,14 @@
 #include "server_setup_tool.h"
 
+#include "installation.h"
+#include "text.h"
+#ifndef ZANT_SEAT
 #include "bank_content.h"
 #include "bank_files.h"
-#include "installation.h"
 #include "server_setup.h"
 #include "settings_readings.h"
 #include "test_bank.h"
-#include "text.h"
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -99,6 +101,7 @@ Expected<ServerOptions> parse(const QStringList &arguments)
     return options;
 }
 
+#ifndef ZANT_SEAT
 Expected<QList<BankEntry>> bankEntries(const QString &path, QIODevice &err)
 {
     QList<BankEntry> entries;
@@ -171,6 +174,8 @@ int createServer(const ServerOptions &options, const SecretReader &readSecrets, 
     return 0;
 }
 
+#endif
+
 int recordServer(const ServerOptions &options, QIODevice &out, QIODevice &err)
 {
     if (options.system && geteuid() != 0)
@@ -232,8 +237,17 @@ int runServerSetup(const QStringList &arguments, const SecretReader &readSecrets
     const Expected<ServerOptions> options = parse(arguments);
     if (!options)
         return refuse(err, 2, options.error() + u". Справка: zant-test-setup --help"_s);
+#ifndef ZANT_SEAT
     if (options.value().create)
         return createServer(options.value(), readSecrets, out, err);
+#else
+    // The seat's build carries no bank to load into a server.
+    static_cast<void>(readSecrets);
+    if (options.value().create)
+        return refuse(err, 2,
+                      u"--create-server выполняется на компьютере преподавателя (пакет "
+                      u"zant-test-teacher): в программе места класса нет банка вопросов"_s);
+#endif
     return recordServer(options.value(), out, err);
 }
 

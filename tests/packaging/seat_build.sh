@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Configures and builds the seat's program (ZANT_SEAT=ON) in FOLDER from the
 # sources in SOURCE, then checks what it built: no key text in any program,
-# no bank tool, setup tool or teacher's tool among them, and the program
-# without a server says so at start.
+# no bank tool or teacher's tool among them, a setup tool that records a
+# server and sets none up, and a program that says at start when no server
+# is named.
 #
 #   tests/packaging/seat_build.sh SOURCE FOLDER [CXX]
 set -euo pipefail
@@ -17,17 +18,33 @@ cmake -S "$source_dir" -B "$build" -G Ninja -DZANT_SEAT=ON -DCMAKE_BUILD_TYPE=Re
     -DZANT_SYSTEM_INSTALLATION_FILE="$build/system-xdg/zant-test/installation.ini" >/dev/null
 cmake --build "$build" -j 2 >/dev/null || cmake --build "$build" -j 1
 
-programs=("$build/ui/zant-test" "$build/session/zant-test-session")
+programs=("$build/ui/zant-test" "$build/session/zant-test-session"
+    "$build/admin/setup/zant-test-setup")
 for program in "${programs[@]}"; do
     [ -x "$program" ] || fail "$program was not built"
 done
-for tool in zant-test-bank zant-test-setup zant-test-results bankgen; do
+for tool in zant-test-bank zant-test-results zant-test-report bankgen; do
     found=$(find "$build" -type f -name "$tool" -perm -u+x)
     [ -z "$found" ] || fail "the seat's build made $found"
 done
-# Every object and library too: nothing built there holds a key.
-python3 "$source_dir/scripts/check-no-keys.py" "${programs[@]}" "$build" ||
+# Every object and library too: nothing compiled there holds a key.
+mapfile -t compiled < <(find "$build" -type f \( -name '*.o' -o -name '*.a' \))
+python3 "$source_dir/scripts/check-no-keys.py" "${programs[@]}" "${compiled[@]}" ||
     fail "the seat's build holds key texts"
+
+# The seat's setup tool writes the server and refuses to make one.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+rc=0
+HOME=$home XDG_CONFIG_HOME=$home/.config "$build/admin/setup/zant-test-setup" \
+    --create-server dbname=x </dev/null 2>"$home/stderr" || rc=$?
+[ "$rc" -eq 2 ] && grep -q 'zant-test-teacher' "$home/stderr" ||
+    fail "the seat's zant-test-setup --create-server ended with $rc: $(cat "$home/stderr")"
+HOME=$home XDG_CONFIG_HOME=$home/.config "$build/admin/setup/zant-test-setup" \
+    --server 'dbname=zant_test user=zant_seat' >/dev/null
+grep -qxF 'Server="dbname=zant_test user=zant_seat"' "$home/.config/zant-test/installation.ini" ||
+    fail "the seat's zant-test-setup --server did not record the server"
+rm -rf "$home"
 
 # Without a server the program says at once that it sits no test; it keeps
 # running meanwhile, showing the password window.
