@@ -154,6 +154,26 @@ void WindowSet::serverGranted(QByteArray grant)
 }
 
 #ifndef ZANT_SEAT
+const Installation &WindowSet::installation()
+{
+    return m_installed.installation();
+}
+
+const TestBank *WindowSet::testBank()
+{
+    return m_installed.testBank();
+}
+
+const QString &WindowSet::bankProblem()
+{
+    return m_installed.bankProblem();
+}
+
+JournalKeeper &WindowSet::journal()
+{
+    return inProcessSitting().journal();
+}
+
 InProcessSitting &WindowSet::inProcessSitting()
 {
     if (!m_sitting) {

@@ -86,19 +86,15 @@ public:
     // That grant, for the password change; empty without one.
     const QByteArray &serverGrant() const { return m_serverGrant; }
 
-#ifndef ZANT_SEAT
     // The installation settings and the test's bank, read the first time
     // they are needed (by the password window's constructor); see
-    // InstalledTest.
-    const Installation &installation() { return m_installed.installation(); }
-    const TestBank *testBank() { return m_installed.testBank(); }
-    const QString &bankProblem() { return m_installed.bankProblem(); }
-#else
-    // The seat's program has no bank: the installation alone, read the
-    // first time it is needed. What keeps every test from starting is a
-    // missing server, said at start and at every OK that would lead to one.
+    // InstalledTest. The seat's program has no bank: there what keeps every
+    // test from starting is a missing server, said as an unusable bank is,
+    // at start and at every OK that would lead to a test.
     const Installation &installation();
     const QString &bankProblem();
+#ifndef ZANT_SEAT
+    const TestBank *testBank();
 #endif
     // Shows that message over the given window, when there is one; gives
     // whether there was.
@@ -110,7 +106,7 @@ public:
 #ifndef ZANT_SEAT
     // The attempt journal of the one test, in the installation's journal
     // folder; made the first time it is asked for.
-    JournalKeeper &journal() { return inProcessSitting().journal(); }
+    JournalKeeper &journal();
 #endif
 
     // What the windows hand back.
@@ -143,7 +139,10 @@ public:
     // ended: a test still running is marked interrupted in its journal, every
     // window is hidden, the clock stops, and the event loop ends.
     void end();
-    bool hasEnded() const { return m_ended; }
+    bool hasEnded() const
+    {
+        return m_ended;
+    }
 
     // The program is ended from outside (SIGTERM, SIGHUP, SIGINT): a test
     // that has ended has its results file written first, as OK would, then

@@ -37,10 +37,10 @@ QString usage()
            u"  --help                эта справка\n"
            u"\n"
            u"Создание сервера (--create-server), свой банк (--bank), пароли и папки\n"
-           u"задаёт zant-test-setup на компьютере преподавателя (пакет zant-test-teacher).\n"_s
-        .arg(zant::systemInstallationFile(),
-             zant::shownPath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
-                             u'/' + zant::kInstallationFileName));
+           u"задаёт zant-test-setup на компьютере преподавателя (пакет zant-test-teacher).\n"_s.arg(
+               zant::systemInstallationFile(),
+               zant::shownPath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+                               u'/' + zant::kInstallationFileName));
 }
 
 int run(const QStringList &arguments)
@@ -61,7 +61,8 @@ int run(const QStringList &arguments)
     }
     // No secret is asked for here: the server holds the records.
     return zant::setup::runServerSetup(
-        arguments, [](zant::SecretBytes &, zant::SecretBytes &, zant::SecretBytes &) {
+        arguments,
+        [](zant::SecretBytes &, zant::SecretBytes &, zant::SecretBytes &) {
             return zant::Expected<>{};
         },
         out, err);

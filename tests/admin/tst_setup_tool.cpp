@@ -644,12 +644,13 @@ void TestSetupTool::serverIsWrittenByTheInstallationWriter()
     // Over a file the tool wrote with records and settings: only the Server
     // line is new, and a wider mode is narrowed again.
     QVERIFY(QFile::remove(userFile()));
-    const Run full = run({u"--time-limit"_s, u"1200"_s, u"--results-dir"_s, m_home + u"/р"_s},
-                         kGoodInput);
+    const Run full =
+        run({u"--time-limit"_s, u"1200"_s, u"--results-dir"_s, m_home + u"/р"_s}, kGoodInput);
     QVERIFY2(full.exitCode == 0, full.err.constData());
     const QByteArray before = contents(userFile());
     QVERIFY(QFile::setPermissions(userFile(), QFile::permissions(userFile()) |
-                                                  QFileDevice::ReadOther | QFileDevice::WriteOther));
+                                                  QFileDevice::ReadOther |
+                                                  QFileDevice::WriteOther));
     QCOMPARE(run({u"--server"_s, server}, {}).exitCode, 0);
     QByteArray after = contents(userFile());
     const QByteArray line = "Server=\"" + server.toUtf8() + "\"\n";

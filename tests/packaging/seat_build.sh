@@ -32,6 +32,10 @@ mapfile -t compiled < <(find "$build" -type f \( -name '*.o' -o -name '*.a' \))
 python3 "$source_dir/scripts/check-no-keys.py" "${programs[@]}" "${compiled[@]}" ||
     fail "the seat's build holds key texts"
 
+# The seat's setup tool has a page of its own, naming the options its help does.
+python3 "$source_dir/tests/packaging/help_matches_man.py" "$build/admin/setup/zant-test-setup" \
+    "$source_dir/packaging/man/zant-test-setup-seat.1"
+
 # The seat's setup tool writes the server and refuses to make one.
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
