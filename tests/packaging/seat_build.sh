@@ -50,6 +50,11 @@ grep -qxF 'Server="dbname=zant_test user=zant_seat"' "$home/.config/zant-test/in
     fail "the seat's zant-test-setup --server did not record the server"
 rm -rf "$home"
 
+# Through the real windows (offscreen): the message at start and at every
+# OK of the password window, and nobody let in.
+cmake --build "$build" -j 2 --target tst_seat_without_server >/dev/null
+QT_QPA_PLATFORM=offscreen QT_FATAL_WARNINGS=0 "$build/tests/packaging/seat/tst_seat_without_server"
+
 # Without a server the program says at once that it sits no test; it keeps
 # running meanwhile, showing the password window.
 home=$(mktemp -d)
