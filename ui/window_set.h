@@ -18,8 +18,10 @@
 class QWidget;
 
 namespace zant {
+class JournalKeeper;
 class TimeSource;
 class UniformSource;
+struct TestBank;
 } // namespace zant
 
 namespace zant::ui {
@@ -93,9 +95,8 @@ public:
     // at start and at every OK that would lead to a test.
     const Installation &installation();
     const QString &bankProblem();
-#ifndef ZANT_SEAT
+    // The standalone program's only (the seat's has no bank).
     const TestBank *testBank();
-#endif
     // Shows that message over the given window, when there is one; gives
     // whether there was.
     bool refuseTestIfBankUnusable(QWidget *over);
@@ -103,11 +104,10 @@ public:
     // message over the window, and true; elsewhere nothing, and false.
     bool refuseWithoutServer(QWidget *over);
 
-#ifndef ZANT_SEAT
     // The attempt journal of the one test, in the installation's journal
-    // folder; made the first time it is asked for.
+    // folder; made the first time it is asked for. The standalone program's
+    // only (the seat's test is recorded on the server).
     JournalKeeper &journal();
-#endif
 
     // What the windows hand back.
     // The password window judged an entry the examinee's or the
@@ -139,10 +139,7 @@ public:
     // ended: a test still running is marked interrupted in its journal, every
     // window is hidden, the clock stops, and the event loop ends.
     void end();
-    bool hasEnded() const
-    {
-        return m_ended;
-    }
+    bool hasEnded() const { return m_ended; }
 
     // The program is ended from outside (SIGTERM, SIGHUP, SIGINT): a test
     // that has ended has its results file written first, as OK would, then
