@@ -1,5 +1,5 @@
-// zant-test-setup: writes the installation file the program reads. See
-// admin/setup/setup_tool.h.
+// zant-test-setup: writes the installation file the program reads (in the
+// seat's build, only the classroom server). See admin/setup/setup_tool.h.
 
 #include "admin/app_identity.h"
 #include "admin/setup/setup_tool.h"
@@ -17,5 +17,9 @@ int main(int argc, char *argv[])
     QFile err;
     if (!out.open(stdout, QIODevice::WriteOnly) || !err.open(stderr, QIODevice::WriteOnly))
         return 1;
+#ifdef ZANT_SEAT
+    return zant::setup::runSeatSetup(QCoreApplication::arguments().mid(1), out, err);
+#else
     return zant::setup::runSetup(QCoreApplication::arguments().mid(1), out, err);
+#endif
 }

@@ -1,11 +1,30 @@
-# What `cmake --install` puts next to the three programs (their own
-# install(TARGETS) lines sit where the targets are defined): the desktop entry,
-# the icon in two sizes, the manual pages, the copyright file and the
-# changelog; and the Debian package that CPack builds from the same rules.
+# What `cmake --install` puts next to the programs (their own
+# install(TARGETS) lines sit where the targets are defined): the desktop
+# entries, the icon in two sizes, the manual pages, the copyright file and the
+# changelog; and the Debian packages that CPack builds from the same rules.
+#
+# Three packages come from two builds. The ordinary build makes `zant-test`
+# (every component: the standalone program, the exam session and the
+# teacher's tools, as it always was) and, with `cpack -D
+# ZANT_DEB_PACKAGE=teacher`, `zant-test-teacher` (the teacher's tools
+# alone). The seat's build (ZANT_SEAT) makes `zant-test-seat`: the program
+# over the classroom server, the exam session and the setup tool that only
+# records the server. All three ship /usr/bin/zant-test-setup, so each
+# conflicts with the other two.
+#
+# The install components: `program` (zant-test, its entry, icon and page;
+# in the seat's build its setup tool too), `teacher` (zant-test-setup,
+# zant-test-results, zant-test-report, zant-test-bank, the report's entry),
+# `zant-session` (session/), and the copyright and changelog of each
+# package under its own name (`doc`, `teacher-doc`).
 include(GNUInstallDirs)
 
 set(ZANT_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
-set(ZANT_MAN_PAGES zant-test zant-test-setup zant-test-results zant-test-bank zant-test-report)
+if(ZANT_SEAT)
+    set(ZANT_MAN_PAGES zant-test zant-test-setup-seat)
+else()
+    set(ZANT_MAN_PAGES zant-test zant-test-setup zant-test-results zant-test-bank zant-test-report)
+endif()
 set(zant_man_sources)
 foreach(page IN LISTS ZANT_MAN_PAGES)
     list(APPEND zant_man_sources ${ZANT_PACKAGING_DIR}/man/${page}.1)
@@ -59,22 +78,49 @@ zant_gzip(${ZANT_PACKAGING_DIR}/changelog ${zant_packaging_out}/changelog.gz)
 add_custom_target(zant_packaging_files ALL DEPENDS ${zant_gzipped})
 
 install(FILES ${ZANT_PACKAGING_DIR}/zant-test.desktop
-    ${ZANT_PACKAGING_DIR}/zant-test-results.desktop
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-# The same files the window shows, under the name the desktop entry asks for.
-foreach(size 16 32)
-    install(FILES ${PROJECT_SOURCE_DIR}/ui/icons/zant-test-${size}.png
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-        RENAME zant-test.png)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT program)
+if(NOT ZANT_SEAT)
+    install(FILES ${ZANT_PACKAGING_DIR}/zant-test-results.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT teacher)
+endif()
+# The same files the window shows, under the name the desktop entry asks for;
+# the report's entry shows the same icon.
+set(zant_icon_components program)
+if(NOT ZANT_SEAT)
+    list(APPEND zant_icon_components teacher)
+endif()
+foreach(component IN LISTS zant_icon_components)
+    foreach(size 16 32)
+        install(FILES ${PROJECT_SOURCE_DIR}/ui/icons/zant-test-${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME zant-test.png COMPONENT ${component})
+    endforeach()
 endforeach()
-foreach(page IN LISTS ZANT_MAN_PAGES)
-    install(FILES ${zant_packaging_out}/man/${page}.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endforeach()
+install(FILES ${zant_packaging_out}/man/zant-test.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+if(ZANT_SEAT)
+    # The seat's setup tool has a page of its own, under the tool's name.
+    install(FILES ${zant_packaging_out}/man/zant-test-setup-seat.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 RENAME zant-test-setup.1.gz COMPONENT program)
+else()
+    foreach(page zant-test-setup zant-test-results zant-test-bank zant-test-report)
+        install(FILES ${zant_packaging_out}/man/${page}.1.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT teacher)
+    endforeach()
+endif()
 install(FILES ${zant_packaging_out}/man/zant-test-session.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT zant-session)
+# Debian wants them in /usr/share/doc/PACKAGE of each package.
+set(zant_main_package zant-test)
+if(ZANT_SEAT)
+    set(zant_main_package zant-test-seat)
+endif()
 install(FILES ${ZANT_PACKAGING_DIR}/copyright ${zant_packaging_out}/changelog.gz
-    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${zant_main_package} COMPONENT doc)
+if(NOT ZANT_SEAT)
+    install(FILES ${ZANT_PACKAGING_DIR}/copyright ${zant_packaging_out}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/zant-test-teacher COMPONENT teacher-doc)
+endif()
 
 # The Debian package: `cpack -G DEB` in the build folder.
 set(ZANT_PACKAGE_MAINTAINER
@@ -90,7 +136,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${zant_directory_permissions})
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${zant_directory_permissions})
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME zant-test)
+set(CPACK_PACKAGE_NAME ${zant_main_package})
 set(CPACK_PACKAGE_VENDOR "The zant-test developers")
 set(CPACK_PACKAGE_CONTACT ${ZANT_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "timed multiple-choice test on patent law (in Russian)")
@@ -144,5 +190,52 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 # keys off with setxkbmap; without them it still runs the test, with no
 # window manager or with those keys on.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, xfwm4, dbus-daemon, x11-xkb-utils")
+
+# Each package is its components in one: CPack installs only those listed.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL program zant-session doc)
+if(NOT ZANT_SEAT)
+    list(APPEND CPACK_COMPONENTS_ALL teacher)
+endif()
+
+if(ZANT_SEAT)
+    set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+        "timed multiple-choice test on patent law, classroom seat (in Russian)")
+    string(CONCAT CPACK_PACKAGE_DESCRIPTION
+        "Тест ЗАНТ 2008 at a classroom seat: the same windows as the standalone\n"
+        "program, with the questions, the draw, the clock and every attempt kept\n"
+        "on the classroom server (PostgreSQL) that the teacher set up with the\n"
+        "package zant-test-teacher. The program carries no question bank and\n"
+        "scores nothing itself; without a server named it starts no test.\n"
+        "\n"
+        "zant-test-setup records the classroom server in the installation file;\n"
+        "zant-test-session is an exam session for the login screen that shows\n"
+        "the test alone.")
+    # xdg-utils is only the teacher's report's.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xfwm4, dbus-daemon, x11-xkb-utils")
+    set(CPACK_DEBIAN_PACKAGE_CONFLICTS "zant-test, zant-test-teacher")
+else()
+    # What `cpack -D ZANT_DEB_PACKAGE=teacher` makes instead
+    # (cmake/cpack_package.cmake switches to it).
+    set(CPACK_ZANT_TEACHER_COMPONENTS teacher teacher-doc)
+    set(CPACK_ZANT_TEACHER_SUMMARY
+        "teacher's tools for the timed test on patent law (in Russian)")
+    string(CONCAT CPACK_ZANT_TEACHER_DESCRIPTION
+        "The teacher's side of Тест ЗАНТ 2008, without the test program itself:\n"
+        "zant-test-setup creates the classroom server on PostgreSQL (the bank,\n"
+        "the password records, the roles of the seats and the teachers) and\n"
+        "writes installation files; zant-test-results opens and closes the exam,\n"
+        "watches the sittings and gathers the results and attempts, from the\n"
+        "server or from a folder; zant-test-report opens the teacher's report in\n"
+        "the browser; zant-test-bank checks a question bank file and exports the\n"
+        "bank. The seats install zant-test-seat.")
+    # The server may be this PC's or another's, so PostgreSQL is recommended;
+    # pgcrypto, which the server's records need, comes with it.
+    set(CPACK_ZANT_TEACHER_DEPENDS "")
+    set(CPACK_ZANT_TEACHER_RECOMMENDS "postgresql, postgresql-contrib, xdg-utils")
+    set(CPACK_ZANT_TEACHER_CONFLICTS "zant-test, zant-test-seat")
+    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_package.cmake)
+endif()
 
 include(CPack)

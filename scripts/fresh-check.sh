@@ -316,13 +316,19 @@ done
 # shellcheck disable=SC2016 # dpkg-query's own ${Version}
 qt=$(chroot "$root" dpkg-query -W -f='${Version}\n' libqt6core6t64 libqt6core6 2>/dev/null | grep . | head -n 1 || true)
 gxx=$(chroot "$root" /usr/bin/g++ -dumpfullversion 2>/dev/null || true)
-debs=("$clone"/build/package/zant-test_*.deb)
-if [ -f "${debs[0]}" ]; then
+# The three packages: zant-test and zant-test-teacher, and the seat's.
+shopt -s nullglob
+debs=("$clone"/build/package/zant-test_*.deb "$clone"/build/package/zant-test-teacher_*.deb
+    "$clone"/build/package-seat/zant-test-seat_*.deb)
+shopt -u nullglob
+if [ "${#debs[@]}" -gt 0 ]; then
     out=$checkout/build/fresh-check/$dist
     mkdir -p "$out"
-    rm -f "$out"/zant-test_*.deb
+    rm -f "$out"/zant-test_*.deb "$out"/zant-test-teacher_*.deb "$out"/zant-test-seat_*.deb
     cp "${debs[@]}" "$out/"
-    echo "package: $out/$(basename "${debs[0]}")"
+    for deb in "${debs[@]}"; do
+        echo "package: $out/$(basename "$deb")"
+    done
 fi
 
 [ "$rc" -eq 0 ] || fail "the README commands as $user with LANG ${locale:-unset} failed (Qt ${qt:-?}, g++ ${gxx:-?})"

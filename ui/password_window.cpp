@@ -47,6 +47,9 @@ void PasswordWindow::pressOk()
     // A press while the entry is being checked is not a second entry.
     if (m_checking)
         return;
+    // The seat's program without a server lets nobody in: it scores nothing.
+    if (m_windows.refuseWithoutServer(this))
+        return;
     // A refused entry stays in the box, so that OK refuses it again; the box
     // is wiped when the window is left. The hash runs off the window thread,
     // which goes on painting and serving a logout meanwhile.

@@ -114,8 +114,10 @@ ResultsWindow &WindowSet::results()
 void WindowSet::useTimeSource(const TimeSource &time)
 {
     m_time = &time;
+#ifndef ZANT_SEAT
     if (m_sitting)
         m_sitting->useTimeSource(time);
+#endif
     if (m_serverSitting)
         m_serverSitting->useTimeSource(time);
 }
@@ -127,8 +129,12 @@ const TimeSource &WindowSet::timeSource() const
 
 Sitting &WindowSet::sitting()
 {
+#ifndef ZANT_SEAT
     if (!usesServer())
         return inProcessSitting();
+#endif
+    // The seat's program has no other: without a server the password window
+    // lets nobody through, so no call is ever made on an empty string.
     if (!m_serverSitting) {
         const Installation &values = installation();
         m_serverSitting = std::make_unique<ServerSitting>(ServerSitting::Seat{
@@ -147,6 +153,27 @@ void WindowSet::serverGranted(QByteArray grant)
     m_serverSitting->useGrant(std::move(grant));
 }
 
+#ifndef ZANT_SEAT
+const Installation &WindowSet::installation()
+{
+    return m_installed.installation();
+}
+
+const TestBank *WindowSet::testBank()
+{
+    return m_installed.testBank();
+}
+
+const QString &WindowSet::bankProblem()
+{
+    return m_installed.bankProblem();
+}
+
+JournalKeeper &WindowSet::journal()
+{
+    return inProcessSitting().journal();
+}
+
 InProcessSitting &WindowSet::inProcessSitting()
 {
     if (!m_sitting) {
@@ -162,6 +189,34 @@ InProcessSitting &WindowSet::inProcessSitting()
     }
     return *m_sitting;
 }
+
+bool WindowSet::refuseWithoutServer(QWidget * /*over*/)
+{
+    return false;
+}
+#else
+const Installation &WindowSet::installation()
+{
+    if (!m_installation) {
+        m_installation = std::make_unique<Installation>(loadInstallation());
+        if (m_installation->server.isEmpty())
+            m_noServer = u"Сервер теста не указан в файле установки: эта программа проводит "
+                         u"тест только на сервере класса. Обратитесь к преподавателю."_s;
+    }
+    return *m_installation;
+}
+
+const QString &WindowSet::bankProblem()
+{
+    installation();
+    return m_noServer;
+}
+
+bool WindowSet::refuseWithoutServer(QWidget *over)
+{
+    return refuseTestIfBankUnusable(over);
+}
+#endif
 
 bool WindowSet::refuseTestIfBankUnusable(QWidget *over)
 {
@@ -229,8 +284,10 @@ void WindowSet::testEnded(TestEnd how)
 
 void WindowSet::end()
 {
+#ifndef ZANT_SEAT
     if (m_sitting && !m_ended)
         m_sitting->interrupt();
+#endif
     if (m_serverSitting && !m_ended)
         m_serverSitting->interrupt();
     m_ended = true;
@@ -268,6 +325,7 @@ void WindowSet::keepFinishedResult()
     // The results window exists only once the test has ended. Nobody sees a
     // window any more: a failure is said on standard error, and the result
     // kept in the account's own state folder.
+#ifndef ZANT_SEAT
     if (!m_results || !m_sitting)
         return;
     const Expected<QString> written = m_results->writeResults();
@@ -279,6 +337,7 @@ void WindowSet::keepFinishedResult()
                            ? u"Результат сохранён в файле «%1»; передайте его преподавателю."_s.arg(
                                  QDir::toNativeSeparators(kept.value()))
                            : u"Результат не сохранён и в своей папке: "_s + kept.error());
+#endif
 }
 
 } // namespace zant::ui

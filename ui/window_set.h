@@ -3,10 +3,12 @@
 #include "admin/access_gate.h"
 #include "admin/installation.h"
 #include "admin/secret.h"
-#include "bank/test_bank.h"
 #include "seat/server_sitting.h"
+#ifndef ZANT_SEAT
+#include "bank/test_bank.h"
 #include "sitting/in_process_sitting.h"
 #include "sitting/installed_test.h"
+#endif
 
 #include <QString>
 #include <functional>
@@ -16,8 +18,10 @@
 class QWidget;
 
 namespace zant {
+class JournalKeeper;
 class TimeSource;
 class UniformSource;
+struct TestBank;
 } // namespace zant
 
 namespace zant::ui {
@@ -86,17 +90,24 @@ public:
 
     // The installation settings and the test's bank, read the first time
     // they are needed (by the password window's constructor); see
-    // InstalledTest.
-    const Installation &installation() { return m_installed.installation(); }
-    const TestBank *testBank() { return m_installed.testBank(); }
-    const QString &bankProblem() { return m_installed.bankProblem(); }
+    // InstalledTest. The seat's program has no bank: there what keeps every
+    // test from starting is a missing server, said as an unusable bank is,
+    // at start and at every OK that would lead to a test.
+    const Installation &installation();
+    const QString &bankProblem();
+    // The standalone program's only (the seat's has no bank).
+    const TestBank *testBank();
     // Shows that message over the given window, when there is one; gives
     // whether there was.
     bool refuseTestIfBankUnusable(QWidget *over);
+    // The password window's OK in the seat's program without a server: the
+    // message over the window, and true; elsewhere nothing, and false.
+    bool refuseWithoutServer(QWidget *over);
 
     // The attempt journal of the one test, in the installation's journal
-    // folder; made the first time it is asked for.
-    JournalKeeper &journal() { return inProcessSitting().journal(); }
+    // folder; made the first time it is asked for. The standalone program's
+    // only (the seat's test is recorded on the server).
+    JournalKeeper &journal();
 
     // What the windows hand back.
     // The password window judged an entry the examinee's or the
@@ -144,13 +155,18 @@ public:
     void interruptOnServer();
 
 private:
-    InProcessSitting &inProcessSitting();
-
     SourceFactory m_sourceFactory;
     const TimeSource *m_time = nullptr;
+#ifndef ZANT_SEAT
+    InProcessSitting &inProcessSitting();
+
     InstalledTest m_installed;
     // Before the windows, so that it outlives them.
     std::unique_ptr<InProcessSitting> m_sitting;
+#else
+    std::unique_ptr<Installation> m_installation;
+    QString m_noServer;
+#endif
     std::unique_ptr<ServerSitting> m_serverSitting;
     QByteArray m_serverGrant;
     std::unique_ptr<PasswordWindow> m_password;

@@ -1,30 +1,29 @@
 #include "server_setup_tool.h"
 
 #include "admin/installation.h"
+#include "base/file_access.h"
+#include "base/text.h"
+#ifndef ZANT_SEAT
 #include "admin/settings_readings.h"
 #include "bank/bank_content.h"
 #include "bank/bank_files.h"
 #include "bank/test_bank.h"
-#include "base/file_access.h"
-#include "base/text.h"
 #include "server/server_setup.h"
+#endif
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace zant::setup {
 
 namespace {
-
-// The installation file's key that names the classroom server.
-constexpr QStringView kServerKey = u"Server";
 
 struct ServerOptions
 {
@@ -104,6 +103,7 @@ Expected<ServerOptions> parse(const QStringList &arguments)
     return options;
 }
 
+#ifndef ZANT_SEAT
 Expected<QList<BankEntry>> bankEntries(const QString &path, QIODevice &err)
 {
     QList<BankEntry> entries;
@@ -176,6 +176,8 @@ int createServer(const ServerOptions &options, const SecretReader &readSecrets, 
     return 0;
 }
 
+#endif
+
 int recordServer(const ServerOptions &options, QIODevice &out, QIODevice &err)
 {
     if (options.system && geteuid() != 0)
@@ -196,21 +198,32 @@ int recordServer(const ServerOptions &options, QIODevice &out, QIODevice &err)
         return refuse(
             err, 1,
             u"не удалось создать папку %1"_s.arg(shownPath(QFileInfo(path).absolutePath())));
-    {
-        QSettings settings(path, QSettings::IniFormat);
-        settings.setValue(kServerKey.toString(), options.conninfo);
-        settings.sync();
-        if (settings.status() != QSettings::NoError)
-            return refuse(err, 1, u"не удалось записать %1"_s.arg(shownPath(path)));
+    // Through the one writer of the installation file, as every other run
+    // of the tool: the other keys are kept as read, the file is replaced
+    // whole, and its mode is set even when an earlier file had a wider one.
+    // (A record that does not read is not kept: it opened nothing.)
+    Installation values;
+    if (QFileInfo(path).isFile()) {
+        values = loadInstallationFrom(path);
+        // The paths the program falls back on are not written in their place.
+        for (const auto &[key, value] :
+             {std::pair{u"PasswordFilePath"_s, &values.passwordFilePath},
+              std::pair{u"ResultsDirectory"_s, &values.resultsDirectory},
+              std::pair{u"JournalDirectory"_s, &values.journalDirectory}}) {
+            if (!values.keys.contains(key))
+                value->clear();
+        }
     }
-    // World-readable system-wide: every seat's program reads it; the seat
-    // role's password in it opens only the sitting's calls.
+    values.server = options.conninfo;
+    // World-readable system-wide: every account that sits a test at the seat
+    // runs the program, which reads it; the seat role's password in it opens
+    // only the sitting's calls. The user's own file is the user's alone.
     const QFileDevice::Permissions mode = options.system
                                               ? QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                     QFileDevice::ReadGroup | QFileDevice::ReadOther
                                               : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (!QFile::setPermissions(path, mode))
-        return refuse(err, 1, u"не удалось задать права файла %1"_s.arg(shownPath(path)));
+    if (const Expected<> saved = saveInstallation(values, path, mode); !saved)
+        return refuse(err, 1, saved.error());
     write(out, u"Сервер теста записан в файл установки %1\n"_s.arg(shownPath(path)));
     return 0;
 }
@@ -228,8 +241,17 @@ int runServerSetup(const QStringList &arguments, const SecretReader &readSecrets
     const Expected<ServerOptions> options = parse(arguments);
     if (!options)
         return refuse(err, 2, options.error() + u". Справка: zant-test-setup --help"_s);
+#ifndef ZANT_SEAT
     if (options.value().create)
         return createServer(options.value(), readSecrets, out, err);
+#else
+    // The seat's build carries no bank to load into a server.
+    static_cast<void>(readSecrets);
+    if (options.value().create)
+        return refuse(err, 2,
+                      u"--create-server выполняется на компьютере преподавателя (пакет "
+                      u"zant-test-teacher): в программе места класса нет банка вопросов"_s);
+#endif
     return recordServer(options.value(), out, err);
 }
 

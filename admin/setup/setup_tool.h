@@ -13,4 +13,9 @@ namespace zant::setup {
 // wrong arguments, paths or secrets.
 int runSetup(const QStringList &arguments, QIODevice &out, QIODevice &err);
 
+// zant-test-setup as the classroom seat's build has it: it records the
+// classroom server in the installation file (--server, with --system or
+// --config) and does nothing else; the same exit statuses.
+int runSeatSetup(const QStringList &arguments, QIODevice &out, QIODevice &err);
+
 } // namespace zant::setup

@@ -59,6 +59,7 @@ private slots:
     void asksAgainForRecordsItCannotTrust_data();
     void asksAgainForRecordsItCannotTrust();
     void keepsTheSystemPasswords();
+    void serverIsWrittenByTheInstallationWriter();
     void warnsWhenShadowed();
     void refusesAFolderExamineesCannotReach();
     void refusesAModeThatDidNotTake();
@@ -754,6 +755,50 @@ void TestSetupTool::keepsTheSystemPasswords()
     QVERIFY2(result.err.contains("Оставлено как было: AdminPassword, ConfirmationCode, "
                                  "FallbackPassword"),
              result.err.constData());
+}
+
+// --server writes the installation as every other run does: the same lines
+// in the same order, the other keys as they were, the file replaced whole
+// (never written through a link at its name) in the user's own mode.
+void TestSetupTool::serverIsWrittenByTheInstallationWriter()
+{
+    const QString server = u"host=/run/postgresql dbname=zant_test user=zant_seat password='x y'"_s;
+    const QByteArray header = "; Файл установки zant-test. Пароль администратора, код "
+                              "подтверждения и резервный пароль\n; хранятся только как записи "
+                              "Argon2id.\n[General]\n";
+    QCOMPARE(run({u"--server"_s, server}, {}).exitCode, 0);
+    QCOMPARE(contents(userFile()),
+             header + "Server=\"host=/run/postgresql dbname=zant_test user=zant_seat "
+                      "password='x y'\"\n");
+    QCOMPARE(fileMode(userFile()), 0600);
+
+    // Over a file the tool wrote with records and settings: only the Server
+    // line is new, and a wider mode is narrowed again.
+    QVERIFY(QFile::remove(userFile()));
+    const Run full =
+        run({u"--time-limit"_s, u"1200"_s, u"--results-dir"_s, m_home + u"/р"_s}, kGoodInput);
+    QVERIFY2(full.exitCode == 0, full.err.constData());
+    const QByteArray before = contents(userFile());
+    QVERIFY(QFile::setPermissions(userFile(), QFile::permissions(userFile()) |
+                                                  QFileDevice::ReadOther |
+                                                  QFileDevice::WriteOther));
+    QCOMPARE(run({u"--server"_s, server}, {}).exitCode, 0);
+    QByteArray after = contents(userFile());
+    const QByteArray line = "Server=\"" + server.toUtf8() + "\"\n";
+    QVERIFY2(after.contains(line), after.constData());
+    QCOMPARE(after.replace(line, QByteArray()), before);
+    QCOMPARE(fileMode(userFile()), 0600);
+
+    // A link at the name is replaced, its target left as it was.
+    const QString target = m_home + u"/target.ini"_s;
+    QFile planted(target);
+    QVERIFY(planted.open(QIODevice::WriteOnly));
+    planted.write("[General]\n");
+    planted.close();
+    QVERIFY(QFile::remove(userFile()));
+    QVERIFY(QFile::link(target, userFile()));
+    QCOMPARE(run({u"--server"_s, server}, {}).exitCode, 2);
+    QCOMPARE(contents(target), QByteArray("[General]\n"));
 }
 
 void TestSetupTool::warnsWhenShadowed()
