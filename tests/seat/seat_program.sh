@@ -65,6 +65,13 @@ step "recording the server"
 step "starting Xvfb"
 start_xvfb "$work/xvfb.log" || fail "no X server"
 step "starting the program"
+# When its X server is gone Qt ends the program from inside the X event
+# reader, and fontconfig's allocations are left behind (seen with Qt 6.8):
+# under the sanitizers that would turn the exit status into the leak check's.
+# The status is what is looked at here, so leaks are not, in that case alone.
+if [ "$scenario" = xserver ] && [ -n "${ASAN_OPTIONS:-}" ]; then
+    export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+fi
 "$program" 2>"$work/err" &
 pid=$!
 
