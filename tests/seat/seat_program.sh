@@ -75,32 +75,9 @@ fi
 "$program" 2>"$work/err" &
 pid=$!
 
-# The program's visible window of the given size, focused for the keys
-# that follow (there is no window manager to do it).
-window() {
-    local id="" focused=""
-    step "waiting for the window of size $1"
-    for _ in $(seq 200); do
-        for w in $(x xdotool search --onlyvisible --pid "$pid" --name '' 2>/dev/null); do
-            x xdotool getwindowgeometry "$w" 2>/dev/null | grep -q "Geometry: $1\$" && id=$w
-        done
-        [ -n "$id" ] && break
-        kill -0 "$pid" 2>/dev/null || fail "the program ended before its window of size $1"
-        sleep 0.05
-    done
-    [ -n "$id" ] || fail "no window of size $1 within 10 s"
-    step "focusing the window of size $1"
-    for _ in $(seq 100); do
-        x xdotool windowfocus "$id" 2>/dev/null || true
-        focused=$(x xdotool getwindowfocus 2>/dev/null || true)
-        [ "$focused" = "$id" ] && break
-        sleep 0.05
-    done
-    [ "$focused" = "$id" ] || fail "the window of size $1 did not get the focus within 5 s"
-    echo "$id"
-}
-keys() { x xdotool key --delay 20 "$@"; }
-text() { x xdotool type --delay 20 "$1"; }
+# window SIZE, keys KEY..., text TEXT
+# shellcheck source=../support/program_windows.sh
+. "$(dirname "$0")/../support/program_windows.sh"
 
 # The examinee's way: the empty password, the surname, the first press.
 window 299x108 >/dev/null
