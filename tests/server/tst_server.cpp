@@ -3,6 +3,7 @@
 // seats' own connection string.
 
 #include "bank/bank_content.h"
+#include "bank/bank_files.h"
 #include "bank/question_bank.h"
 #include "engine/grading.h"
 #include "engine/test_run.h"
@@ -54,16 +55,6 @@ QString examState(SeatCalls &calls)
     if (!open)
         return open.error();
     return open.value() ? u"открыт"_s : u"закрыт"_s;
-}
-
-QList<BankEntry> builtInEntries()
-{
-    QuestionBank bank;
-    buildQuestionBank(bank);
-    QList<BankEntry> entries;
-    for (qsizetype i = 0; i < bank.size(); ++i)
-        entries.append(bank.entryAt(i));
-    return entries;
 }
 
 } // namespace
@@ -244,7 +235,7 @@ private slots:
     {
         QFETCH(double, count);
         QFETCH(int, rightEvery);
-        const QList<BankEntry> bank = builtInEntries();
+        const QList<BankEntry> bank = compiledBankEntries();
         const std::unique_ptr<Connection> seat = connect(m_seat);
         QVERIFY(seat);
         SeatCalls calls(*seat);
