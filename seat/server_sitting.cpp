@@ -414,6 +414,14 @@ Expected<QString> ServerSitting::keepResult()
                             QString::number(result.grade));
 }
 
+Expected<QString> ServerSitting::keepResultInStateFolder()
+{
+    const SittingOutcome result = outcome();
+    if (!m_outcome)
+        return Failure{m_problem};
+    return keepInStateFolder(surname(), result);
+}
+
 QString ServerSitting::recordProblem() const
 {
     return m_problem;

@@ -65,6 +65,7 @@ public:
     std::optional<int> scoreSoFar() const override;
     SittingOutcome outcome() override;
     Expected<QString> keepResult() override;
+    Expected<QString> keepResultInStateFolder() override;
     QString recordProblem() const override;
     void interrupt() override;
 

@@ -21,15 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace zant {
 
-QString resultsStateFolder()
-{
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    // As the XDG base directories say: a relative value is ignored.
-    if (state.isEmpty() || !QDir::isAbsolutePath(state))
-        state = QDir::homePath() + u"/.local/state"_s;
-    return state + u"/zant-test"_s;
-}
-
 InProcessSitting::InProcessSitting(Folders folders, BankSource bank, SourceFactory sourceFactory)
     : m_folders(std::move(folders))
     , m_bank(std::move(bank))
@@ -237,11 +228,7 @@ Expected<QString> InProcessSitting::keepResult()
 Expected<QString> InProcessSitting::keepResultInStateFolder()
 {
     const SittingOutcome result = outcome();
-    const QString folder = resultsStateFolder();
-    if (!QDir().mkpath(folder))
-        return Failure{u"Не удалось создать папку «%1»."_s.arg(shownPath(folder))};
-    return writeResultsFile(folder, surname(), scoreText(result.score),
-                            QString::number(result.grade));
+    return keepInStateFolder(surname(), result);
 }
 
 QString InProcessSitting::recordProblem() const

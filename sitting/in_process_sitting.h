@@ -14,10 +14,6 @@
 
 namespace zant {
 
-// The account's own folder for a result that could not reach the results
-// folder: $XDG_STATE_HOME/zant-test, by default ~/.local/state/zant-test.
-QString resultsStateFolder();
-
 // The sitting kept in this process: the bank, the run, the clock and the
 // journal are its own, and every call is done before it returns.
 class InProcessSitting final : public Sitting
@@ -65,7 +61,7 @@ public:
     // The result kept where the results folder failed at exit: in the
     // account's own state folder (resultsStateFolder()), made when missing,
     // under the results file's name. Gives the path written.
-    Expected<QString> keepResultInStateFolder();
+    Expected<QString> keepResultInStateFolder() override;
     void interrupt() override;
 
     // The attempt journal of the one test, in the journal folder; made the

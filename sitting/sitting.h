@@ -119,6 +119,11 @@ public:
     // now; gives the full path written.
     virtual Expected<QString> keepResult() = 0;
 
+    // The result kept where the results folder failed at exit: in the
+    // account's own state folder (resultsStateFolder()), made when missing,
+    // under the results file's name. Gives the path written.
+    virtual Expected<QString> keepResultInStateFolder() = 0;
+
     // A Russian sentence on why the record of the attempt (its journal)
     // could not be written; empty when it was.
     virtual QString recordProblem() const = 0;
@@ -135,5 +140,13 @@ private:
 // The text a results box and the results file show for a score: its
 // decimal digits, or nothing.
 QString scoreText(std::optional<int> score);
+
+// The account's own folder for a result that could not reach the results
+// folder: $XDG_STATE_HOME/zant-test, by default ~/.local/state/zant-test.
+QString resultsStateFolder();
+
+// Writes the results file of an outcome under the surname into
+// resultsStateFolder(), made when missing; gives the path written.
+Expected<QString> keepInStateFolder(const QString &surname, const SittingOutcome &outcome);
 
 } // namespace zant

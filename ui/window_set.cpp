@@ -325,19 +325,18 @@ void WindowSet::keepFinishedResult()
     // The results window exists only once the test has ended. Nobody sees a
     // window any more: a failure is said on standard error, and the result
     // kept in the account's own state folder.
-#ifndef ZANT_SEAT
-    if (!m_results || !m_sitting)
+    // The same whether the test was sat here or on the classroom server.
+    if (!m_results)
         return;
     const Expected<QString> written = m_results->writeResults();
     if (written)
         return;
     sayOnStandardError(written.error());
-    const Expected<QString> kept = m_sitting->keepResultInStateFolder();
+    const Expected<QString> kept = sitting().keepResultInStateFolder();
     sayOnStandardError(kept
                            ? u"Результат сохранён в файле «%1»; передайте его преподавателю."_s.arg(
                                  QDir::toNativeSeparators(kept.value()))
                            : u"Результат не сохранён и в своей папке: "_s + kept.error());
-#endif
 }
 
 } // namespace zant::ui

@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
@@ -320,6 +321,39 @@ private slots:
         QVERIFY(windows.hasEnded());
         QCOMPARE(superuserValue("SELECT ending FROM zant.attempt WHERE surname = 'Ушедший'", {}),
                  u"прервана"_s);
+    }
+
+    // The program ended from outside at the results window, before OK (as
+    // SIGTERM ends it there): the results file is written as OK would write
+    // it, with the server's score, and the attempt stays ended as it was.
+    void endAtTheResultsWindowWritesTheResultsFile()
+    {
+        ui::WindowSet windows;
+        windows.start();
+        QTest::keyClick(find<QLineEdit>(&windows.password(), control::kPasswordEntry),
+                        Qt::Key_Return);
+        QVERIFY2(QTest::qWaitFor([&] { return windows.identification().isVisible(); }, 20000),
+                 "windows.identification().isVisible() did not hold within 20000 ms");
+        auto *surname = find<QLineEdit>(&windows.identification(), control::kSurnameEntry);
+        type(surname, u"Закончивший"_s);
+        QTest::keyClick(surname, Qt::Key_Return);
+        ui::QuestionWindow &question = windows.question();
+        for (int press = 0; press < 200 && !windows.resultsExists(); ++press)
+            pressAndWait(windows, question);
+        QVERIFY2(windows.resultsExists() && windows.results().isVisible(),
+                 "no results window after 200 presses");
+        const QString score = windows.results().scoreText();
+        const QString file = QDir::homePath() + u'/' + resultsFileName(u"Закончивший"_s);
+        QVERIFY(!QFileInfo::exists(file));
+
+        windows.endFromOutside();
+        QVERIFY(windows.hasEnded());
+        const Expected<ResultsRecord> record = parseResultsFile(readAll(file));
+        QVERIFY2(record, qPrintable(record.error()));
+        QCOMPARE(QString::number(record.value().score), score);
+        QCOMPARE(
+            superuserValue("SELECT ending FROM zant.attempt WHERE surname = 'Закончивший'", {}),
+            u"последний вопрос"_s);
     }
 
     // The password change goes through the server, which checks the code
