@@ -11,6 +11,7 @@
 #include "tests/support/file_mode.h"
 #include "tests/support/private_mounts.h"
 #include "tests/support/record_cost.h"
+#include "tests/support/system_folder.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -729,6 +730,10 @@ void TestSetupTool::asksAgainForRecordsItCannotTrust()
 void TestSetupTool::keepsTheSystemPasswords()
 {
     if (const QString why = test::cannotRunAsOthers(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    // The records of a file whose folders others could change are never
+    // kept, so in such a checkout the second run asks again, as it should.
+    if (const QString why = test::cannotPlantSystemInstallation(); !why.isEmpty())
         QSKIP(qPrintable(why));
     const QString file = systemInstallationFile();
     const QString after =
