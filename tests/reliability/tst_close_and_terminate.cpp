@@ -483,6 +483,8 @@ void TestCloseAndTerminate::aHungJournalFolderHoldsNeitherTheWindowNorTheEnd()
 // kept again under its own name, not beside it, and the journal names it.
 void TestCloseAndTerminate::terminationAtTheExitPromptOnAShareWritesOnce()
 {
+    if (const QString why = test::cannotRunAsOthers(); !why.isEmpty())
+        QSKIP(qPrintable(why));
     const QString server = m_home->path() + u"/server"_s;
     QVERIFY(QDir().mkpath(server));
     // The examinee's own home, before the share covers its results folder.
