@@ -7,8 +7,10 @@
 # ended with SIGTERM once it runs. Both run in a login made with su - (PAM:
 # the login's umask and locale, nothing of this script's environment), twice:
 # first with no locale set at all, as a minimal installation leaves it, then
-# with LANG=ru_RU.UTF-8 in /etc/default/locale. Prints the outcome and the
-# times; exits with 0 only when every round passed.
+# with LANG=ru_RU.UTF-8 in /etc/default/locale. Then scripts/orca-check.sh
+# as root on that build (an ordinary account cannot make its namespaces in a
+# chroot). Prints the outcome and the times; exits with 0 only when every
+# round passed.
 #
 #   scripts/fresh-check.sh bookworm|trixie [--no-cache] [--as-root]
 #
@@ -313,6 +315,19 @@ for locale in "" ru_RU.UTF-8; do
     [ "$rc" -eq 0 ] || break
 done
 
+# The screen reader's check makes a PID namespace of its own, through a user
+# namespace for an ordinary account, which the kernel refuses inside a
+# chroot: ctest skipped it above. It runs here as root, on the build the test
+# command made (77: skipped, with its reason, where Orca is not installed).
+if [ "$rc" -eq 0 ]; then
+    step "scripts/orca-check.sh as root on the build of $user"
+    t=$SECONDS
+    orca_rc=0
+    in_namespace "$self" --inside-namespace "$root" root /root \
+        "cd $home/zant-test && scripts/orca-check.sh" || orca_rc=$?
+    echo "scripts/orca-check.sh: $(elapsed "$t"), exit status $orca_rc"
+fi
+
 # shellcheck disable=SC2016 # dpkg-query's own ${Version}
 qt=$(chroot "$root" dpkg-query -W -f='${Version}\n' libqt6core6t64 libqt6core6 2>/dev/null | grep . | head -n 1 || true)
 gxx=$(chroot "$root" /usr/bin/g++ -dumpfullversion 2>/dev/null || true)
@@ -331,6 +346,8 @@ if [ "${#debs[@]}" -gt 0 ]; then
     done
 fi
 
+[ "${orca_rc:-0}" -eq 0 ] || [ "${orca_rc:-0}" -eq 77 ] ||
+    fail "scripts/orca-check.sh as root failed (Qt ${qt:-?}, g++ ${gxx:-?})"
 [ "$rc" -eq 0 ] || fail "the README commands as $user with LANG ${locale:-unset} failed (Qt ${qt:-?}, g++ ${gxx:-?})"
 printf '\nfresh-check %s: PASSED as %s in %s (Qt %s, g++ %s, commit %s)\n' \
     "$dist" "$user" "$(elapsed "$started")" "${qt:-?}" "${gxx:-?}" "$head_commit"
