@@ -40,14 +40,18 @@ if [ "${ZANT_ORCA_NAMESPACE:-}" != "$$" ]; then
         exit 77
     fi
     # An ordinary account gets the namespace through a user namespace.
-    as_root=()
-    [ "$(id -u)" -eq 0 ] || as_root=(--map-root-user)
-    if ! unshare "${as_root[@]}" --pid --fork --mount-proc true 2>/dev/null; then
+    namespace_options=()
+    [ "$(id -u)" -eq 0 ] || namespace_options=(--map-root-user)
+    # In a chroot / is no mount point, so its propagation cannot be made
+    # private; there the mounts are left as they are (a chroot made by
+    # scripts/fresh-check.sh lives in a private mount namespace already).
+    mountpoint -q / || namespace_options+=(--propagation unchanged)
+    if ! unshare "${namespace_options[@]}" --pid --fork --mount-proc true 2>/dev/null; then
         echo "skipped: no PID namespace can be made here (unshare --pid --fork --mount-proc)"
         exit 77
     fi
     # Inside, the script is PID 1 of the namespace.
-    exec unshare "${as_root[@]}" --pid --fork --mount-proc \
+    exec unshare "${namespace_options[@]}" --pid --fork --mount-proc \
         env ZANT_ORCA_NAMESPACE=1 "$0" "$program" "$setup"
 fi
 
