@@ -88,6 +88,19 @@ private:
             "ms");
     }
 
+    // The examinee's way from the empty password to the question window,
+    // with the surname typed.
+    static void examineeWayTo(ui::WindowSet &windows, const QString &name)
+    {
+        QTest::keyClick(find<QLineEdit>(&windows.password(), control::kPasswordEntry),
+                        Qt::Key_Return);
+        QVERIFY2(QTest::qWaitFor([&] { return windows.identification().isVisible(); }, 20000),
+                 "windows.identification().isVisible() did not hold within 20000 ms");
+        auto *surname = find<QLineEdit>(&windows.identification(), control::kSurnameEntry);
+        type(surname, name);
+        QTest::keyClick(surname, Qt::Key_Return);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -307,13 +320,9 @@ private slots:
     {
         ui::WindowSet windows;
         windows.start();
-        QTest::keyClick(find<QLineEdit>(&windows.password(), control::kPasswordEntry),
-                        Qt::Key_Return);
-        QVERIFY2(QTest::qWaitFor([&] { return windows.identification().isVisible(); }, 20000),
-                 "windows.identification().isVisible() did not hold within 20000 ms");
-        auto *surname = find<QLineEdit>(&windows.identification(), control::kSurnameEntry);
-        type(surname, u"Ушедший"_s);
-        QTest::keyClick(surname, Qt::Key_Return);
+        examineeWayTo(windows, u"Ушедший"_s);
+        if (QTest::currentTestFailed())
+            return;
         ui::QuestionWindow &question = windows.question();
         pressAndWait(windows, question);
         QCOMPARE(question.windowTitle(), u"Вопрос № 1"_s);
@@ -330,13 +339,9 @@ private slots:
     {
         ui::WindowSet windows;
         windows.start();
-        QTest::keyClick(find<QLineEdit>(&windows.password(), control::kPasswordEntry),
-                        Qt::Key_Return);
-        QVERIFY2(QTest::qWaitFor([&] { return windows.identification().isVisible(); }, 20000),
-                 "windows.identification().isVisible() did not hold within 20000 ms");
-        auto *surname = find<QLineEdit>(&windows.identification(), control::kSurnameEntry);
-        type(surname, u"Закончивший"_s);
-        QTest::keyClick(surname, Qt::Key_Return);
+        examineeWayTo(windows, u"Закончивший"_s);
+        if (QTest::currentTestFailed())
+            return;
         ui::QuestionWindow &question = windows.question();
         for (int press = 0; press < 200 && !windows.resultsExists(); ++press)
             pressAndWait(windows, question);
