@@ -365,6 +365,9 @@ void TestCloseAndTerminate::terminationWithTheResultsFolderGoneKeepsTheResult()
     for (int n = 1; n <= 20; ++n)
         find<QPushButton>(&question, control::kQuestionOk)->click();
     QVERIFY(windows.results().isVisible());
+    // The journal is written on a thread of its own: once it has caught up,
+    // nothing is being made in the folder while it goes.
+    QVERIFY(windows.journal().flush());
     QVERIFY(QDir(m_home->resultsDirectory()).removeRecursively());
 
     CapturedStandardError err;
