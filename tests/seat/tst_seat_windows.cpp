@@ -88,6 +88,18 @@ private:
             "ms");
     }
 
+    // The administrator's password, accepted by the server: the settings
+    // window shows.
+    static void administratorWayToSettings(ui::WindowSet &windows)
+    {
+        logInAsAdministrator(windows, kAdminPassword);
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return windows.settingsExists() && windows.settings().isVisible(); }, 20000),
+            "windows.settingsExists() && windows.settings().isVisible() did not hold within 20000 "
+            "ms");
+    }
+
     // The examinee's way from the empty password to the question window,
     // with the surname typed.
     static void examineeWayTo(ui::WindowSet &windows, const QString &name)
@@ -141,12 +153,9 @@ private slots:
     {
         ui::WindowSet windows;
         windows.start();
-        logInAsAdministrator(windows, kAdminPassword);
-        QVERIFY2(
-            QTest::qWaitFor(
-                [&] { return windows.settingsExists() && windows.settings().isVisible(); }, 20000),
-            "windows.settingsExists() && windows.settings().isVisible() did not hold within 20000 "
-            "ms");
+        administratorWayToSettings(windows);
+        if (QTest::currentTestFailed())
+            return;
         ui::SettingsWindow &settings = windows.settings();
         auto *count = find<QLineEdit>(&settings, control::kCountEntry);
         count->selectAll();
@@ -368,12 +377,9 @@ private slots:
     {
         ui::WindowSet windows;
         windows.start();
-        logInAsAdministrator(windows, kAdminPassword);
-        QVERIFY2(
-            QTest::qWaitFor(
-                [&] { return windows.settingsExists() && windows.settings().isVisible(); }, 20000),
-            "windows.settingsExists() && windows.settings().isVisible() did not hold within 20000 "
-            "ms");
+        administratorWayToSettings(windows);
+        if (QTest::currentTestFailed())
+            return;
         QTest::mouseClick(find<QPushButton>(&windows.settings(), control::kPasswordChange),
                           Qt::LeftButton);
         auto *entry = find<QLineEdit>(&windows.newPassword(), control::kNewPasswordEntry);
